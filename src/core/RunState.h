@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace vigilor {
+
+// The main window's run-time flags and counters; everything starts false or 0.
+struct RunState {
+  QString ProgramDir;  // the executable's folder, no trailing separator
+  QImage ReferenceFrame;
+  QImage CurrentFrame;
+
+  bool SnapshotArmed = false;
+  bool EmailArmed = false;
+  bool AlarmArmed = false;
+  bool VideoArmed = false;
+  bool SnapHold = false;
+
+  bool ManualRecording = false;
+  bool RecordingPaused = false;
+  bool MotionVideoActive = false;
+  bool AviReady = false;
+  bool AviOpen = false;
+  std::uint32_t FramesWritten = 0;
+
+  std::int32_t EmailsSent = 0;
+  bool EmailWaitActive = false;
+  bool DailyTimerRunning = false;
+
+  bool FtpInhibitActive = false;
+  bool FtpConnected = false;
+  bool FtpFirstDone = false;
+
+  bool AppLaunched = false;
+};
+
+}  // namespace vigilor

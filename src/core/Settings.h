@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ColourNames.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace vigilor {
+
+// Font style bits of the overlay.
+enum FontStyleBits : std::uint8_t {
+  kFontBold = 1,
+  kFontItalic = 2,
+  kFontUnderline = 4,
+  kFontStrikeOut = 8,
+};
+
+// Every persisted option. The defaults that depend on the program folder are
+// filled in by loadSettings. The device-panel values (auto open, device index,
+// aspect) are held by the main window's controls, see SourcePanel.
+struct Settings {
+  bool MotionEnabled = false;  // stored inverted under "Motion"
+  QString SnapFile;
+  std::int32_t SnapNumber = 0;
+  QString LastSaved;
+  std::int32_t Sensitivity = 80;
+
+  std::int32_t BeforeSnapDelay = 100;  // ms
+  std::int32_t AfterSnapWait = 10;     // s
+  bool IncrementSnap = false;
+  bool DateTimeSnap = false;
+  QString SnapOverlayFormat = QStringLiteral(" dd.mm.yyyy  hh:mm:ss ");
+
+  ColourValue OverlayTextColour = kClWhite;
+  ColourValue OverlayBackColour = kClBlue;
+  QString OverlayFontName = QStringLiteral("MS Sans Serif");
+  std::int32_t OverlayFontSize = 10;  // points
+  std::uint8_t OverlayFontStyle = 0;  // FontStyleBits
+  bool OverlayTransparent = false;
+
+  bool UseSnapOverlay = false;
+  bool UseManualSnapOverlay = false;
+  bool UseSiren = false;
+  bool UseUserSound = false;
+  QString SoundFile;
+  QString AppFile;
+  bool AppEnabled = false;
+  bool ShowFrames = true;
+  bool DebugMode = false;
+
+  std::int32_t AreaX1 = 0;
+  std::int32_t AreaX2 = 319;
+  std::int32_t AreaY1 = 0;
+  std::int32_t AreaY2 = 239;
+  std::int32_t OverlayX = 0;
+  std::int32_t OverlayY = 0;
+
+  bool PauseVideo = false;
+  QString VideoFile;
+  std::int32_t VideoDelay = 10;  // s
+  bool VideoCompression = false;
+  QString VideoOverlayFormat = QStringLiteral(" dd.mmm.yyyy  hh:mm:ss ");
+  bool UseVideoOverlay = false;
+  bool UseManualVideoOverlay = false;
+  std::uint32_t Fps = 15;
+  bool BrowseAllMedia = false;
+
+  std::int32_t EmailWaitMinutes = 5;
+  std::int32_t EmailMaxPerDay = 5;
+  bool EmailLimitDaily = true;
+  bool EmailLogin = false;
+  QString EmailServer;
+  QString EmailUser;
+  QString EmailPassword;
+  QString EmailTo;
+  QString EmailFrom;
+  QString EmailSubject = QStringLiteral("E-mail from Vigilor");
+  QString EmailBody;
+  bool EmailAttach = false;
+  bool EmailRememberPassword = false;
+  bool EmailFirstOnly = true;
+  bool EmailWait = false;
+
+  bool FtpEnabled = false;
+  QString FtpServer;
+  QString FtpUser;
+  QString FtpPassword;
+  QString FtpDirectory;
+  bool FtpEvery = false;
+  bool FtpRememberPassword = false;
+  std::int32_t FtpInhibit = 5;  // s
+  bool FtpOverwrite = false;
+
+  bool AutoSnap = false;
+  bool AutoVideo = false;
+  bool AutoEmail = false;
+};
+
+// The three device-panel controls that hold settings of their own.
+class SourcePanel {
+ public:
+  virtual ~SourcePanel() = default;
+  virtual bool sourceAuto() const = 0;
+  virtual void setSourceAuto(bool checked) = 0;
+  virtual int sourceItem() const = 0;  // -1 for none
+  // An index outside the device list selects nothing.
+  virtual void setSourceItem(int index) = 0;
+  virtual bool sourceAspect() const = 0;
+  virtual void setSourceAspect(bool checked) = 0;
+};
+
+}  // namespace vigilor

@@ -1,0 +1,334 @@
+#include "SettingsFile.h"
+
+#include "ByteText.h"
+#include "IniFile.h"
+#include "NumberText.h"
+#include "PasswordCodec.h"
+#include "SecretStore.h"
+#include "Ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <array>
+#include <variant>
+
+namespace vigilor {
+
+namespace {
+
+enum class Encoding { Integer = 1, Unsigned, Boolean, InvertedBoolean, String, Colour, StyleBits,
+                      Password, BodyText, PanelAuto, PanelItem, PanelAspect };
+
+using Member = std::variant<std::monostate, bool Settings::*, std::int32_t Settings::*,
+                            std::uint32_t Settings::*, std::uint8_t Settings::*,
+                            QString Settings::*>;
+
+struct Key {
+  const char* section;
+  const char* name;
+  Encoding encoding;
+  Member member;
+};
+
+// The keys in the order they are written; a new file lists them this way.
+const std::array<Key, 70> kKeys{{
+    {"Vigilor", "Motion", Encoding::InvertedBoolean, &Settings::MotionEnabled},
+    {"Vigilor", "SnapFile", Encoding::String, &Settings::SnapFile},
+    {"Vigilor", "SnapNumber", Encoding::Integer, &Settings::SnapNumber},
+    {"Vigilor", "LastSaved", Encoding::String, &Settings::LastSaved},
+    {"Vigilor", "Sensitivity", Encoding::Integer, &Settings::Sensitivity},
+    {"Motion", "BeforeSnapDelayTime", Encoding::Integer, &Settings::BeforeSnapDelay},
+    {"Motion", "AfterSnap", Encoding::Integer, &Settings::AfterSnapWait},
+    {"Motion", "IncSnap", Encoding::Boolean, &Settings::IncrementSnap},
+    {"Motion", "DateTime", Encoding::Boolean, &Settings::DateTimeSnap},
+    {"Motion", "Overlay", Encoding::String, &Settings::SnapOverlayFormat},
+    {"TimeLine", "Colour", Encoding::Colour, &Settings::OverlayTextColour},
+    {"TimeLine", "BackColour", Encoding::Colour, &Settings::OverlayBackColour},
+    {"TimeLine", "FontName", Encoding::String, &Settings::OverlayFontName},
+    {"TimeLine", "FontSize", Encoding::Integer, &Settings::OverlayFontSize},
+    {"TimeLine", "FontStyle", Encoding::StyleBits, &Settings::OverlayFontStyle},
+    {"TimeLine", "Transp", Encoding::Boolean, &Settings::OverlayTransparent},
+    {"Motion", "UseOv", Encoding::Boolean, &Settings::UseSnapOverlay},
+    {"Motion", "UseManOv", Encoding::Boolean, &Settings::UseManualSnapOverlay},
+    {"Extras", "Siren", Encoding::Boolean, &Settings::UseSiren},
+    {"Extras", "UserSound", Encoding::Boolean, &Settings::UseUserSound},
+    {"Extras", "Sound", Encoding::String, &Settings::SoundFile},
+    {"Extras", "AppFile", Encoding::String, &Settings::AppFile},
+    {"Extras", "EnableApp", Encoding::Boolean, &Settings::AppEnabled},
+    {"Extras", "ShowFrames", Encoding::Boolean, &Settings::ShowFrames},
+    {"Extras", "Debug", Encoding::Boolean, &Settings::DebugMode},
+    {"Motion", "X1", Encoding::Integer, &Settings::AreaX1},
+    {"Motion", "X2", Encoding::Integer, &Settings::AreaX2},
+    {"Motion", "Y1", Encoding::Integer, &Settings::AreaY1},
+    {"Motion", "Y2", Encoding::Integer, &Settings::AreaY2},
+    {"Motion", "OvX", Encoding::Integer, &Settings::OverlayX},
+    {"Motion", "OvY", Encoding::Integer, &Settings::OverlayY},
+    {"Video", "PauseVid", Encoding::Boolean, &Settings::PauseVideo},
+    {"Video", "VidFile", Encoding::String, &Settings::VideoFile},
+    {"Video", "Delay", Encoding::Integer, &Settings::VideoDelay},
+    {"Video", "Comp", Encoding::Boolean, &Settings::VideoCompression},
+    {"Video", "VidOverlay", Encoding::String, &Settings::VideoOverlayFormat},
+    {"Video", "UseVidOv", Encoding::Boolean, &Settings::UseVideoOverlay},
+    {"Video", "VideoManual", Encoding::Boolean, &Settings::UseManualVideoOverlay},
+    {"Video", "Fps", Encoding::Unsigned, &Settings::Fps},
+    {"Video", "ViewAll", Encoding::Boolean, &Settings::BrowseAllMedia},
+    {"Email", "WaitValue", Encoding::Integer, &Settings::EmailWaitMinutes},
+    {"Email", "MaxValue", Encoding::Integer, &Settings::EmailMaxPerDay},
+    {"Email", "Max", Encoding::Boolean, &Settings::EmailLimitDaily},
+    {"Email", "Login", Encoding::Boolean, &Settings::EmailLogin},
+    {"Email", "Server", Encoding::String, &Settings::EmailServer},
+    {"Email", "User", Encoding::String, &Settings::EmailUser},
+    {"Email", "Pass", Encoding::Password, &Settings::EmailPassword},
+    {"Email", "To", Encoding::String, &Settings::EmailTo},
+    {"Email", "From", Encoding::String, &Settings::EmailFrom},
+    {"Email", "Subject", Encoding::String, &Settings::EmailSubject},
+    {"Email", "Body", Encoding::BodyText, &Settings::EmailBody},
+    {"Email", "Attach", Encoding::Boolean, &Settings::EmailAttach},
+    {"Email", "Rem", Encoding::Boolean, &Settings::EmailRememberPassword},
+    {"Email", "1st", Encoding::Boolean, &Settings::EmailFirstOnly},
+    {"Email", "Wait", Encoding::Boolean, &Settings::EmailWait},
+    {"FTP", "FTP", Encoding::Boolean, &Settings::FtpEnabled},
+    {"FTP", "Server", Encoding::String, &Settings::FtpServer},
+    {"FTP", "User", Encoding::String, &Settings::FtpUser},
+    {"FTP", "Pass", Encoding::Password, &Settings::FtpPassword},
+    {"FTP", "Directory", Encoding::String, &Settings::FtpDirectory},
+    {"FTP", "Every", Encoding::Boolean, &Settings::FtpEvery},
+    {"FTP", "Rem", Encoding::Boolean, &Settings::FtpRememberPassword},
+    {"FTP", "Inhibit", Encoding::Integer, &Settings::FtpInhibit},
+    {"FTP", "OverWrite", Encoding::Boolean, &Settings::FtpOverwrite},
+    {"Source", "Auto", Encoding::PanelAuto, {}},
+    {"Source", "Item", Encoding::PanelItem, {}},
+    {"Source", "Aspect", Encoding::PanelAspect, {}},
+    {"Auto", "Snap", Encoding::Boolean, &Settings::AutoSnap},
+    {"Auto", "Video", Encoding::Boolean, &Settings::AutoVideo},
+    {"Auto", "Email", Encoding::Boolean, &Settings::AutoEmail},
+}};
+
+template <typename T>
+T& field(Settings& settings, const Key& key) {
+  return settings.*std::get<T Settings::*>(key.member);
+}
+
+template <typename T>
+const T& field(const Settings& settings, const Key& key) {
+  return settings.*std::get<T Settings::*>(key.member);
+}
+
+bool rememberFlag(const Settings& settings, const Key& key) {
+  return &field<QString>(settings, key) == &settings.EmailPassword ? settings.EmailRememberPassword
+                                                                   : settings.FtpRememberPassword;
+}
+
+QString boolText(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+class Reader {
+ public:
+  explicit Reader(const IniFile& file) : file_(file) {}
+
+  std::optional<QString> text(const Key& key) const {
+    const auto value = file_.value(key.section, key.name);
+    if (!value) {
+      return std::nullopt;
+    }
+    return textFromBytes(QByteArray::fromStdString(*value));
+  }
+  QByteArray bytes(const Key& key) const {
+    return QByteArray::fromStdString(file_.value(key.section, key.name).value_or(std::string()));
+  }
+  std::optional<std::int32_t> integer(const Key& key) const {
+    const auto value = text(key);
+    return value ? integerFromText(*value) : std::nullopt;
+  }
+  std::optional<bool> boolean(const Key& key) const {
+    const auto value = integer(key);
+    return value ? std::optional<bool>(*value != 0) : std::nullopt;
+  }
+
+ private:
+  const IniFile& file_;
+};
+
+IniFile readIniFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  return IniFile::parse(file.readAll().toStdString());
+}
+
+}  // namespace
+
+QString SettingsFilePath(const QString& executablePath) {
+  const QFileInfo info(executablePath);
+  const QString suffix = info.suffix();
+  QString path = executablePath;
+  if (!suffix.isEmpty()) {
+    path.chop(suffix.size() + 1);
+  }
+  return path + QStringLiteral(".ini");
+}
+
+QString encodeBodyText(const QString& body) {
+  QString stored = body;
+  stored.replace(QStringLiteral("\r\n"), QStringLiteral("%!%"));
+  // A bare line feed (typed on this system) would otherwise be lost.
+  stored.replace(QLatin1Char('\n'), QStringLiteral("%!%"));
+  return stored;
+}
+
+QString decodeBodyText(const QString& stored) {
+  QString body = stored;
+  body.replace(QStringLiteral("%!%"), QStringLiteral("\r\n"));
+  return body;
+}
+
+SettingsFile::SettingsFile(QString filePath, QString programDir, SecretStore& secrets, Ui& ui)
+    : filePath_(std::move(filePath)), programDir_(std::move(programDir)), secrets_(secrets), ui_(ui) {}
+
+QString SettingsFile::secretEntry(const char* section) {
+  return QLatin1String(section) + QStringLiteral("/Pass");
+}
+
+void SettingsFile::LoadSettings(Settings& settings, SourcePanel& panel) const {
+  settings = Settings();
+  settings.SnapFile = programDir_ + QStringLiteral("/untitled.jpg");
+  settings.LastSaved = settings.SnapFile;
+  settings.VideoFile = programDir_ + QStringLiteral("/untitled.avi");
+
+  const IniFile file = readIniFile(filePath_);
+  const Reader read(file);
+  for (const Key& key : kKeys) {
+    switch (key.encoding) {
+      case Encoding::Integer:
+        field<std::int32_t>(settings, key) = read.integer(key).value_or(field<std::int32_t>(settings, key));
+        break;
+      case Encoding::Unsigned:
+        if (const auto value = read.integer(key)) {
+          field<std::uint32_t>(settings, key) = static_cast<std::uint32_t>(*value);
+        }
+        break;
+      case Encoding::Boolean:
+      case Encoding::InvertedBoolean:
+        field<bool>(settings, key) = read.boolean(key).value_or(field<bool>(settings, key));
+        break;
+      case Encoding::String:
+      case Encoding::BodyText:
+        field<QString>(settings, key) = read.text(key).value_or(field<QString>(settings, key));
+        break;
+      case Encoding::Colour:
+        if (const auto value = read.text(key)) {
+          field<std::uint32_t>(settings, key) =
+              colourFromText(*value).value_or(field<std::uint32_t>(settings, key));
+        }
+        break;
+      case Encoding::StyleBits:
+        if (const auto value = read.integer(key)) {
+          field<std::uint8_t>(settings, key) = static_cast<std::uint8_t>(*value & 0xFF);
+        }
+        break;
+      case Encoding::Password: {
+        // A keyring entry wins; otherwise an older file may hold the
+        // password in complemented form.
+        const SecretStore::ReadResult stored = secrets_.read(secretEntry(key.section));
+        if (stored.secret) {
+          field<QString>(settings, key) = *stored.secret;
+        } else {
+          field<QString>(settings, key) = textFromBytes(EnDeCrypt(read.bytes(key)));
+        }
+        break;
+      }
+      case Encoding::PanelAuto:
+        panel.setSourceAuto(read.boolean(key).value_or(false));
+        break;
+      case Encoding::PanelItem:
+        panel.setSourceItem(read.integer(key).value_or(-1));
+        break;
+      case Encoding::PanelAspect:
+        panel.setSourceAspect(read.boolean(key).value_or(false));
+        break;
+    }
+  }
+}
+
+bool SettingsFile::SaveSettings(const Settings& settings, const SourcePanel& panel) const {
+  IniFile file = readIniFile(filePath_);
+  QStringList keyringErrors;
+  for (const Key& key : kKeys) {
+    QString value;
+    switch (key.encoding) {
+      case Encoding::Integer:
+        value = QString::number(field<std::int32_t>(settings, key));
+        break;
+      case Encoding::Unsigned:
+        value = QString::number(field<std::uint32_t>(settings, key));
+        break;
+      case Encoding::Boolean:
+        value = boolText(field<bool>(settings, key));
+        break;
+      case Encoding::InvertedBoolean:
+        value = boolText(!field<bool>(settings, key));
+        break;
+      case Encoding::String:
+        value = field<QString>(settings, key);
+        break;
+      case Encoding::BodyText:
+        value = encodeBodyText(field<QString>(settings, key));
+        break;
+      case Encoding::Colour:
+        value = colourToText(field<std::uint32_t>(settings, key));
+        break;
+      case Encoding::StyleBits:
+        value = QString::number(field<std::uint8_t>(settings, key));
+        break;
+      case Encoding::Password: {
+        // The file never holds a password; the keyring does, when asked to.
+        const QString entry = secretEntry(key.section);
+        const QString& password = field<QString>(settings, key);
+        if (rememberFlag(settings, key) && !password.isEmpty()) {
+          const QString error = secrets_.write(entry, password);
+          if (!error.isEmpty()) {
+            keyringErrors << error;
+          }
+        } else {
+          secrets_.remove(entry);
+        }
+        break;
+      }
+      case Encoding::PanelAuto:
+        value = boolText(panel.sourceAuto());
+        break;
+      case Encoding::PanelItem:
+        value = QString::number(panel.sourceItem());
+        break;
+      case Encoding::PanelAspect:
+        value = boolText(panel.sourceAspect());
+        break;
+    }
+    file.setValue(key.section, key.name, bytesFromText(value).toStdString());
+  }
+
+  if (!keyringErrors.isEmpty()) {
+    ui_.showMessage(QStringLiteral("The password could not be stored in the desktop keyring, so it "
+                                   "will not be remembered. It was not written to the settings "
+                                   "file.\r\n\r\n") +
+                    keyringErrors.constFirst());
+  }
+
+  // A rename would replace a read-only file, so refuse it as a direct write would.
+  const QFileInfo existing(filePath_);
+  QSaveFile out(filePath_);
+  const QByteArray bytes = QByteArray::fromStdString(file.serialize());
+  const bool saved = !(existing.exists() && !existing.isWritable()) &&
+                     out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() &&
+                     out.commit();
+  if (!saved) {
+    ui_.showMessage(
+        QStringLiteral("Unable to save configuration file. The disc may be write-protected."));
+  }
+  return saved;
+}
+
+}  // namespace vigilor

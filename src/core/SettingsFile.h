@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Settings.h"
+
+#include <QString>
+
+namespace vigilor {
+
+class SecretStore;
+class Ui;
+
+// The executable's path with its extension replaced by ".ini".
+QString SettingsFilePath(const QString& executablePath);
+
+// The e-mail body keeps its line breaks as "%!%" in the file.
+QString encodeBodyText(const QString& body);
+QString decodeBodyText(const QString& stored);
+
+// Reads and writes the settings file and the remembered passwords.
+class SettingsFile {
+ public:
+  SettingsFile(QString filePath, QString programDir, SecretStore& secrets, Ui& ui);
+
+  // Never fails: a missing file, an unreadable value or anything else gives
+  // the defaults. The body is left in its stored form.
+  void LoadSettings(Settings& settings, SourcePanel& panel) const;
+
+  // Writes all keys through a temporary file that replaces the old one only
+  // when complete. Shows the user a message and returns false when the file
+  // cannot be written; passwords never reach the file.
+  bool SaveSettings(const Settings& settings, const SourcePanel& panel) const;
+
+  static QString secretEntry(const char* section);
+
+ private:
+  QString filePath_;
+  QString programDir_;
+  SecretStore& secrets_;
+  Ui& ui_;
+};
+
+}  // namespace vigilor

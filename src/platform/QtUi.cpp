@@ -1,0 +1,106 @@
+#include "QtUi.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <memory>
+
+namespace vigilor {
+
+QtUi::QtUi(QWidget* (*parentWidget)()) : parentWidget_(parentWidget) {}
+
+QWidget* QtUi::parent() const { return parentWidget_ ? parentWidget_() : nullptr; }
+
+MessageAnswer QtUi::showMessage(const QString& text, MessageButtons buttons,
+                                std::optional<QPoint> position) {
+  QMessageBox box(parent());
+  box.setWindowTitle(QApplication::applicationName());
+  box.setText(text);
+  if (buttons == MessageButtons::YesNo) {
+    box.setIcon(QMessageBox::Question);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  } else {
+    box.setIcon(QMessageBox::Information);
+    box.setStandardButtons(QMessageBox::Ok);
+  }
+  if (position) {
+    box.move(*position);
+  }
+  const int result = box.exec();
+  if (buttons == MessageButtons::YesNo) {
+    return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+  }
+  return MessageAnswer::Ok;
+}
+
+void QtUi::beep() { QApplication::beep(); }
+
+QString QtUi::toQtFilter(const QString& pipeFilter) {
+  const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    if (!description.contains(QLatin1Char('('))) {
+      description += QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    filters << description;
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+QString QtUi::withDefaultExtension(const QString& path, const QString& extension) {
+  if (path.isEmpty() || extension.isEmpty() || !QFileInfo(path).suffix().isEmpty()) {
+    return path;
+  }
+  return extension.startsWith(QLatin1Char('.')) ? path + extension
+                                                 : path + QLatin1Char('.') + extension;
+}
+
+namespace {
+
+QFileDialog* makeDialog(QWidget* parent, const FileDialogOptions& options) {
+  auto* dialog = new QFileDialog(parent, options.title, options.initialDir,
+                                 QtUi::toQtFilter(options.filter));
+  if (!options.fileName.isEmpty()) {
+    dialog->selectFile(options.fileName);
+  }
+  QString suffix = options.defaultExtension;
+  if (suffix.startsWith(QLatin1Char('.'))) {
+    suffix.remove(0, 1);
+  }
+  dialog->setDefaultSuffix(suffix);
+  return dialog;
+}
+
+std::optional<QString> runDialog(QFileDialog* dialog) {
+  std::unique_ptr<QFileDialog> owner(dialog);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return dialog->selectedFiles().constFirst();
+}
+
+}  // namespace
+
+std::optional<QString> QtUi::askOpenFileName(const FileDialogOptions& options) {
+  QFileDialog* dialog = makeDialog(parent(), options);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  return runDialog(dialog);
+}
+
+std::optional<QString> QtUi::askSaveFileName(const FileDialogOptions& options) {
+  QFileDialog* dialog = makeDialog(parent(), options);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  const std::optional<QString> chosen = runDialog(dialog);
+  if (!chosen) {
+    return chosen;
+  }
+  return withDefaultExtension(*chosen, options.defaultExtension);
+}
+
+}  // namespace vigilor

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Ui.h"
+
+class QWidget;
+
+namespace vigilor {
+
+// Message boxes and file dialogs of Qt Widgets.
+class QtUi final : public Ui {
+ public:
+  // Dialogs are parented to the widget the function returns when it is called
+  // (the main window once it exists).
+  explicit QtUi(QWidget* (*parentWidget)() = nullptr);
+
+  MessageAnswer showMessage(const QString& text, MessageButtons buttons,
+                            std::optional<QPoint> position) override;
+  void beep() override;
+  std::optional<QString> askOpenFileName(const FileDialogOptions& options) override;
+  std::optional<QString> askSaveFileName(const FileDialogOptions& options) override;
+
+  // "JPEG (*.jpg)|*.jpg" becomes "JPEG (*.jpg)"; pairs are joined with ";;".
+  static QString toQtFilter(const QString& pipeFilter);
+  // Adds the default extension when the chosen name has none.
+  static QString withDefaultExtension(const QString& path, const QString& extension);
+
+ private:
+  QWidget* parent() const;
+  QWidget* (*parentWidget_)();
+};
+
+}  // namespace vigilor

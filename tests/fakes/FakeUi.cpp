@@ -1,0 +1,44 @@
+#include "FakeUi.h"
+
+namespace vigilor::test {
+
+MessageAnswer FakeUi::showMessage(const QString& text, MessageButtons buttons,
+                                  std::optional<QPoint> position) {
+  messages.append({text, buttons, position});
+  if (whileMessageShown) {
+    whileMessageShown(text);
+  }
+  if (buttons == MessageButtons::Ok) {
+    return MessageAnswer::Ok;
+  }
+  if (answers.empty()) {
+    return MessageAnswer::No;
+  }
+  const MessageAnswer answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+std::optional<QString> FakeUi::askOpenFileName(const FileDialogOptions& options) {
+  fileDialogs.append(options);
+  if (fileAnswers.empty()) {
+    return std::nullopt;
+  }
+  auto answer = fileAnswers.front();
+  fileAnswers.pop_front();
+  return answer;
+}
+
+std::optional<QString> FakeUi::askSaveFileName(const FileDialogOptions& options) {
+  return askOpenFileName(options);
+}
+
+QStringList FakeUi::texts() const {
+  QStringList result;
+  for (const auto& message : messages) {
+    result << message.text;
+  }
+  return result;
+}
+
+}  // namespace vigilor::test

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Ui.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+namespace vigilor::test {
+
+// Answers dialogs from a script and records every text shown. A message with
+// Yes/No takes the next scripted answer (No when none is left); a file dialog
+// takes the next scripted file name (cancel when none is left).
+class FakeUi final : public Ui {
+ public:
+  struct Message {
+    QString text;
+    MessageButtons buttons;
+    std::optional<QPoint> position;
+  };
+
+  MessageAnswer showMessage(const QString& text, MessageButtons buttons,
+                            std::optional<QPoint> position) override;
+  void beep() override { ++beeps; }
+  std::optional<QString> askOpenFileName(const FileDialogOptions& options) override;
+  std::optional<QString> askSaveFileName(const FileDialogOptions& options) override;
+
+  QStringList texts() const;
+
+  std::deque<MessageAnswer> answers;
+  std::deque<std::optional<QString>> fileAnswers;
+  QList<Message> messages;
+  QList<FileDialogOptions> fileDialogs;
+  int beeps = 0;
+  // Runs while a message is "open", as a nested event loop would.
+  std::function<void(const QString&)> whileMessageShown;
+};
+
+}  // namespace vigilor::test
