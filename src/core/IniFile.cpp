@@ -123,13 +123,13 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
 }
 
 void IniFile::setValue(std::string_view section, std::string_view key, std::string_view value) {
-  std::string line(key);
-  line += '=';
+  std::string oneLine;
   for (const char c : value) {
     if (c != '\r' && c != '\n') {
-      line += c;
+      oneLine += c;
     }
   }
+  std::string line = std::string(key) + '=' + oneLine;
 
   const auto range = findSection(section);
   if (!range) {
@@ -141,7 +141,10 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
     return;
   }
   if (const auto index = findKey(*range, key)) {
-    lines_[*index] = std::move(line);
+    // Keep the key as the file spells it; only the value changes.
+    std::string& existing = lines_[*index];
+    existing.resize(existing.find('=') + 1);
+    existing += oneLine;
     return;
   }
   // After the section's last non-blank line, so a blank separator stays put.

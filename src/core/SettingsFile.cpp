@@ -317,11 +317,13 @@ bool SettingsFile::SaveSettings(const Settings& settings, const SourcePanel& pan
                     keyringErrors.constFirst());
   }
 
-  // A rename would replace a read-only file, so refuse it as a direct write would.
+  // A rename would replace a read-only file, so refuse it as a direct write
+  // would. The owner's bit is what marks it, whoever runs the program.
   const QFileInfo existing(filePath_);
+  const bool readOnly = existing.exists() && !existing.permission(QFileDevice::WriteOwner);
   QSaveFile out(filePath_);
   const QByteArray bytes = QByteArray::fromStdString(file.serialize());
-  const bool saved = !(existing.exists() && !existing.isWritable()) &&
+  const bool saved = !readOnly &&
                      out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() &&
                      out.commit();
   if (!saved) {

@@ -1,1 +1,220 @@
+#include "FakeUi.h"
+#include "MemorySecretStore.h"
+#include "PasswordCodec.h"
+#include "SettingsFile.h"
+#include "TempDir.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+namespace vigilor {
+namespace {
+
+class PanelValues final : public SourcePanel {
+ public:
+  bool sourceAuto() const override { return autoOpen; }
+  void setSourceAuto(bool checked) override { autoOpen = checked; }
+  int sourceItem() const override { return item; }
+  void setSourceItem(int index) override { item = index; }
+  bool sourceAspect() const override { return aspect; }
+  void setSourceAspect(bool checked) override { aspect = checked; }
+
+  bool autoOpen = false;
+  int item = -1;
+  bool aspect = false;
+};
+
+const char kNewFile[] =
+    "[Vigilor]\nMotion=1\nSnapFile=/prog/untitled.jpg\nSnapNumber=0\n"
+    "LastSaved=/prog/untitled.jpg\nSensitivity=80\n"
+    "\n[Motion]\nBeforeSnapDelayTime=100\nAfterSnap=10\nIncSnap=0\nDateTime=0\n"
+    "Overlay= dd.mm.yyyy  hh:mm:ss \nUseOv=0\nUseManOv=0\nX1=0\nX2=319\nY1=0\nY2=239\nOvX=0\nOvY=0\n"
+    "\n[TimeLine]\nColour=clWhite\nBackColour=clBlue\nFontName=MS Sans Serif\nFontSize=10\n"
+    "FontStyle=0\nTransp=0\n"
+    "\n[Extras]\nSiren=0\nUserSound=0\nSound=\nAppFile=\nEnableApp=0\nShowFrames=1\nDebug=0\n"
+    "\n[Video]\nPauseVid=0\nVidFile=/prog/untitled.avi\nDelay=10\nComp=0\n"
+    "VidOverlay= dd.mmm.yyyy  hh:mm:ss \nUseVidOv=0\nVideoManual=0\nFps=15\nViewAll=0\n"
+    "\n[Email]\nWaitValue=5\nMaxValue=5\nMax=1\nLogin=0\nServer=\nUser=\nPass=\nTo=\nFrom=\n"
+    "Subject=E-mail from Vigilor\nBody=\nAttach=0\nRem=0\n1st=1\nWait=0\n"
+    "\n[FTP]\nFTP=0\nServer=\nUser=\nPass=\nDirectory=\nEvery=0\nRem=0\nInhibit=5\nOverWrite=0\n"
+    "\n[Source]\nAuto=0\nItem=-1\nAspect=0\n"
+    "\n[Auto]\nSnap=0\nVideo=0\nEmail=0\n";
+
+struct SettingsFileTest : testing::Test {
+  test::TempDir dir;
+  test::FakeUi ui;
+  test::MemorySecretStore secrets;
+  QString path = dir.path(QStringLiteral("vigilor.ini"));
+  SettingsFile file{path, QStringLiteral("/prog"), secrets, ui};
+  Settings settings;
+  PanelValues panel;
+
+  void write(const QByteArray& bytes) { test::TempDir::writeBytes(path, bytes); }
+  QByteArray saved() { return test::TempDir::readBytes(path); }
+  void load() { file.LoadSettings(settings, panel); }
+};
+
+TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll70) {
+  load();
+  EXPECT_EQ(settings.SnapFile, QStringLiteral("/prog/untitled.jpg"));
+  EXPECT_EQ(settings.LastSaved, QStringLiteral("/prog/untitled.jpg"));
+  EXPECT_EQ(settings.VideoFile, QStringLiteral("/prog/untitled.avi"));
+  EXPECT_FALSE(settings.MotionEnabled) << "stored inverted: start-up flips it on";
+  EXPECT_EQ(panel.item, -1);
+
+  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  EXPECT_EQ(saved().toStdString(), std::string(kNewFile));
+  EXPECT_EQ(saved().count('='), 70);
+  EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(SettingsFileTest, AFileOfCanonicalValuesSurvivesLoadAndSaveByteForByte) {
+  QByteArray original(kNewFile);
+  original.replace("SnapNumber=0", "SnapNumber=41");
+  original.replace("Colour=clWhite", "Colour=$000080FF");
+  original.replace("Body=", "Body=Hello%!%World");
+  original.replace("FontName=MS Sans Serif", "FontName=Caf\xE9 \xC3\xA9");
+  original.replace("Item=-1", "Item=1");
+  // Blanks around a value do not survive a read, as with the classic profile files.
+  original.replace("Overlay= dd.mm.yyyy  hh:mm:ss \n", "Overlay=dd.mm.yyyy  hh:mm:ss\n");
+  original.replace("VidOverlay= dd.mmm.yyyy  hh:mm:ss \n", "VidOverlay=dd.mmm.yyyy  hh:mm:ss\n");
+  original.prepend("; my notes\n");
+  original.append("[Extra]\nMine=kept\n");
+  write(original);
+
+  load();
+  EXPECT_EQ(settings.OverlayTextColour, 0x000080FFu);
+  EXPECT_EQ(panel.item, 1);
+  settings.MotionEnabled = !settings.MotionEnabled;  // as start-up does
+  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  EXPECT_EQ(saved().toStdString(), original.toStdString());
+}
+
+TEST_F(SettingsFileTest, DecodesEachEncoding) {
+  write("[vigilor]\nMOTION=1\nSensitivity=abc\nSnapNumber=$10\n"
+        "[TimeLine]\nColour=clred\nBackColour=nonsense\nFontStyle=261\n"
+        "[Video]\nFps=-1\nDelay=0x20\n"
+        "[Email]\nBody=Hello%!%World\n"
+        "[Source]\nAuto=7\nAspect=x\n");
+  load();
+  EXPECT_TRUE(settings.MotionEnabled);
+  EXPECT_EQ(settings.Sensitivity, 80);
+  EXPECT_EQ(settings.SnapNumber, 16);
+  EXPECT_EQ(settings.OverlayTextColour, kClRed);
+  EXPECT_EQ(settings.OverlayBackColour, kClBlue);
+  EXPECT_EQ(settings.OverlayFontStyle, kFontBold | kFontUnderline) << "low 8 bits only";
+  EXPECT_EQ(settings.Fps, 4294967295u);
+  EXPECT_EQ(settings.VideoDelay, 32);
+  EXPECT_EQ(settings.EmailBody, QStringLiteral("Hello%!%World")) << "decoded at start-up";
+  EXPECT_EQ(decodeBodyText(settings.EmailBody), QStringLiteral("Hello\r\nWorld"));
+  EXPECT_TRUE(panel.autoOpen);
+  EXPECT_FALSE(panel.aspect);
+
+  settings.MotionEnabled = false;
+  settings.EmailBody = QStringLiteral("Typed %!% here\r\nand\nthere");
+  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  const QByteArray bytes = saved();
+  EXPECT_TRUE(bytes.contains("[vigilor]\nMOTION=1\n")) << "replaced where it stands";
+  EXPECT_TRUE(bytes.contains("\nColour=clRed\n"));
+  EXPECT_TRUE(bytes.contains("\nFontStyle=5\n"));
+  EXPECT_TRUE(bytes.contains("\nBody=Typed %!% here%!%and%!%there\n"));
+}
+
+TEST_F(SettingsFileTest, ALongBodyIsCutAt2047Characters) {
+  settings.EmailBody = QString(3000, QLatin1Char('b'));
+  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  load();
+  EXPECT_EQ(settings.EmailBody.size(), 2047);
+}
+
+TEST_F(SettingsFileTest, EnDeCryptComplementsEveryByte) {
+  EXPECT_EQ(EnDeCrypt("abc"), QByteArray("\x9E\x9D\x9C"));
+  EXPECT_EQ(EnDeCrypt("\x9E\x9D\x9C"), QByteArray("abc"));
+  EXPECT_EQ(EnDeCrypt(QByteArray()), QByteArray());
+}
+
+TEST_F(SettingsFileTest, ALegacyPasswordIsReadThenMovedToTheKeyringOrDropped) {
+  write("[Email]\nPass=" + EnDeCrypt("mail-pw") + "\nRem=1\n[FTP]\nPass=" + EnDeCrypt("ftp-pw") +
+        "\nRem=0\n");
+  load();
+  EXPECT_EQ(settings.EmailPassword, QStringLiteral("mail-pw"));
+  EXPECT_EQ(settings.FtpPassword, QStringLiteral("ftp-pw"));
+
+  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  EXPECT_TRUE(saved().contains("[Email]\nPass=\n"));
+  EXPECT_TRUE(saved().contains("[FTP]\nPass=\n"));
+  EXPECT_EQ(secrets.entries.value(QStringLiteral("Email/Pass")), QStringLiteral("mail-pw"));
+  EXPECT_FALSE(secrets.entries.contains(QStringLiteral("FTP/Pass")));
+
+  load();
+  EXPECT_EQ(settings.EmailPassword, QStringLiteral("mail-pw"));
+  EXPECT_TRUE(settings.FtpPassword.isEmpty());
+}
+
+TEST_F(SettingsFileTest, TheRememberFlagDecidesWhetherTheKeyringKeepsThePassword) {
+  settings.FtpPassword = QStringLiteral("s3cret");
+  settings.FtpRememberPassword = true;
+  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  EXPECT_FALSE(saved().contains("s3cret"));
+  load();
+  EXPECT_EQ(settings.FtpPassword, QStringLiteral("s3cret"));
+
+  settings.FtpRememberPassword = false;
+  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  EXPECT_TRUE(secrets.entries.isEmpty());
+  load();
+  EXPECT_TRUE(settings.FtpPassword.isEmpty());
+}
+
+TEST_F(SettingsFileTest, AnUnreachableKeyringGivesOneMessageAndNothingOnDisk) {
+  secrets.unreachable = true;
+  settings.EmailPassword = QStringLiteral("mail-pw");
+  settings.EmailRememberPassword = true;
+  settings.FtpPassword = QStringLiteral("ftp-pw");
+  settings.FtpRememberPassword = true;
+  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("keyring")));
+  EXPECT_FALSE(saved().contains("pw"));
+}
+
+TEST_F(SettingsFileTest, AReadOnlyFileIsRefusedWithTheMessageAndKeptIntact) {
+  write("[Vigilor]\nSnapNumber=3\n");
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  load();
+  settings.SnapNumber = 9;
+  EXPECT_FALSE(file.SaveSettings(settings, panel));
+  EXPECT_EQ(ui.texts(), QStringList{QStringLiteral(
+                            "Unable to save configuration file. The disc may be write-protected.")});
+  EXPECT_EQ(saved(), QByteArray("[Vigilor]\nSnapNumber=3\n"));
+}
+
+TEST_F(SettingsFileTest, AnUnwritableFolderGivesTheMessage) {
+  test::TempDir::writeBytes(dir.path(QStringLiteral("plain-file")), "x");
+  SettingsFile unwritable(dir.path(QStringLiteral("plain-file/vigilor.ini")), QStringLiteral("/prog"),
+                          secrets, ui);
+  EXPECT_FALSE(unwritable.SaveSettings(settings, panel));
+  EXPECT_EQ(ui.messages.size(), 1);
+}
+
+TEST_F(SettingsFileTest, GarbageGivesDefaultsAndKeysAfterABadOneStillRead) {
+  QByteArray garbage;
+  for (int i = 0; i < 100000; ++i) {
+    garbage.append(static_cast<char>((i * 31) % 256));
+  }
+  write(garbage + "\n[Vigilor]\nSensitivity=\xFF\xFE\nSnapNumber=12\n" + QByteArray(3'000'000, 'z') +
+        "\n[Video]\nFps=30\n");
+  load();
+  EXPECT_EQ(settings.Sensitivity, 80);
+  EXPECT_EQ(settings.SnapNumber, 12);
+  EXPECT_EQ(settings.Fps, 30u);
+}
+
+TEST(SettingsFilePathTest, ReplacesTheExtension) {
+  EXPECT_EQ(SettingsFilePath(QStringLiteral("/opt/cam/vigilor")), QStringLiteral("/opt/cam/vigilor.ini"));
+  EXPECT_EQ(SettingsFilePath(QStringLiteral("/opt/cam/watch.bin")), QStringLiteral("/opt/cam/watch.ini"));
+}
+
+}  // namespace
+}  // namespace vigilor
