@@ -51,7 +51,8 @@ std::optional<std::int32_t> integerFromText(const QString& text) {
   if (text.startsWith(QLatin1Char('$'))) {
     return fromHex(QStringView(text).mid(1));
   }
-  if (text.size() > 2 && (text.startsWith(QLatin1String("0x")) || text.startsWith(QLatin1String("0X")))) {
+  if (text.size() > 2 &&
+      (text.startsWith(QLatin1String("0x")) || text.startsWith(QLatin1String("0X")))) {
     return fromHex(QStringView(text).mid(2));
   }
   return fromDecimal(text);

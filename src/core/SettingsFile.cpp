@@ -19,12 +19,24 @@ namespace vigilor {
 
 namespace {
 
-enum class Encoding { Integer = 1, Unsigned, Boolean, InvertedBoolean, String, Colour, StyleBits,
-                      Password, BodyText, PanelAuto, PanelItem, PanelAspect };
+enum class Encoding {
+  Integer = 1,
+  Unsigned,
+  Boolean,
+  InvertedBoolean,
+  String,
+  Colour,
+  StyleBits,
+  Password,
+  BodyText,
+  PanelAuto,
+  PanelItem,
+  PanelAspect
+};
 
-using Member = std::variant<std::monostate, bool Settings::*, std::int32_t Settings::*,
-                            std::uint32_t Settings::*, std::uint8_t Settings::*,
-                            QString Settings::*>;
+using Member =
+    std::variant<std::monostate, bool Settings::*, std::int32_t Settings::*,
+                 std::uint32_t Settings::*, std::uint8_t Settings::*, QString Settings::*>;
 
 struct Key {
   const char* section;
@@ -186,7 +198,10 @@ QString decodeBodyText(const QString& stored) {
 }
 
 SettingsFile::SettingsFile(QString filePath, QString programDir, SecretStore& secrets, Ui& ui)
-    : filePath_(std::move(filePath)), programDir_(std::move(programDir)), secrets_(secrets), ui_(ui) {}
+    : filePath_(std::move(filePath)),
+      programDir_(std::move(programDir)),
+      secrets_(secrets),
+      ui_(ui) {}
 
 QString SettingsFile::secretEntry(const char* section) {
   return QLatin1String(section) + QStringLiteral("/Pass");
@@ -203,7 +218,8 @@ void SettingsFile::LoadSettings(Settings& settings, SourcePanel& panel) const {
   for (const Key& key : kKeys) {
     switch (key.encoding) {
       case Encoding::Integer:
-        field<std::int32_t>(settings, key) = read.integer(key).value_or(field<std::int32_t>(settings, key));
+        field<std::int32_t>(settings, key) =
+            read.integer(key).value_or(field<std::int32_t>(settings, key));
         break;
       case Encoding::Unsigned:
         if (const auto value = read.integer(key)) {
@@ -323,9 +339,8 @@ bool SettingsFile::SaveSettings(const Settings& settings, const SourcePanel& pan
   const bool readOnly = existing.exists() && !existing.permission(QFileDevice::WriteOwner);
   QSaveFile out(filePath_);
   const QByteArray bytes = QByteArray::fromStdString(file.serialize());
-  const bool saved = !readOnly &&
-                     out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() &&
-                     out.commit();
+  const bool saved = !readOnly && out.open(QIODevice::WriteOnly) &&
+                     out.write(bytes) == bytes.size() && out.commit();
   if (!saved) {
     ui_.showMessage(
         QStringLiteral("Unable to save configuration file. The disc may be write-protected."));

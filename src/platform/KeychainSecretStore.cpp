@@ -10,8 +10,7 @@ namespace {
 
 void runAndWait(QKeychain::Job& job) {
   QEventLoop loop;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit,
-                   Qt::QueuedConnection);
+  QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   job.start();
   loop.exec();
 }

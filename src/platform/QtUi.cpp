@@ -57,14 +57,14 @@ QString QtUi::withDefaultExtension(const QString& path, const QString& extension
     return path;
   }
   return extension.startsWith(QLatin1Char('.')) ? path + extension
-                                                 : path + QLatin1Char('.') + extension;
+                                                : path + QLatin1Char('.') + extension;
 }
 
 namespace {
 
 QFileDialog* makeDialog(QWidget* parent, const FileDialogOptions& options) {
-  auto* dialog = new QFileDialog(parent, options.title, options.initialDir,
-                                 QtUi::toQtFilter(options.filter));
+  auto* dialog =
+      new QFileDialog(parent, options.title, options.initialDir, QtUi::toQtFilter(options.filter));
   if (!options.fileName.isEmpty()) {
     dialog->selectFile(options.fileName);
   }

@@ -2,8 +2,7 @@
 
 namespace vigilor {
 
-Timer::Timer(Clock& clock, std::uint32_t intervalMs, bool enabled,
-             std::function<void()> onTick)
+Timer::Timer(Clock& clock, std::uint32_t intervalMs, bool enabled, std::function<void()> onTick)
     : timer_(clock.createTimer(std::move(onTick))), intervalMs_(intervalMs), enabled_(enabled) {
   restart();
 }

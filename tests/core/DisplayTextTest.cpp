@@ -12,9 +12,11 @@ TEST(StatusPathTextTest, ShortensPathsLongerThan44Characters) {
 
   const QString path45 = QStringLiteral("/home/user/cameras/front-door/untitled123.jpg");
   ASSERT_EQ(path45.size(), 45);
-  EXPECT_EQ(StatusPathText(path45), QStringLiteral("/home/user/cameras/front-do.../untitled123.jpg"));
+  EXPECT_EQ(StatusPathText(path45),
+            QStringLiteral("/home/user/cameras/front-do.../untitled123.jpg"));
 
-  const QString path58 = QStringLiteral("/srv/surveillance/cameras/front-door/archive/untitled.jpg");
+  const QString path58 =
+      QStringLiteral("/srv/surveillance/cameras/front-door/archive/untitled.jpg");
   ASSERT_EQ(path58.size(), 58 - 1);
   const QString longer = QStringLiteral("/") + path58;
   ASSERT_EQ(longer.size(), 58);

@@ -37,14 +37,16 @@ TEST(IniFileTest, CutsValuesAt2047Bytes) {
 
 TEST(IniFileTest, CarriesHighBytesAndKeepsUntouchedLinesExactly) {
   const std::string original =
-      "; written by hand\r\n[Email]\r\nPass=\x9E\x9D\x9C\r\n  odd line \xFF\r\n\r\n[FTP]\r\nUser=bob\r\n";
+      "; written by hand\r\n[Email]\r\nPass=\x9E\x9D\x9C\r\n  odd line "
+      "\xFF\r\n\r\n[FTP]\r\nUser=bob\r\n";
   IniFile file = IniFile::parse(original);
   EXPECT_EQ(file.value("Email", "Pass"), "\x9E\x9D\x9C");
   EXPECT_EQ(file.serialize(), original);
 
   file.setValue("email", "Pass", "");
-  EXPECT_EQ(file.serialize(),
-            "; written by hand\r\n[Email]\r\nPass=\r\n  odd line \xFF\r\n\r\n[FTP]\r\nUser=bob\r\n");
+  EXPECT_EQ(
+      file.serialize(),
+      "; written by hand\r\n[Email]\r\nPass=\r\n  odd line \xFF\r\n\r\n[FTP]\r\nUser=bob\r\n");
 }
 
 TEST(IniFileTest, WritesKeysInPlaceAtSectionEndAndNewSectionsAtFileEnd) {

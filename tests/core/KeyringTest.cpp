@@ -84,7 +84,8 @@ TEST(KeyringWithoutBusTest, FailsAtOnceAndTheSaveStillWritesNoPassword) {
   PanelValues panel;
   EXPECT_TRUE(file.SaveSettings(settings, panel));
   EXPECT_EQ(ui.messages.size(), 1);
-  EXPECT_FALSE(test::TempDir::readBytes(dir.path(QStringLiteral("vigilor.ini"))).contains("secret"));
+  EXPECT_FALSE(
+      test::TempDir::readBytes(dir.path(QStringLiteral("vigilor.ini"))).contains("secret"));
 }
 
 }  // namespace

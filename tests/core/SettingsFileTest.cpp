@@ -29,7 +29,8 @@ const char kNewFile[] =
     "[Vigilor]\nMotion=1\nSnapFile=/prog/untitled.jpg\nSnapNumber=0\n"
     "LastSaved=/prog/untitled.jpg\nSensitivity=80\n"
     "\n[Motion]\nBeforeSnapDelayTime=100\nAfterSnap=10\nIncSnap=0\nDateTime=0\n"
-    "Overlay= dd.mm.yyyy  hh:mm:ss \nUseOv=0\nUseManOv=0\nX1=0\nX2=319\nY1=0\nY2=239\nOvX=0\nOvY=0\n"
+    "Overlay= dd.mm.yyyy  hh:mm:ss "
+    "\nUseOv=0\nUseManOv=0\nX1=0\nX2=319\nY1=0\nY2=239\nOvX=0\nOvY=0\n"
     "\n[TimeLine]\nColour=clWhite\nBackColour=clBlue\nFontName=MS Sans Serif\nFontSize=10\n"
     "FontStyle=0\nTransp=0\n"
     "\n[Extras]\nSiren=0\nUserSound=0\nSound=\nAppFile=\nEnableApp=0\nShowFrames=1\nDebug=0\n"
@@ -92,11 +93,12 @@ TEST_F(SettingsFileTest, AFileOfCanonicalValuesSurvivesLoadAndSaveByteForByte) {
 }
 
 TEST_F(SettingsFileTest, DecodesEachEncoding) {
-  write("[vigilor]\nMOTION=1\nSensitivity=abc\nSnapNumber=$10\n"
-        "[TimeLine]\nColour=clred\nBackColour=nonsense\nFontStyle=261\n"
-        "[Video]\nFps=-1\nDelay=0x20\n"
-        "[Email]\nBody=Hello%!%World\n"
-        "[Source]\nAuto=7\nAspect=x\n");
+  write(
+      "[vigilor]\nMOTION=1\nSensitivity=abc\nSnapNumber=$10\n"
+      "[TimeLine]\nColour=clred\nBackColour=nonsense\nFontStyle=261\n"
+      "[Video]\nFps=-1\nDelay=0x20\n"
+      "[Email]\nBody=Hello%!%World\n"
+      "[Source]\nAuto=7\nAspect=x\n");
   load();
   EXPECT_TRUE(settings.MotionEnabled);
   EXPECT_EQ(settings.Sensitivity, 80);
@@ -185,15 +187,16 @@ TEST_F(SettingsFileTest, AReadOnlyFileIsRefusedWithTheMessageAndKeptIntact) {
   load();
   settings.SnapNumber = 9;
   EXPECT_FALSE(file.SaveSettings(settings, panel));
-  EXPECT_EQ(ui.texts(), QStringList{QStringLiteral(
-                            "Unable to save configuration file. The disc may be write-protected.")});
+  EXPECT_EQ(ui.texts(),
+            QStringList{QStringLiteral(
+                "Unable to save configuration file. The disc may be write-protected.")});
   EXPECT_EQ(saved(), QByteArray("[Vigilor]\nSnapNumber=3\n"));
 }
 
 TEST_F(SettingsFileTest, AnUnwritableFolderGivesTheMessage) {
   test::TempDir::writeBytes(dir.path(QStringLiteral("plain-file")), "x");
-  SettingsFile unwritable(dir.path(QStringLiteral("plain-file/vigilor.ini")), QStringLiteral("/prog"),
-                          secrets, ui);
+  SettingsFile unwritable(dir.path(QStringLiteral("plain-file/vigilor.ini")),
+                          QStringLiteral("/prog"), secrets, ui);
   EXPECT_FALSE(unwritable.SaveSettings(settings, panel));
   EXPECT_EQ(ui.messages.size(), 1);
 }
@@ -203,8 +206,8 @@ TEST_F(SettingsFileTest, GarbageGivesDefaultsAndKeysAfterABadOneStillRead) {
   for (int i = 0; i < 100000; ++i) {
     garbage.append(static_cast<char>((i * 31) % 256));
   }
-  write(garbage + "\n[Vigilor]\nSensitivity=\xFF\xFE\nSnapNumber=12\n" + QByteArray(3'000'000, 'z') +
-        "\n[Video]\nFps=30\n");
+  write(garbage + "\n[Vigilor]\nSensitivity=\xFF\xFE\nSnapNumber=12\n" +
+        QByteArray(3'000'000, 'z') + "\n[Video]\nFps=30\n");
   load();
   EXPECT_EQ(settings.Sensitivity, 80);
   EXPECT_EQ(settings.SnapNumber, 12);
@@ -212,8 +215,10 @@ TEST_F(SettingsFileTest, GarbageGivesDefaultsAndKeysAfterABadOneStillRead) {
 }
 
 TEST(SettingsFilePathTest, ReplacesTheExtension) {
-  EXPECT_EQ(SettingsFilePath(QStringLiteral("/opt/cam/vigilor")), QStringLiteral("/opt/cam/vigilor.ini"));
-  EXPECT_EQ(SettingsFilePath(QStringLiteral("/opt/cam/watch.bin")), QStringLiteral("/opt/cam/watch.ini"));
+  EXPECT_EQ(SettingsFilePath(QStringLiteral("/opt/cam/vigilor")),
+            QStringLiteral("/opt/cam/vigilor.ini"));
+  EXPECT_EQ(SettingsFilePath(QStringLiteral("/opt/cam/watch.bin")),
+            QStringLiteral("/opt/cam/watch.ini"));
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Vigilor needs to build, run and test.
+# Quiet and quick when everything is already there.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ cmake ninja-build ccache pkg-config clang libclang-rt-14-dev clang-format
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  libjpeg62-turbo-dev libcurl4-openssl-dev
+  # run
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-liberation2 fonts-dejavu-core
+  xdg-utils
+  # test
+  gnome-keyring dbus python3-aiosmtpd python3-pyftpdlib ffmpeg
+  gstreamer1.0-plugins-base-apps xvfb xauth sox
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
