@@ -1,0 +1,335 @@
+#include "GstVideoSource.h"
+
+#include "GstFrameFeedLink.h"
+#include "GstFrameSlot.h"
+#include "GstHandles.h"
+#include "VideoPreview.h"
+
+#include <gst/app/gstappsink.h>
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <tuple>
+
+namespace vigilor {
+namespace {
+
+constexpr int kBusPollIntervalMs = 50;
+constexpr int kStartPollMs = 10;
+
+void initGstreamerOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+struct PadUnref {
+  void operator()(GstPad* pad) const { gst_object_unref(pad); }
+};
+using PadPtr = std::unique_ptr<GstPad, PadUnref>;
+
+// One entry of the device list: a system device, a source description or a
+// feed.
+struct Device {
+  QString name;
+  gst::DevicePtr device;
+  QString description;
+  std::shared_ptr<FrameFeed> feed;
+};
+
+// The device's node path, which tells apart two cameras of the same model.
+QString devicePath(GstDevice* device) {
+  const gst::StructurePtr properties(gst_device_get_properties(device));
+  if (!properties) return {};
+  for (const char* key : {"api.v4l2.path", "device.path", "api.libcamera.path", "object.path"}) {
+    if (const gchar* path = gst_structure_get_string(properties.get(), key)) {
+      return gst::fromUtf8(path);
+    }
+  }
+  const gst::CharPtr all(gst_structure_to_string(properties.get()));
+  return gst::fromUtf8(all.get());
+}
+
+std::vector<Device> systemDevices() {
+  const gst::MonitorPtr monitor(gst_device_monitor_new());
+  gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
+  // Started, the monitor lets a provider hide the devices another one also
+  // lists (PipeWire over V4L2), so each camera shows once.
+  const bool started = gst_device_monitor_start(monitor.get());
+  GList* found = gst_device_monitor_get_devices(monitor.get());
+  if (started) gst_device_monitor_stop(monitor.get());
+
+  std::vector<std::tuple<QString, QString, Device>> sorted;
+  for (GList* item = found; item; item = item->next) {
+    gst::DevicePtr device(static_cast<GstDevice*>(item->data));
+    const gst::CharPtr name(gst_device_get_display_name(device.get()));
+    Device entry{gst::fromUtf8(name.get()), nullptr, {}, nullptr};
+    QString path = devicePath(device.get());
+    entry.device = std::move(device);
+    sorted.emplace_back(entry.name, std::move(path), std::move(entry));
+  }
+  g_list_free(found);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+  });
+
+  std::vector<Device> devices;
+  for (auto& item : sorted) devices.push_back(std::move(std::get<2>(item)));
+  return devices;
+}
+
+QString messageText(GstMessage* message) {
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+    return QStringLiteral("The video source stopped sending pictures.");
+  }
+  GError* raw = nullptr;
+  gst_message_parse_error(message, &raw, nullptr);
+  const gst::ErrorPtr error(raw);
+  const QString text = error ? gst::fromUtf8(error->message) : QString();
+  return text.isEmpty() ? QStringLiteral("The video source failed.") : text;
+}
+
+// decodebin exposes the decoded picture once it knows the stream; link it
+// on to the converter (streaming thread).
+void linkDecodedPad(GstElement*, GstPad* pad, gpointer converter) {
+  const gst::CapsPtr caps(gst_pad_get_current_caps(pad));
+  if (!caps || gst_caps_is_empty(caps.get())) return;
+  const gchar* kind = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+  if (!g_str_has_prefix(kind, "video/x-raw")) return;
+  const PadPtr sinkPad(gst_element_get_static_pad(static_cast<GstElement*>(converter), "sink"));
+  if (!gst_pad_is_linked(sinkPad.get())) gst_pad_link(pad, sinkPad.get());
+}
+
+}  // namespace
+
+struct GstVideoSource::Impl {
+  explicit Impl(GstVideoSource& source) : owner(source) {
+    busPoll.setInterval(kBusPollIntervalMs);
+    QObject::connect(&busPoll, &QTimer::timeout, &busPoll, [this] { pollBus(); });
+  }
+  ~Impl() { stop(); }
+
+  QString start(const Device& device);
+  gst::ElementPtr makeSource(const Device& device, QString& error);
+  QString waitForStart(GstStateChangeReturn stateChange, bool feed);
+  void stop();
+  void pollBus();
+  void repaintPreviews();
+  static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
+
+  GstVideoSource& owner;
+  std::vector<Device> devices;
+  std::shared_ptr<gst::FrameSlot> frames = std::make_shared<gst::FrameSlot>();
+  gst::ElementPtr pipeline;  // set while the graph is active
+  gst::BusPtr bus;
+  std::shared_ptr<FrameFeed> openFeed;
+  QImage lastFrame;  // the closed graph's last frame, for grabFrame
+  QTimer busPoll;
+  QObject notifier;  // receives the streaming thread's repaint calls
+  std::atomic<bool> repaintPending{false};
+  std::vector<QPointer<VideoPreview>> previews;
+  bool keepAspect = false;
+};
+
+GstVideoSource::GstVideoSource(std::vector<ExtraDevice> extraDevices)
+    : impl_(std::make_unique<Impl>(*this)) {
+  initGstreamerOnce();
+  impl_->devices = systemDevices();
+  for (ExtraDevice& extra : extraDevices) {
+    impl_->devices.push_back(
+        Device{extra.name, nullptr, extra.sourceDescription, std::move(extra.feed)});
+  }
+}
+
+GstVideoSource::~GstVideoSource() = default;
+
+QStringList GstVideoSource::deviceNames() const {
+  QStringList names;
+  for (const Device& device : impl_->devices) names << device.name;
+  return names;
+}
+
+QString GstVideoSource::open(int index) {
+  close();
+  impl_->lastFrame = QImage();
+  if (index < 0 || static_cast<std::size_t>(index) >= impl_->devices.size()) {
+    return QStringLiteral("There is no video source number %1.").arg(index);
+  }
+  return impl_->start(impl_->devices[static_cast<std::size_t>(index)]);
+}
+
+void GstVideoSource::close() { impl_->stop(); }
+
+bool GstVideoSource::isActive() const { return impl_->pipeline != nullptr; }
+
+bool GstVideoSource::grabFrame(QImage& bitmap) {
+  if (const gst::SamplePtr sample = impl_->frames->latest()) {
+    return gst::copyFrame(sample.get(), bitmap);
+  }
+  if (impl_->lastFrame.isNull()) return false;
+  bitmap = impl_->lastFrame;
+  return true;
+}
+
+QWidget* GstVideoSource::createPreview(QWidget* parent) {
+  auto* preview = new VideoPreview(impl_->frames, parent);
+  preview->setKeepAspect(impl_->keepAspect);
+  impl_->previews.emplace_back(preview);
+  return preview;
+}
+
+void GstVideoSource::setKeepAspect(bool keep) {
+  impl_->keepAspect = keep;
+  for (const QPointer<VideoPreview>& preview : impl_->previews) {
+    if (preview) preview->setKeepAspect(keep);
+  }
+}
+
+gst::ElementPtr GstVideoSource::Impl::makeSource(const Device& device, QString& error) {
+  if (device.feed) {
+    openFeed = device.feed;
+    return gst::FrameFeedLink::createSource(*device.feed);
+  }
+  GstElement* made = nullptr;
+  if (device.device) {
+    made = gst_device_create_element(device.device.get(), "source");
+  } else {
+    GError* raw = nullptr;
+    made = gst_parse_bin_from_description_full(device.description.toUtf8().constData(), TRUE,
+                                               nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &raw);
+    const gst::ErrorPtr parseError(raw);
+    if (parseError) error = gst::fromUtf8(parseError->message);
+  }
+  if (!made) {
+    if (error.isEmpty()) error = QStringLiteral("The video source could not be created.");
+    return {};
+  }
+  return gst::ElementPtr(static_cast<GstElement*>(gst_object_ref_sink(made)));
+}
+
+QString GstVideoSource::Impl::start(const Device& device) {
+  QString error;
+  const gst::ElementPtr source = makeSource(device, error);
+  if (!source) {
+    stop();
+    return error;
+  }
+
+  pipeline.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("capture"))));
+  bus.reset(gst_element_get_bus(pipeline.get()));
+  GstElement* decode = gst_element_factory_make("decodebin", "decode");
+  GstElement* convert = gst_element_factory_make("videoconvert", "convert");
+  GstElement* sink = gst_element_factory_make("appsink", "grabber");
+  if (!decode || !convert || !sink) {
+    for (GstElement* made : {decode, convert, sink}) {
+      if (made) gst_object_unref(gst_object_ref_sink(made));
+    }
+    stop();
+    return QStringLiteral("GStreamer's decodebin, videoconvert or appsink is missing.");
+  }
+  gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), decode, convert, sink, nullptr);
+
+  // The grabber takes BGR in the device's own frame size and keeps only the
+  // newest frame; it never holds the stream back.
+  const gst::CapsPtr bgr(gst_caps_from_string("video/x-raw,format=BGR"));
+  g_object_set(sink, "caps", bgr.get(), "drop", TRUE, "max-buffers", 1, "sync", FALSE,
+               "enable-last-sample", FALSE, nullptr);
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_sample = &Impl::onNewSample;
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+  g_signal_connect(decode, "pad-added", G_CALLBACK(linkDecodedPad), convert);
+
+  if (!gst_element_link(source.get(), decode) || !gst_element_link(convert, sink)) {
+    stop();
+    return QStringLiteral("The video source has no picture output.");
+  }
+
+  frames->setAccepting(true);
+  const QString failure = waitForStart(gst_element_set_state(pipeline.get(), GST_STATE_PLAYING),
+                                       device.feed != nullptr);
+  if (!failure.isEmpty()) {
+    stop();
+    lastFrame = QImage();
+    return failure;
+  }
+  busPoll.start();
+  return {};
+}
+
+// A camera counts as started with its first picture: a device that another
+// program holds often fails only once it is asked to stream. A feed starts
+// without pictures, so for it a running graph is enough.
+QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, bool feed) {
+  const auto failMask = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
+  if (stateChange == GST_STATE_CHANGE_FAILURE) {
+    const gst::MessagePtr message(gst_bus_pop_filtered(bus.get(), failMask));
+    return message ? messageText(message.get())
+                   : QStringLiteral("The video source could not be started.");
+  }
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (elapsed.elapsed() < kStartTimeoutMs) {
+    const gst::MessagePtr message(
+        gst_bus_timed_pop_filtered(bus.get(), kStartPollMs * GST_MSECOND, failMask));
+    if (message) return messageText(message.get());
+    if (feed) {
+      GstState state = GST_STATE_NULL;
+      gst_element_get_state(pipeline.get(), &state, nullptr, 0);
+      if (state >= GST_STATE_PAUSED) return {};
+    } else if (frames->frameCount() > 0) {
+      return {};
+    }
+  }
+  return QStringLiteral("The video source sent no picture within %1 s.")
+      .arg(kStartTimeoutMs / 1000);
+}
+
+void GstVideoSource::Impl::stop() {
+  busPoll.stop();
+  if (openFeed) gst::FrameFeedLink::detach(*openFeed);
+  openFeed.reset();
+  // Keep a copy of the last frame and give its buffer back before the
+  // device is released: a camera's buffers belong to the device.
+  if (const gst::SamplePtr last = frames->setAccepting(false)) {
+    gst::copyFrame(last.get(), lastFrame);
+  }
+  if (pipeline) gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+  bus.reset();
+  pipeline.reset();
+  repaintPreviews();
+}
+
+void GstVideoSource::Impl::pollBus() {
+  if (!bus) return;
+  const auto failMask = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
+  const gst::MessagePtr message(gst_bus_pop_filtered(bus.get(), failMask));
+  if (!message) return;
+  const QString reason = messageText(message.get());
+  stop();
+  if (owner.onFailure) owner.onFailure(reason);
+}
+
+void GstVideoSource::Impl::repaintPreviews() {
+  repaintPending = false;
+  std::erase_if(previews, [](const QPointer<VideoPreview>& preview) { return !preview; });
+  for (const QPointer<VideoPreview>& preview : previews) preview->update();
+}
+
+// Streaming thread: no copy here, only a reference swapped into the slot and
+// at most one repaint waiting on the UI thread.
+GstFlowReturn GstVideoSource::Impl::onNewSample(GstAppSink* sink, gpointer self) {
+  auto* impl = static_cast<Impl*>(self);
+  gst::SamplePtr sample(gst_app_sink_pull_sample(sink));
+  if (!sample) return GST_FLOW_OK;
+  if (impl->frames->store(std::move(sample)) && !impl->repaintPending.exchange(true)) {
+    QMetaObject::invokeMethod(
+        &impl->notifier, [impl] { impl->repaintPreviews(); }, Qt::QueuedConnection);
+  }
+  return GST_FLOW_OK;
+}
+
+}  // namespace vigilor

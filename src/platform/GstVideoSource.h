@@ -1,0 +1,55 @@
+#pragma once
+
+#include "FrameFeed.h"
+#include "VideoSource.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace vigilor {
+
+// The capture devices and graph on GStreamer. Devices are the system's video
+// sources (V4L2, PipeWire, libcamera: whatever providers are installed),
+// sorted by name so the list keeps its order between runs, followed by the
+// extra devices the program's entry adds (none in the shipped program).
+//
+// Opening device i runs `source ! decodebin ! videoconvert ! BGR ! appsink`;
+// the device keeps its own frame size and format (raw or Motion-JPEG).
+class GstVideoSource : public VideoSource {
+ public:
+  // A device that is not hardware: either a GStreamer source description
+  // ("videotestsrc is-live=true ! video/x-raw,width=320,height=240") or,
+  // when `feed` is set, pictures pushed through that feed.
+  struct ExtraDevice {
+    QString name;
+    QString sourceDescription;
+    std::shared_ptr<FrameFeed> feed;
+  };
+
+  // How long open() waits for the first picture (or, for a feed, for the
+  // graph to run) before it gives up.
+  static constexpr int kStartTimeoutMs = 8000;
+
+  explicit GstVideoSource(std::vector<ExtraDevice> extraDevices = {});
+  ~GstVideoSource() override;
+  GstVideoSource(const GstVideoSource&) = delete;
+  GstVideoSource& operator=(const GstVideoSource&) = delete;
+
+  QStringList deviceNames() const override;
+  QString open(int index) override;
+  void close() override;
+  bool isActive() const override;
+  // After close() or a failure this keeps returning the graph's last frame,
+  // as the grabber keeps its last copy; open() forgets it.
+  bool grabFrame(QImage& bitmap) override;
+  QWidget* createPreview(QWidget* parent) override;
+  void setKeepAspect(bool keep) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vigilor

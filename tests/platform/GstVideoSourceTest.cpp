@@ -1,0 +1,289 @@
+#include "EventWait.h"
+#include "GstVideoSource.h"
+#include "QStringPrinter.h"
+#include "TestVideoDevices.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace vigilor {
+namespace {
+
+using test::runEventsFor;
+using test::TestVideoDevices;
+using test::waitUntil;
+
+constexpr int kFrameTimeoutMs = 5000;
+
+// Colour closeness per channel: the bars pass through YUV or JPEG on the way.
+testing::AssertionResult colourNear(QRgb actual, QRgb expected, int tolerance) {
+  const int worst = std::max({std::abs(qRed(actual) - qRed(expected)),
+                              std::abs(qGreen(actual) - qGreen(expected)),
+                              std::abs(qBlue(actual) - qBlue(expected))});
+  if (worst <= tolerance) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << QColor(actual).name().toStdString() << " is not near "
+                                     << QColor(expected).name().toStdString();
+}
+
+// Each pixel's colour from its position, so a shifted row shows.
+QImage patternImage(int width, int height, int seed) {
+  QImage image(width, height, QImage::Format_BGR888);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image.setPixel(x, y, qRgb((x * 7 + seed) & 0xff, (y * 13 + seed) & 0xff, (x + y) & 0xff));
+    }
+  }
+  return image;
+}
+
+bool samePixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+struct GstVideoSourceTest : testing::Test {
+  void SetUp() override {
+    source.onFailure = [this](const QString& reason) {
+      ++failures;
+      failureReason = reason;
+      activeWhenReported = source.isActive();
+    };
+  }
+
+  QString openDevice(const QString& name) {
+    const int index = source.deviceNames().indexOf(name);
+    EXPECT_GE(index, 0) << name.toStdString();
+    return source.open(index);
+  }
+
+  // The next frame the grabber holds, or a null image after the time-out.
+  QImage waitForFrame() {
+    QImage frame;
+    waitUntil([&] { return source.grabFrame(frame); }, kFrameTimeoutMs);
+    return frame;
+  }
+
+  // Waits for a grabbed frame that differs from `previous`.
+  QImage waitForFrameOtherThan(const QImage& previous) {
+    QImage frame;
+    waitUntil([&] { return source.grabFrame(frame) && !samePixels(frame, previous); },
+              kFrameTimeoutMs);
+    return frame;
+  }
+
+  TestVideoDevices testDevices;
+  GstVideoSource source{testDevices.devices()};
+  int failures = 0;
+  QString failureReason;
+  bool activeWhenReported = true;
+};
+
+TEST_F(GstVideoSourceTest, ListsTheExtraDevicesAfterTheSystemOnesInAStableOrder) {
+  const QStringList names = source.deviceNames();
+  const QStringList extras{
+      TestVideoDevices::movingName(),        TestVideoDevices::stillName(),
+      TestVideoDevices::fedName(),           TestVideoDevices::brokenName(),
+      TestVideoDevices::failsOnStreamName(), TestVideoDevices::motionJpegName(),
+      TestVideoDevices::stopsName()};
+  ASSERT_GE(names.size(), extras.size());
+  EXPECT_EQ(names.mid(names.size() - extras.size()), extras);
+
+  // A second enumeration, as at the next start, lists the same devices in
+  // the same order.
+  const GstVideoSource again(testDevices.devices());
+  EXPECT_EQ(again.deviceNames(), names);
+}
+
+TEST_F(GstVideoSourceTest, IndexOutsideTheListFailsAndStaysClosed) {
+  for (int index : {-1, static_cast<int>(source.deviceNames().size())}) {
+    EXPECT_FALSE(source.open(index).isEmpty()) << index;
+    EXPECT_FALSE(source.isActive());
+  }
+}
+
+TEST_F(GstVideoSourceTest, MovingPictureArrivesAsPaddedBgrInTheDeviceSize) {
+  ASSERT_EQ(openDevice(TestVideoDevices::movingName()), QString());
+  EXPECT_TRUE(source.isActive());
+
+  const QImage first = waitForFrame();
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(first.size(), QSize(320, 240));
+  EXPECT_EQ(first.format(), QImage::Format_BGR888);
+  EXPECT_EQ(first.bytesPerLine(), 960);
+
+  runEventsFor(200);
+  QImage second;
+  ASSERT_TRUE(source.grabFrame(second));
+  EXPECT_EQ(second.size(), QSize(320, 240));
+  EXPECT_FALSE(samePixels(first, second)) << "the ball should have moved";
+}
+
+// Expected colours of the first three bars: 75 % grey, yellow, cyan. A swap of
+// red and blue would turn yellow into cyan.
+void expectColourBars(const QImage& frame, int tolerance) {
+  ASSERT_EQ(frame.size(), QSize(320, 240));
+  const int barWidth = 320 / 7;
+  EXPECT_TRUE(colourNear(frame.pixel(barWidth / 2, 40), qRgb(191, 191, 191), tolerance));
+  EXPECT_TRUE(colourNear(frame.pixel(barWidth + barWidth / 2, 40), qRgb(191, 191, 0), tolerance));
+  EXPECT_TRUE(
+      colourNear(frame.pixel(2 * barWidth + barWidth / 2, 40), qRgb(0, 191, 191), tolerance));
+}
+
+TEST_F(GstVideoSourceTest, StillPictureGivesEqualFramesInBgrOrder) {
+  ASSERT_EQ(openDevice(TestVideoDevices::stillName()), QString());
+  const QImage first = waitForFrame();
+  ASSERT_FALSE(first.isNull());
+  expectColourBars(first, 8);
+
+  runEventsFor(200);
+  QImage second;
+  ASSERT_TRUE(source.grabFrame(second));
+  EXPECT_TRUE(samePixels(first, second));
+}
+
+TEST_F(GstVideoSourceTest, MotionJpegCameraIsDecoded) {
+  ASSERT_EQ(openDevice(TestVideoDevices::motionJpegName()), QString());
+  const QImage frame = waitForFrame();
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_EQ(frame.format(), QImage::Format_BGR888);
+  expectColourBars(frame, 16);
+}
+
+TEST_F(GstVideoSourceTest, FedFramesArriveWithExactPixelsAndTheirOwnSize) {
+  ASSERT_EQ(openDevice(TestVideoDevices::fedName()), QString());
+  EXPECT_TRUE(source.isActive());
+
+  // Before the first frame the bitmap is left as it was.
+  QImage bitmap(1, 1, QImage::Format_BGR888);
+  bitmap.setPixel(0, 0, qRgb(1, 2, 3));
+  EXPECT_FALSE(source.grabFrame(bitmap));
+  EXPECT_EQ(bitmap.size(), QSize(1, 1));
+  EXPECT_EQ(bitmap.pixel(0, 0), qRgb(1, 2, 3));
+
+  // An odd width pads every row: 322 * 3 = 966 bytes in a 968-byte row.
+  const QImage odd = patternImage(322, 240, 5);
+  ASSERT_TRUE(testDevices.feed->push(odd));
+  const QImage grabbed = waitForFrame();
+  ASSERT_EQ(grabbed.size(), QSize(322, 240));
+  EXPECT_EQ(grabbed.bytesPerLine(), 968);
+  EXPECT_TRUE(samePixels(grabbed, odd));
+
+  // A frame of another size comes through in that size; the grab reuses
+  // nothing of the earlier bitmap.
+  const QImage small = patternImage(161, 121, 77);
+  ASSERT_TRUE(testDevices.feed->push(small));
+  const QImage resized = waitForFrameOtherThan(grabbed);
+  EXPECT_TRUE(samePixels(resized, small));
+}
+
+TEST_F(GstVideoSourceTest, DeviceThatCannotOpenReportsWhyAndLeavesTheProgramUsable) {
+  for (const QString& name :
+       {TestVideoDevices::brokenName(), TestVideoDevices::failsOnStreamName()}) {
+    const QString error = openDevice(name);
+    EXPECT_FALSE(error.isEmpty()) << name.toStdString();
+    EXPECT_FALSE(source.isActive());
+    QImage bitmap;
+    EXPECT_FALSE(source.grabFrame(bitmap));
+  }
+  runEventsFor(200);
+  EXPECT_EQ(failures, 0) << "a failed open is reported by open(), not as a run-time failure";
+
+  ASSERT_EQ(openDevice(TestVideoDevices::movingName()), QString());
+  EXPECT_FALSE(waitForFrame().isNull());
+}
+
+TEST_F(GstVideoSourceTest, OpeningTheOpenDeviceAgainRebuildsTheGraph) {
+  ASSERT_EQ(openDevice(TestVideoDevices::fedName()), QString());
+  ASSERT_TRUE(testDevices.feed->push(patternImage(64, 48, 1)));
+  ASSERT_FALSE(waitForFrame().isNull());
+
+  // The rebuilt graph starts without a frame of its own.
+  ASSERT_EQ(openDevice(TestVideoDevices::fedName()), QString());
+  EXPECT_TRUE(source.isActive());
+  QImage bitmap;
+  EXPECT_FALSE(source.grabFrame(bitmap));
+  const QImage next = patternImage(64, 48, 2);
+  ASSERT_TRUE(testDevices.feed->push(next));
+  EXPECT_TRUE(samePixels(waitForFrame(), next));
+
+  // Switching to a camera and back works the same way.
+  ASSERT_EQ(openDevice(TestVideoDevices::movingName()), QString());
+  EXPECT_EQ(waitForFrame().size(), QSize(320, 240));
+  ASSERT_EQ(openDevice(TestVideoDevices::movingName()), QString());
+  EXPECT_EQ(waitForFrame().size(), QSize(320, 240));
+  EXPECT_EQ(failures, 0);
+}
+
+TEST_F(GstVideoSourceTest, CloseStopsTheGraphAndKeepsTheLastFrameForGrabs) {
+  ASSERT_EQ(openDevice(TestVideoDevices::fedName()), QString());
+  const QImage last = patternImage(100, 80, 9);
+  ASSERT_TRUE(testDevices.feed->push(last));
+  ASSERT_TRUE(samePixels(waitForFrame(), last));
+
+  source.close();
+  EXPECT_FALSE(source.isActive());
+  EXPECT_FALSE(testDevices.feed->push(patternImage(100, 80, 10)));
+  QImage bitmap;
+  ASSERT_TRUE(source.grabFrame(bitmap));
+  EXPECT_TRUE(samePixels(bitmap, last));
+
+  source.close();  // closing a closed source changes nothing
+  runEventsFor(200);
+  EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(source.grabFrame(bitmap));
+}
+
+TEST_F(GstVideoSourceTest, RunTimeErrorStopsTheGraphAndIsReportedOnce) {
+  ASSERT_EQ(openDevice(TestVideoDevices::fedName()), QString());
+  ASSERT_TRUE(testDevices.feed->push(patternImage(64, 48, 1)));
+  ASSERT_FALSE(waitForFrame().isNull());
+
+  ASSERT_TRUE(testDevices.feed->fail(QStringLiteral("Camera unplugged")));
+  ASSERT_TRUE(waitUntil([&] { return failures > 0; }, kFrameTimeoutMs));
+  EXPECT_EQ(failureReason, QStringLiteral("Camera unplugged"));
+  EXPECT_FALSE(activeWhenReported);
+  EXPECT_FALSE(source.isActive());
+  runEventsFor(300);
+  EXPECT_EQ(failures, 1);
+
+  ASSERT_EQ(openDevice(TestVideoDevices::stillName()), QString());
+  EXPECT_FALSE(waitForFrame().isNull());
+}
+
+TEST_F(GstVideoSourceTest, CameraThatStopsSendingIsReportedOnce) {
+  ASSERT_EQ(openDevice(TestVideoDevices::stopsName()), QString());
+  ASSERT_TRUE(waitUntil([&] { return failures > 0; }, kFrameTimeoutMs));
+  EXPECT_FALSE(failureReason.isEmpty());
+  EXPECT_FALSE(activeWhenReported);
+  EXPECT_FALSE(source.isActive());
+  runEventsFor(300);
+  EXPECT_EQ(failures, 1);
+
+  QImage bitmap;
+  EXPECT_TRUE(source.grabFrame(bitmap)) << "the last frame stays available";
+  EXPECT_EQ(bitmap.size(), QSize(320, 240));
+}
+
+TEST_F(GstVideoSourceTest, FailureHandlerMayOpenAnotherDevice) {
+  source.onFailure = [this](const QString&) {
+    ++failures;
+    failureReason = openDevice(TestVideoDevices::stillName());
+  };
+  ASSERT_EQ(openDevice(TestVideoDevices::stopsName()), QString());
+  ASSERT_TRUE(waitUntil([&] { return failures > 0; }, kFrameTimeoutMs));
+  EXPECT_EQ(failureReason, QString());
+  EXPECT_TRUE(source.isActive());
+  runEventsFor(300);
+  EXPECT_EQ(failures, 1);
+  EXPECT_TRUE(source.isActive());
+}
+
+}  // namespace
+}  // namespace vigilor
