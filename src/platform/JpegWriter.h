@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace vigilor {
+
+// Saves a frame as a JPEG file. The snapshot code sees only this interface,
+// so it never depends on the codec library.
+class JpegWriter {
+ public:
+  virtual ~JpegWriter() = default;
+
+  // Writes `frame` to `path`, replacing an existing file only once the new
+  // one is complete. Returns an empty text on success, otherwise a message
+  // that names the file and the reason ("Unable to write /x/y.jpg: Permission
+  // denied"); the previous file, if any, is then left as it was.
+  virtual QString write(const QImage& frame, const QString& path) = 0;
+};
+
+}  // namespace vigilor
