@@ -1,0 +1,46 @@
+#include "MotionDetector.h"
+
+#include "MotionComparison.h"
+
+namespace vigilor {
+
+MotionDetector::MotionDetector(Settings& settings, RunState& state, VideoSource& source)
+    : settings_(settings), state_(state), source_(source) {}
+
+MotionTick MotionDetector::tick() {
+  if (state_.ReferenceFrame.isNull()) {
+    // Before the first frame the grab fails and the reference stays empty;
+    // the next tick tries again.
+    if (source_.grabFrame(state_.ReferenceFrame)) {
+      announceFirstReference();
+    }
+  }
+  source_.grabFrame(state_.CurrentFrame);
+
+  MotionTick result;
+  if (!CompareBitmaps(state_.ReferenceFrame, state_.CurrentFrame, settings_, result.total,
+                      result.unchanged, result.changed)) {
+    // Another camera, another frame size: restart the comparison from this
+    // frame rather than failing on every tick until the user notices. An
+    // empty reference here means the first frame arrived between the grabs.
+    const bool firstFrame = state_.ReferenceFrame.isNull();
+    state_.ReferenceFrame = state_.CurrentFrame;
+    if (firstFrame) {
+      announceFirstReference();
+    } else {
+      result.sizeChanged = true;
+    }
+    return result;
+  }
+  state_.ReferenceFrame = state_.CurrentFrame;
+  result.motion = result.changed > 0 && settings_.MotionEnabled;
+  return result;
+}
+
+void MotionDetector::announceFirstReference() {
+  if (onFirstReference) {
+    onFirstReference(state_.ReferenceFrame);
+  }
+}
+
+}  // namespace vigilor
