@@ -1,48 +1,43 @@
+#include "BrowserWindows.h"
+#include "Clock.h"
+#include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
 #include "QtUi.h"
-#include "SettingsFile.h"
+#include "Shell.h"
+#include "TForm1.h"
+#include "TForm2.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QMessageBox>
 
 namespace {
 
-// Holds the three device-panel values until the main window takes them over.
-class StoredSourcePanel final : public vigilor::SourcePanel {
- public:
-  bool sourceAuto() const override { return auto_; }
-  void setSourceAuto(bool checked) override { auto_ = checked; }
-  int sourceItem() const override { return item_; }
-  void setSourceItem(int index) override { item_ = index; }
-  bool sourceAspect() const override { return aspect_; }
-  void setSourceAspect(bool checked) override { aspect_ = checked; }
+QWidget* mainWindow = nullptr;
 
- private:
-  bool auto_ = false;
-  int item_ = -1;
-  bool aspect_ = false;
-};
+QWidget* dialogParent() { return mainWindow; }
 
 }  // namespace
 
+// The composition root: the only place that makes the real platform objects.
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vigilor"));
 
-  const QString executable = QApplication::applicationFilePath();
-  vigilor::QtUi qtUi;
-  vigilor::Ui& ui = qtUi;
+  vigilor::QtUi ui(dialogParent);
+  vigilor::SystemClock clock;
   vigilor::KeychainSecretStore secrets(QStringLiteral("Vigilor"));
-  const vigilor::SettingsFile file(vigilor::SettingsFilePath(executable),
-                                   QFileInfo(executable).absolutePath(), secrets, ui);
-  vigilor::Settings settings;
-  StoredSourcePanel panel;
-  file.LoadSettings(settings, panel);
+  vigilor::GstVideoSource video;
+  vigilor::DesktopShell shell;
 
-  ui.showMessage(QStringLiteral("Vigilor loaded its settings from\n%1\n\nThe main window is not "
-                                "built yet; the settings are saved again when you press OK.")
-                     .arg(vigilor::SettingsFilePath(executable)));
-  file.SaveSettings(settings, panel);
-  return 0;
+  vigilor::TForm1 form1({ui, clock, secrets, video, shell, QApplication::applicationFilePath()});
+  mainWindow = &form1;
+  vigilor::TForm2 form2(&form1);
+  vigilor::TForm3 form3(&form1);
+  vigilor::TForm4 form4(&form1);
+  vigilor::TForm5 form5(&form1);
+  form1.setOtherWindows(&form2, &form3, &form4, &form5);
+
+  form1.show();
+  const int result = QApplication::exec();
+  mainWindow = nullptr;
+  return result;
 }

@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "ByteText.h"
+#include "FilePaths.h"
 #include "IniFile.h"
 #include "NumberText.h"
 #include "PasswordCodec.h"
@@ -174,13 +175,7 @@ IniFile readIniFile(const QString& path) {
 }  // namespace
 
 QString SettingsFilePath(const QString& executablePath) {
-  const QFileInfo info(executablePath);
-  const QString suffix = info.suffix();
-  QString path = executablePath;
-  if (!suffix.isEmpty()) {
-    path.chop(suffix.size() + 1);
-  }
-  return path + QStringLiteral(".ini");
+  return ReplaceExtension(executablePath, QStringLiteral(".ini"));
 }
 
 QString encodeBodyText(const QString& body) {

@@ -3,7 +3,14 @@
 namespace vigilor {
 
 Timer::Timer(Clock& clock, std::uint32_t intervalMs, bool enabled, std::function<void()> onTick)
-    : timer_(clock.createTimer(std::move(onTick))), intervalMs_(intervalMs), enabled_(enabled) {
+    : onTick_(std::move(onTick)),
+      timer_(clock.createTimer([this] {
+        if (onTick_) {
+          onTick_();
+        }
+      })),
+      intervalMs_(intervalMs),
+      enabled_(enabled) {
   restart();
 }
 

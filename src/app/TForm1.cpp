@@ -1,0 +1,394 @@
+#include "TForm1.h"
+
+#include "BrowserWindows.h"
+#include "ButtonPictures.h"
+#include "CheckMail.h"
+#include "DisplayText.h"
+#include "HelpFile.h"
+#include "IndicatorSquare.h"
+#include "Shell.h"
+#include "TForm2.h"
+#include "Ui.h"
+#include "VideoSource.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vigilor {
+
+namespace {
+
+// A timer interval from a setting: negative values and overflow cannot reach
+// the unsigned millisecond count.
+std::uint32_t intervalMs(std::int64_t value, std::int64_t factorMs) {
+  const std::int64_t ms = std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::uint32_t>::max()) * factorMs;
+  return static_cast<std::uint32_t>(std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// One frame period for the recording rate, rounded half to even. A rate from
+// a hand-edited file outside the dialog's 1..30 is brought into that range.
+std::uint32_t framePeriodMs(std::uint32_t fps) {
+  const double clamped = std::clamp<std::uint32_t>(fps, 1, 30);
+  return static_cast<std::uint32_t>(std::nearbyint(900.0 / clamped));
+}
+
+const QString kNeedSource = QStringLiteral("A video source needs to be selected.");
+
+}  // namespace
+
+TForm1::TForm1(const TForm1Services& services, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      MotionTimer(services.clock, 250, false, nullptr),
+      LEDTimer(services.clock, 100, false, nullptr),
+      BeforeSnapTimer(services.clock, 100, false, nullptr),
+      AfterSnapDelayTimer(services.clock, 1000, false, nullptr),
+      MasterEmailTimer(services.clock, 86'400'000, true, nullptr),
+      EmailWaitTimer(services.clock, 300'000, false, nullptr),
+      VideoTimer(services.clock, 1000, true, nullptr),
+      FramesTimer(services.clock, 67, false, nullptr),
+      FTPTimer(services.clock, 5000, false, nullptr),
+      ui_(services.ui),
+      clock_(services.clock),
+      video_(services.video),
+      shell_(services.shell),
+      settingsFile_(SettingsFilePath(services.executablePath),
+                    QFileInfo(services.executablePath).absolutePath(), services.secrets,
+                    services.ui),
+      helpFilePath_(HelpFilePathFor(services.executablePath)) {
+  state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Vigilor"));
+  widgets_.setup(this, video_);
+  widgets_.central->installEventFilter(this);
+  connectWidgets();
+  video_.onFailure = [this](const QString&) { onCaptureFailure(); };
+  FormCreate();
+
+  resize(minimumSizeHint());
+  setMinimumSize(minimumSizeHint());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+TForm1::~TForm1() { video_.onFailure = nullptr; }
+
+void TForm1::setOtherWindows(TForm2* form2, TForm3* form3, TForm4* form4, TForm5* form5) {
+  form2_ = form2;
+  form3_ = form3;
+  form4_ = form4;
+  form5_ = form5;
+}
+
+void TForm1::connectWidgets() {
+  const MainWindowUi& w = widgets_;
+  connect(w.btnMotion, &QToolButton::clicked, this, [this] { btnMotionClick(); });
+  connect(w.btnSnapshot, &QToolButton::clicked, this, [this] { btnSnapshotClick(); });
+  connect(w.btnEmail, &QToolButton::clicked, this, [this] { btnEmailClick(); });
+  connect(w.btnAlarm, &QToolButton::clicked, this, [this] { btnAlarmClick(); });
+  connect(w.btnSource, &QToolButton::clicked, this, [this] { btnSourceClick(); });
+  connect(w.Videosource1, &QAction::triggered, this, [this] { btnSourceClick(); });
+  connect(w.ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
+  connect(w.btnVideoSourceClose, &QPushButton::clicked, this,
+          [this] { btnVideoSourceCloseClick(); });
+  connect(w.cbAspectRatio, &QCheckBox::toggled, this, [this] { cbAspectRatioClick(); });
+  connect(w.Snapshotfilename1, &QAction::triggered, this, [this] { Snapshotfilename1Click(); });
+  connect(w.mnuBrowse, &QAction::triggered, this, [this] { mnuBrowseClick(); });
+  connect(w.BrowseVideos1, &QAction::triggered, this, [this] { BrowseVideos1Click(); });
+  connect(w.Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+  connect(w.Help2, &QAction::triggered, this, [this] { Help2Click(); });
+  connect(w.About1, &QAction::triggered, this, [this] { About1Click(); });
+}
+
+// ---- start-up and shutdown --------------------------------------------------
+
+void TForm1::FormCreate() {
+  widgets_.ListBox1->addItems(video_.deviceNames());
+  settingsFile_.LoadSettings(settings_, *this);
+  WriteHelpFileIfAbsent(helpFilePath_);
+  btnMotionClick();  // the file stores the inverse of the switch
+  if (settings_.DebugMode) {
+    widgets_.btnEmail->setToolTip(QStringLiteral("Debug mode in operation."));
+  }
+  settings_.EmailBody = decodeBodyText(settings_.EmailBody);
+  state_.SnapshotArmed = false;
+  state_.VideoArmed = false;
+  state_.EmailArmed = false;
+  state_.AlarmArmed = false;
+  state_.ReferenceFrame = QImage();
+  state_.CurrentFrame = QImage();
+  widgets_.statusPanel0->setText(StatusPathText(settings_.SnapFile));
+  BeforeSnapTimer.setIntervalMs(intervalMs(settings_.BeforeSnapDelay, 1));
+  AfterSnapDelayTimer.setIntervalMs(intervalMs(settings_.AfterSnapWait, 1000));
+  EmailWaitTimer.setIntervalMs(intervalMs(settings_.EmailWaitMinutes, 60'000));
+  state_.EmailsSent = 0;
+  if (settings_.SnapFile.isEmpty()) {
+    settings_.SnapFile = state_.ProgramDir + QStringLiteral("/untitled.jpg");
+  }
+  if (settings_.VideoFile.isEmpty()) {
+    settings_.VideoFile = state_.ProgramDir + QStringLiteral("/untitled.avi");
+  }
+  FramesTimer.setIntervalMs(framePeriodMs(settings_.Fps));
+  state_.FtpFirstDone = false;
+  FTPTimer.setIntervalMs(intervalMs(settings_.FtpInhibit, 1000));
+  state_.AppLaunched = false;
+  widgets_.Panel7->setVisible(settings_.DebugMode);
+  cbAspectRatioClick();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    // After the window is on screen, as the event loop runs it.
+    QTimer::singleShot(0, this, [this] { FormShow(); });
+  }
+}
+
+void TForm1::FormShow() {
+  if (!widgets_.cbAutoSource->isChecked()) {
+    return;
+  }
+  btnVideoSourceCloseClick();
+  if (settings_.AutoSnap) {
+    btnSnapshotClick();
+  }
+  if (settings_.AutoEmail && settings_.AutoSnap) {
+    btnEmailClick();
+  }
+}
+
+void TForm1::Exit1Click() {
+  if (video_.isActive()) {
+    video_.close();
+  }
+  state_.ReferenceFrame = QImage();
+  state_.CurrentFrame = QImage();
+  close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  FormCloseQuery();
+  event->accept();
+}
+
+void TForm1::FormCloseQuery() {
+  if (closed_) {
+    return;
+  }
+  closed_ = true;
+  settingsFile_.SaveSettings(settings_, *this);
+  if (QFileInfo::exists(helpFilePath_)) {
+    QFile::remove(helpFilePath_);
+  }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == widgets_.central && event->type() == QEvent::Resize) {
+    widgets_.relayout();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- switches and menu commands ---------------------------------------------
+
+void TForm1::setSwitch(QToolButton* button, const QString& picture, const QString& hint) {
+  button->setIcon(ButtonPicture(picture, button->iconSize().width()));
+  button->setProperty("picture", picture);
+  button->setToolTip(hint);
+}
+
+bool TForm1::sourceActive() const { return video_.isActive(); }
+
+void TForm1::btnMotionClick() {
+  settings_.MotionEnabled = !settings_.MotionEnabled;
+  if (settings_.MotionEnabled) {
+    setSwitch(widgets_.btnMotion, QStringLiteral("motion"),
+              QStringLiteral("Disable motion detection"));
+  } else {
+    setSwitch(widgets_.btnMotion, QStringLiteral("motionoff"),
+              QStringLiteral("Enable motion detection"));
+  }
+}
+
+void TForm1::btnSnapshotClick() {
+  if (!sourceActive()) {
+    ui_.showMessage(kNeedSource);
+    return;
+  }
+  if (state_.SnapshotArmed) {
+    state_.SnapshotArmed = false;
+    setSwitch(widgets_.btnSnapshot, QStringLiteral("snapshotoff"),
+              QStringLiteral("Enable motion snapshot"));
+    return;
+  }
+  if (settings_.SnapFile.isEmpty()) {
+    Snapshotfilename1Click();
+  }
+  state_.SnapshotArmed = true;
+  setSwitch(widgets_.btnSnapshot, QStringLiteral("snapshot"),
+            QStringLiteral("Disable motion snapshot"));
+}
+
+void TForm1::btnEmailClick() {
+  if (!sourceActive()) {
+    ui_.showMessage(kNeedSource);
+    return;
+  }
+  if (state_.EmailArmed) {
+    state_.EmailArmed = false;
+    setSwitch(widgets_.btnEmail, QStringLiteral("emailoff"),
+              QStringLiteral("Enable motion e-mail"));
+    return;
+  }
+  if (!state_.SnapshotArmed) {
+    ui_.showMessage(QStringLiteral("Enable \"Snapshot capture\" before enabling e-mails."));
+    return;
+  }
+  if (!CheckMail(settings_, ui_)) {
+    return;
+  }
+  state_.EmailArmed = true;
+  setSwitch(widgets_.btnEmail, QStringLiteral("email"), QStringLiteral("Disable motion e-mail"));
+}
+
+void TForm1::btnAlarmClick() {
+  if (state_.AlarmArmed) {
+    state_.AlarmArmed = false;
+    setSwitch(widgets_.btnAlarm, QStringLiteral("alarmoff"), QStringLiteral("Enable motion alarm"));
+    return;
+  }
+  if (!settings_.UseSiren && !settings_.UseUserSound) {
+    ui_.showMessage(QStringLiteral("Select an alarm sound on the \"Extras\" Tab"));
+    return;
+  }
+  state_.AlarmArmed = true;
+  setSwitch(widgets_.btnAlarm, QStringLiteral("alarm"), QStringLiteral("Disable motion alarm"));
+}
+
+void TForm1::Snapshotfilename1Click() {
+  FileDialogOptions options;
+  options.initialDir = QFileInfo(settings_.SnapFile).absolutePath();
+  options.fileName = settings_.SnapFile;
+  options.filter = QStringLiteral("JPEG (*.jpg)|*.jpg");
+  options.defaultExtension = QStringLiteral(".jpg");
+  const std::optional<QString> chosen = ui_.askSaveFileName(options);
+  if (!chosen) {
+    return;
+  }
+  settings_.SnapFile = *chosen;
+  widgets_.statusPanel0->setText(StatusPathText(settings_.SnapFile));
+}
+
+void TForm1::Help2Click() {
+  if (QFileInfo::exists(helpFilePath_)) {
+    shell_.openDocument(helpFilePath_);
+    return;
+  }
+  ui_.showMessage(
+      QStringLiteral("The help file cannot be located. Please shut down Vigilor and restart.\n\n"
+                     "Vigilor motion capture for Linux, by the Vigilor developers"));
+}
+
+void TForm1::About1Click() {
+  if (!form3_) {
+    return;
+  }
+  form3_->move(x(), y() + 100);
+  form3_->exec();
+}
+
+void TForm1::mnuBrowseClick() {
+  if (form4_) {
+    form4_->move(x() + 20, y() + 40);
+    form4_->show();
+  }
+}
+
+void TForm1::BrowseVideos1Click() {
+  if (form5_) {
+    form5_->move(x() + 20, y() + 40);
+    form5_->show();
+  }
+}
+
+// ---- video source -----------------------------------------------------------
+
+void TForm1::btnSourceClick() {
+  widgets_.Panel4->move(8, 40);
+  widgets_.Panel4->show();
+  widgets_.Panel4->raise();
+  ListBox1Click();
+}
+
+void TForm1::ListBox1Click() { widgets_.cbAutoSource->setEnabled(sourceItem() >= 0); }
+
+void TForm1::btnVideoSourceCloseClick() {
+  widgets_.Panel4->hide();
+  if (video_.isActive()) {
+    video_.close();
+  }
+  const int index = sourceItem();
+  if (index < 0) {
+    return;
+  }
+  if (!video_.open(index).isEmpty()) {
+    onCaptureFailure();
+    return;
+  }
+  MotionTimer.setEnabled(true);
+  widgets_.btnManualSnap->setEnabled(true);
+  settings_.MotionEnabled = true;
+  setSwitch(widgets_.btnMotion, QStringLiteral("motion"),
+            QStringLiteral("Disable motion detection"));
+}
+
+void TForm1::onCaptureFailure() {
+  video_.close();
+  MotionTimer.setEnabled(false);
+  ui_.showMessage(QStringLiteral("Unable to continue. \n\n"
+                                 "Another application may be using the video source."));
+}
+
+void TForm1::cbAspectRatioClick() { video_.setKeepAspect(widgets_.cbAspectRatio->isChecked()); }
+
+bool TForm1::GrabFrame(QImage& bitmap) { return video_.grabFrame(bitmap); }
+
+// ---- the source panel's settings ---------------------------------------------
+
+bool TForm1::sourceAuto() const { return widgets_.cbAutoSource->isChecked(); }
+
+void TForm1::setSourceAuto(bool checked) { widgets_.cbAutoSource->setChecked(checked); }
+
+int TForm1::sourceItem() const {
+  const QList<QListWidgetItem*> selected = widgets_.ListBox1->selectedItems();
+  return selected.isEmpty() ? -1 : widgets_.ListBox1->row(selected.constFirst());
+}
+
+void TForm1::setSourceItem(int index) {
+  QListWidget* list = widgets_.ListBox1;
+  if (index >= 0 && index < list->count()) {
+    list->setCurrentRow(index);
+  } else {
+    list->setCurrentRow(-1);
+    list->clearSelection();
+  }
+}
+
+bool TForm1::sourceAspect() const { return widgets_.cbAspectRatio->isChecked(); }
+
+void TForm1::setSourceAspect(bool checked) {
+  widgets_.cbAspectRatio->setChecked(checked);
+  cbAspectRatioClick();  // also when the box already had that state
+}
+
+}  // namespace vigilor

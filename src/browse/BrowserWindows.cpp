@@ -1,0 +1,25 @@
+#include "BrowserWindows.h"
+
+namespace vigilor {
+
+TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("Form3"));
+  setWindowTitle(QStringLiteral("Vigilor - About"));
+  setFixedSize(337, 161);
+}
+
+TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("Form4"));
+  setWindowTitle(QStringLiteral("Vigilor  Image Browser"));
+  setMinimumSize(596, 371);
+  resize(596, 371);
+}
+
+TForm5::TForm5(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("Form5"));
+  setWindowTitle(QStringLiteral("Vigilor  Video Browser"));
+  setMinimumSize(596, 371);
+  resize(596, 371);
+}
+
+}  // namespace vigilor

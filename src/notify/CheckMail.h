@@ -1,0 +1,13 @@
+#pragma once
+
+namespace vigilor {
+
+struct Settings;
+class Ui;
+
+// True when the e-mail settings allow a send. Otherwise shows one message,
+// for the last failing check in the order To, server, user name, password,
+// and returns false.
+bool CheckMail(const Settings& settings, Ui& ui);
+
+}  // namespace vigilor

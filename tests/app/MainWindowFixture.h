@@ -1,0 +1,69 @@
+#pragma once
+
+#include "BrowserWindows.h"
+#include "EventWait.h"
+#include "FakeUi.h"
+#include "ManualClock.h"
+#include "MemorySecretStore.h"
+#include "RecordingShell.h"
+#include "TForm1.h"
+#include "TempDir.h"
+#include "TestVideoDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vigilor::test {
+
+// A program folder with an optional settings file, and the real main window
+// built on it with a scripted Ui, a manual clock and the test cameras.
+struct MainWindowFixture : testing::Test {
+  TempDir dir;
+  FakeUi ui;
+  ManualClock clock;
+  MemorySecretStore secrets;
+  RecordingShell shell;
+  TestVideoDevices devices;
+  std::unique_ptr<GstVideoSource> video;
+  std::unique_ptr<TForm1> form;
+
+  QString executable() const { return dir.path(QStringLiteral("vigilor")); }
+  QString iniPath() const { return dir.path(QStringLiteral("vigilor.ini")); }
+  void writeIni(const QByteArray& bytes) const { TempDir::writeBytes(iniPath(), bytes); }
+
+  void create() {
+    video = std::make_unique<GstVideoSource>(devices.devices());
+    form = std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell, executable()});
+  }
+  // Shows the window and lets its show handler run.
+  void createAndShow() {
+    create();
+    form->show();
+    runEventsFor(20);
+  }
+  // The list puts the machine's own cameras first, so look the test ones up.
+  int deviceIndex(const QString& name) const {
+    if (video) {
+      return static_cast<int>(video->deviceNames().indexOf(name));
+    }
+    const GstVideoSource probe(devices.devices());
+    return static_cast<int>(probe.deviceNames().indexOf(name));
+  }
+  void openDevice(const QString& name) {
+    form->setSourceItem(deviceIndex(name));
+    form->btnVideoSourceCloseClick();
+  }
+  QString picture(const QToolButton* button) const {
+    return button->property("picture").toString();
+  }
+
+  void TearDown() override {
+    if (form) {
+      form->close();
+      form.reset();
+    }
+  }
+};
+
+}  // namespace vigilor::test

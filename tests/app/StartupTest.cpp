@@ -1,0 +1,181 @@
+#include "DisplayText.h"
+#include "MainWindowFixture.h"
+
+#include <QFile>
+
+namespace vigilor {
+namespace {
+
+using test::MainWindowFixture;
+
+TEST_F(MainWindowFixture, FirstStartWithoutASettingsFile) {
+  createAndShow();
+  const Settings& settings = form->settings();
+  const RunState& state = form->runState();
+  const MainWindowUi& w = form->widgets();
+
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Vigilor"));
+  EXPECT_TRUE(settings.MotionEnabled);
+  EXPECT_EQ(picture(w.btnMotion), QStringLiteral("motion"));
+  EXPECT_EQ(w.btnMotion->toolTip(), QStringLiteral("Disable motion detection"));
+  EXPECT_FALSE(state.SnapshotArmed || state.EmailArmed || state.AlarmArmed || state.VideoArmed);
+  EXPECT_EQ(w.btnSnapshot->toolTip(), QStringLiteral("Enable motion snapshot"));
+  EXPECT_EQ(settings.SnapFile, dir.path(QStringLiteral("untitled.jpg")));
+  EXPECT_EQ(w.statusPanel0->text(), StatusPathText(settings.SnapFile));
+  EXPECT_EQ(form->FramesTimer.intervalMs(), 60u);
+  EXPECT_EQ(form->BeforeSnapTimer.intervalMs(), 100u);
+  EXPECT_EQ(form->AfterSnapDelayTimer.intervalMs(), 10'000u);
+  EXPECT_EQ(form->EmailWaitTimer.intervalMs(), 300'000u);
+  EXPECT_EQ(form->FTPTimer.intervalMs(), 5'000u);
+  EXPECT_TRUE(form->MasterEmailTimer.enabled());
+  EXPECT_FALSE(form->MotionTimer.enabled());
+  EXPECT_FALSE(video->isActive()) << "nothing opens without the auto-open box";
+  EXPECT_FALSE(w.Panel4->isVisible());
+  EXPECT_FALSE(w.Panel7->isVisible());
+  EXPECT_TRUE(ui.messages.isEmpty());
+
+  QStringList listed;
+  for (int i = 0; i < w.ListBox1->count(); ++i) {
+    listed << w.ListBox1->item(i)->text();
+  }
+  EXPECT_EQ(listed, video->deviceNames());
+  EXPECT_TRUE(listed.contains(test::TestVideoDevices::movingName()));
+}
+
+TEST_F(MainWindowFixture, TheStoredMotionKeyIsTheInverseOfTheSwitch) {
+  const struct {
+    const char* file;
+    bool detecting;
+  } cases[] = {{"[Vigilor]\nMotion=1\n", false}, {"[Vigilor]\nMotion=0\n", true}, {"", true}};
+  for (const auto& c : cases) {
+    writeIni(c.file);
+    create();
+    EXPECT_EQ(form->settings().MotionEnabled, c.detecting) << c.file;
+    form->close();
+    const QByteArray saved = test::TempDir::readBytes(iniPath());
+    EXPECT_TRUE(saved.contains(c.detecting ? "Motion=0\n" : "Motion=1\n")) << c.file;
+    form.reset();
+    QFile::remove(iniPath());
+  }
+}
+
+TEST_F(MainWindowFixture, FrameTimerAndOtherIntervalsFromTheFile) {
+  const struct {
+    const char* fps;
+    std::uint32_t periodMs;
+  } cases[] = {{"15", 60},  {"25", 36},   {"30", 30}, {"10", 90}, {"24", 38},
+               {"8", 112},  {"0", 900},   {"-1", 30}, {"1000", 30}};
+  for (const auto& c : cases) {
+    writeIni(QByteArray("[Video]\nFps=") + c.fps +
+             "\n[Motion]\nBeforeSnapDelayTime=-5\nAfterSnap=99999999\n[FTP]\nInhibit=-3\n");
+    create();
+    EXPECT_EQ(form->FramesTimer.intervalMs(), c.periodMs) << "Fps " << c.fps;
+    EXPECT_EQ(form->BeforeSnapTimer.intervalMs(), 0u);
+    EXPECT_EQ(form->AfterSnapDelayTimer.intervalMs(), 4'294'967'295u);
+    EXPECT_EQ(form->FTPTimer.intervalMs(), 0u);
+    form.reset();
+  }
+}
+
+TEST_F(MainWindowFixture, DebugModeShowsTheFrameCounterAndTheEmailHint) {
+  writeIni("[Extras]\nDebug=1\n[Email]\nBody=Hello%!%World\n");
+  createAndShow();
+  EXPECT_TRUE(form->widgets().Panel7->isVisible());
+  EXPECT_EQ(form->widgets().btnEmail->toolTip(), QStringLiteral("Debug mode in operation."));
+  EXPECT_EQ(form->settings().EmailBody, QStringLiteral("Hello\r\nWorld"));
+}
+
+TEST_F(MainWindowFixture, AutomaticStartArmsWhatWasRemembered) {
+  const struct {
+    bool autoSource;
+    bool autoSnap;
+    bool autoEmail;
+    bool expectOpen;
+    bool expectSnap;
+    bool expectEmail;
+  } cases[] = {
+      {true, true, true, true, true, true},
+      {true, false, true, true, false, false},  // e-mail only follows snapshots
+      {false, true, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    writeIni(QStringLiteral("[Email]\nServer=127.0.0.1\nTo=a@b.example\n"
+                            "[Source]\nAuto=%1\nItem=%2\n[Auto]\nSnap=%3\nEmail=%4\n")
+                 .arg(int(c.autoSource))
+                 .arg(deviceIndex(test::TestVideoDevices::movingName()))
+                 .arg(int(c.autoSnap))
+                 .arg(int(c.autoEmail))
+                 .toUtf8());
+    form.reset();
+    video.reset();
+    createAndShow();
+    EXPECT_EQ(video->isActive(), c.expectOpen);
+    EXPECT_EQ(form->runState().SnapshotArmed, c.expectSnap);
+    EXPECT_EQ(form->runState().EmailArmed, c.expectEmail);
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  }
+}
+
+TEST_F(MainWindowFixture, ARememberedDeviceBeyondTheListSelectsNothing) {
+  writeIni("[Source]\nAuto=1\nItem=999\n[Auto]\nSnap=1\n");
+  createAndShow();
+  EXPECT_EQ(form->sourceItem(), -1);
+  EXPECT_FALSE(video->isActive());
+  EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("A video source needs to be selected.")});
+}
+
+TEST_F(MainWindowFixture, HelpFileIsWrittenOpenedReusedAndRemovedAtClose) {
+  create();
+  const QString help = form->helpFilePath();
+  EXPECT_EQ(help, dir.path(QStringLiteral("vigilor.html")));
+  ASSERT_TRUE(QFile::exists(help));
+  EXPECT_TRUE(test::TempDir::readBytes(help).contains("<html"));
+
+  form->Help2Click();
+  EXPECT_EQ(shell.opened, QStringList{help});
+
+  QFile::remove(help);  // as another copy of the program does when it closes
+  form->Help2Click();
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].text.startsWith(
+      QStringLiteral("The help file cannot be located. Please shut down Vigilor and restart.\n\n")));
+
+  form->close();
+  form.reset();
+  test::TempDir::writeBytes(help, "left from an earlier run");
+  create();
+  EXPECT_EQ(test::TempDir::readBytes(help), QByteArray("left from an earlier run"));
+  form->close();
+  EXPECT_FALSE(QFile::exists(help));
+}
+
+TEST_F(MainWindowFixture, CloseSavesEveryKeyEvenWhenAMessageIsOpen) {
+  create();
+  form->settings().SnapNumber = 12;
+  form->setSourceItem(deviceIndex(test::TestVideoDevices::stillName()));
+  form->setSourceAuto(true);
+  form->Exit1Click();
+  const QByteArray saved = test::TempDir::readBytes(iniPath());
+  EXPECT_EQ(saved.count('='), 70);
+  EXPECT_TRUE(saved.contains("SnapNumber=12\n"));
+  EXPECT_TRUE(saved.contains(
+      QStringLiteral("Item=%1\n").arg(deviceIndex(test::TestVideoDevices::stillName())).toUtf8()));
+  EXPECT_TRUE(saved.contains("[Source]\nAuto=1\n"));
+}
+
+TEST_F(MainWindowFixture, AReadOnlyProgramFolderGivesTheMessagesAndNoCrash) {
+  // A path under a plain file cannot be written, whoever runs the tests.
+  test::TempDir::writeBytes(dir.path(QStringLiteral("folder")), "not a folder");
+  video = std::make_unique<GstVideoSource>(devices.devices());
+  form = std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell,
+                                                 dir.path(QStringLiteral("folder/vigilor"))});
+  form->Help2Click();
+  form->close();
+  ASSERT_EQ(ui.messages.size(), 2);
+  EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("The help file cannot be located.")));
+  EXPECT_EQ(ui.messages[1].text,
+            QStringLiteral("Unable to save configuration file. The disc may be write-protected."));
+}
+
+}  // namespace
+}  // namespace vigilor
