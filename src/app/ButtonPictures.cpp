@@ -119,13 +119,13 @@ struct Picture {
 
 const Picture* findPicture(const QString& name) {
   static const Picture pictures[] = {
-      {"motion", drawEye, true},           {"motionoff", drawEye, false},
-      {"snapshot", drawCamera, true},      {"snapshotoff", drawCamera, false},
-      {"video", drawVideoCamera, true},    {"videooff", drawVideoCamera, false},
-      {"email", drawEnvelope, true},       {"emailoff", drawEnvelope, false},
-      {"alarm", drawBell, true},           {"alarmoff", drawBell, false},
-      {"play", drawPlay, true},            {"pause", drawPause, true},
-      {"source", drawSource, true},        {"config", drawConfig, true},
+      {"motion", drawEye, true},        {"motionoff", drawEye, false},
+      {"snapshot", drawCamera, true},   {"snapshotoff", drawCamera, false},
+      {"video", drawVideoCamera, true}, {"videooff", drawVideoCamera, false},
+      {"email", drawEnvelope, true},    {"emailoff", drawEnvelope, false},
+      {"alarm", drawBell, true},        {"alarmoff", drawBell, false},
+      {"play", drawPlay, true},         {"pause", drawPause, true},
+      {"source", drawSource, true},     {"config", drawConfig, true},
   };
   for (const Picture& picture : pictures) {
     if (name.compare(QLatin1String(picture.name), Qt::CaseInsensitive) == 0) {

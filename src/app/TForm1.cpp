@@ -29,8 +29,10 @@ namespace {
 // A timer interval from a setting: negative values and overflow cannot reach
 // the unsigned millisecond count.
 std::uint32_t intervalMs(std::int64_t value, std::int64_t factorMs) {
-  const std::int64_t ms = std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::uint32_t>::max()) * factorMs;
-  return static_cast<std::uint32_t>(std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+  const std::int64_t ms =
+      std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::uint32_t>::max()) * factorMs;
+  return static_cast<std::uint32_t>(
+      std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
 }
 
 // One frame period for the recording rate, rounded half to even. A rate from
@@ -63,7 +65,9 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
       settingsFile_(SettingsFilePath(services.executablePath),
                     QFileInfo(services.executablePath).absolutePath(), services.secrets,
                     services.ui),
-      helpFilePath_(HelpFilePathFor(services.executablePath)) {
+      helpFilePath_(HelpFilePathFor(services.executablePath)),
+      motionDetector_(settings_, state_, services.video),
+      snapshots_(settings_, services.video, services.jpeg, services.clock) {
   state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Vigilor"));
@@ -71,6 +75,10 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
   widgets_.central->installEventFilter(this);
   connectWidgets();
   video_.onFailure = [this](const QString&) { onCaptureFailure(); };
+  MotionTimer.setOnTick([this] { MotionTimerTimer(); });
+  LEDTimer.setOnTick([this] { LEDTimerTimer(); });
+  BeforeSnapTimer.setOnTick([this] { BeforeSnapTimerTimer(); });
+  AfterSnapDelayTimer.setOnTick([this] { AfterSnapDelayTimerTimer(); });
   FormCreate();
 
   resize(minimumSizeHint());
@@ -101,6 +109,7 @@ void TForm1::connectWidgets() {
   connect(w.btnVideoSourceClose, &QPushButton::clicked, this,
           [this] { btnVideoSourceCloseClick(); });
   connect(w.cbAspectRatio, &QCheckBox::toggled, this, [this] { cbAspectRatioClick(); });
+  connect(w.btnManualSnap, &QPushButton::clicked, this, [this] { btnManualSnapClick(); });
   connect(w.Snapshotfilename1, &QAction::triggered, this, [this] { Snapshotfilename1Click(); });
   connect(w.mnuBrowse, &QAction::triggered, this, [this] { mnuBrowseClick(); });
   connect(w.BrowseVideos1, &QAction::triggered, this, [this] { BrowseVideos1Click(); });
@@ -355,13 +364,82 @@ void TForm1::btnVideoSourceCloseClick() {
 void TForm1::onCaptureFailure() {
   video_.close();
   MotionTimer.setEnabled(false);
-  ui_.showMessage(QStringLiteral("Unable to continue. \n\n"
-                                 "Another application may be using the video source."));
+  ui_.showMessage(
+      QStringLiteral("Unable to continue. \n\n"
+                     "Another application may be using the video source."));
 }
 
 void TForm1::cbAspectRatioClick() { video_.setKeepAspect(widgets_.cbAspectRatio->isChecked()); }
 
 bool TForm1::GrabFrame(QImage& bitmap) { return video_.grabFrame(bitmap); }
+
+// ---- motion monitor and snapshots ---------------------------------------------
+
+void TForm1::MotionTimerTimer() {
+  if (!video_.isActive()) {
+    return;
+  }
+  if (!motionDetector_.tick().motion) {
+    return;
+  }
+  widgets_.Shape1->setBrushColour(QColor(255, 0, 0));
+  LEDTimer.setEnabled(true);
+  if (state_.SnapshotArmed && !state_.SnapHold) {
+    startSnapshotDelay();
+  }
+}
+
+void TForm1::startSnapshotDelay() {
+  // A running delay keeps counting from the first motion. A delay of 0 ms
+  // would never fire, so it means "at once".
+  if (BeforeSnapTimer.intervalMs() == 0) {
+    BeforeSnapTimerTimer();
+  } else {
+    BeforeSnapTimer.setEnabled(true);
+  }
+}
+
+void TForm1::LEDTimerTimer() {
+  widgets_.Shape1->setBrushColour(QColor(192, 192, 192));
+  LEDTimer.setEnabled(false);
+}
+
+void TForm1::BeforeSnapTimerTimer() {
+  BeforeSnapTimer.setEnabled(false);
+  const SnapshotResult result = snapshots_.takeMotionSnapshot();
+  showSnapshotResult(result);
+  if (result.outcome != SnapshotResult::Outcome::kSaved) {
+    return;  // no hold: the next motion tries again
+  }
+  // A wait of 0 s would never end the hold, so it means no hold at all.
+  if (AfterSnapDelayTimer.intervalMs() > 0) {
+    AfterSnapDelayTimer.setEnabled(true);
+    state_.SnapHold = true;
+  }
+}
+
+void TForm1::AfterSnapDelayTimerTimer() {
+  AfterSnapDelayTimer.setEnabled(false);
+  state_.SnapHold = false;
+}
+
+void TForm1::btnManualSnapClick() {
+  if (!video_.isActive()) {
+    return;
+  }
+  MotionTimer.setEnabled(false);
+  showSnapshotResult(snapshots_.takeManualSnapshot());
+  MotionTimer.setEnabled(true);
+}
+
+void TForm1::showSnapshotResult(const SnapshotResult& result) {
+  if (result.showFullPath) {
+    widgets_.statusPanel0->setText(result.path);
+  }
+  if (result.outcome == SnapshotResult::Outcome::kWriteFailed) {
+    ui_.showMessage(result.error);
+  }
+}
 
 // ---- the source panel's settings ---------------------------------------------
 

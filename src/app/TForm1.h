@@ -1,9 +1,11 @@
 #pragma once
 
 #include "MainWindowUi.h"
+#include "MotionDetector.h"
 #include "RunState.h"
 #include "Settings.h"
 #include "SettingsFile.h"
+#include "SnapshotCapture.h"
 #include "Timer.h"
 
 #include <QMainWindow>
@@ -11,6 +13,7 @@
 namespace vigilor {
 
 class Clock;
+class JpegWriter;
 class SecretStore;
 class Shell;
 class Ui;
@@ -28,6 +31,7 @@ struct TForm1Services {
   SecretStore& secrets;
   VideoSource& video;
   Shell& shell;
+  JpegWriter& jpeg;
   QString executablePath;
 };
 
@@ -73,6 +77,13 @@ class TForm1 : public QMainWindow, public SourcePanel {
   void cbAspectRatioClick();
   bool GrabFrame(QImage& bitmap);
 
+  // Motion monitor and snapshots.
+  void MotionTimerTimer();
+  void LEDTimerTimer();
+  void BeforeSnapTimerTimer();
+  void AfterSnapDelayTimerTimer();
+  void btnManualSnapClick();
+
   // SourcePanel: the three settings the source panel's controls hold.
   bool sourceAuto() const override;
   void setSourceAuto(bool checked) override;
@@ -101,6 +112,8 @@ class TForm1 : public QMainWindow, public SourcePanel {
   void setSwitch(QToolButton* button, const QString& picture, const QString& hint);
   void connectWidgets();
   void onCaptureFailure();
+  void startSnapshotDelay();
+  void showSnapshotResult(const SnapshotResult& result);
   bool sourceActive() const;
 
   Ui& ui_;
@@ -112,6 +125,8 @@ class TForm1 : public QMainWindow, public SourcePanel {
   SettingsFile settingsFile_;
   QString helpFilePath_;
   MainWindowUi widgets_;
+  MotionDetector motionDetector_;
+  SnapshotCapture snapshots_;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   TForm4* form4_ = nullptr;

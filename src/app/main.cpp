@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
+#include "LibJpegWriter.h"
 #include "QtUi.h"
 #include "Shell.h"
 #include "TForm1.h"
@@ -27,8 +28,10 @@ int main(int argc, char* argv[]) {
   vigilor::KeychainSecretStore secrets(QStringLiteral("Vigilor"));
   vigilor::GstVideoSource video;
   vigilor::DesktopShell shell;
+  vigilor::LibJpegWriter jpeg;
 
-  vigilor::TForm1 form1({ui, clock, secrets, video, shell, QApplication::applicationFilePath()});
+  vigilor::TForm1 form1(
+      {ui, clock, secrets, video, shell, jpeg, QApplication::applicationFilePath()});
   mainWindow = &form1;
   vigilor::TForm2 form2(&form1);
   vigilor::TForm3 form3(&form1);

@@ -3,6 +3,7 @@
 #include "BrowserWindows.h"
 #include "EventWait.h"
 #include "FakeUi.h"
+#include "LibJpegWriter.h"
 #include "ManualClock.h"
 #include "MemorySecretStore.h"
 #include "RecordingShell.h"
@@ -24,6 +25,7 @@ struct MainWindowFixture : testing::Test {
   ManualClock clock;
   MemorySecretStore secrets;
   RecordingShell shell;
+  LibJpegWriter jpeg;
   TestVideoDevices devices;
   std::unique_ptr<GstVideoSource> video;
   std::unique_ptr<TForm1> form;
@@ -34,7 +36,8 @@ struct MainWindowFixture : testing::Test {
 
   void create() {
     video = std::make_unique<GstVideoSource>(devices.devices());
-    form = std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell, executable()});
+    form = std::make_unique<TForm1>(
+        TForm1Services{ui, clock, secrets, *video, shell, jpeg, executable()});
   }
   // Shows the window and lets its show handler run.
   void createAndShow() {

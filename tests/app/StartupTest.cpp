@@ -63,8 +63,8 @@ TEST_F(MainWindowFixture, FrameTimerAndOtherIntervalsFromTheFile) {
   const struct {
     const char* fps;
     std::uint32_t periodMs;
-  } cases[] = {{"15", 60},  {"25", 36},   {"30", 30}, {"10", 90}, {"24", 38},
-               {"8", 112},  {"0", 900},   {"-1", 30}, {"1000", 30}};
+  } cases[] = {{"15", 60}, {"25", 36}, {"30", 30}, {"10", 90},  {"24", 38},
+               {"8", 112}, {"0", 900}, {"-1", 30}, {"1000", 30}};
   for (const auto& c : cases) {
     writeIni(QByteArray("[Video]\nFps=") + c.fps +
              "\n[Motion]\nBeforeSnapDelayTime=-5\nAfterSnap=99999999\n[FTP]\nInhibit=-3\n");
@@ -137,8 +137,8 @@ TEST_F(MainWindowFixture, HelpFileIsWrittenOpenedReusedAndRemovedAtClose) {
   QFile::remove(help);  // as another copy of the program does when it closes
   form->Help2Click();
   ASSERT_EQ(ui.messages.size(), 1);
-  EXPECT_TRUE(ui.messages[0].text.startsWith(
-      QStringLiteral("The help file cannot be located. Please shut down Vigilor and restart.\n\n")));
+  EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral(
+      "The help file cannot be located. Please shut down Vigilor and restart.\n\n")));
 
   form->close();
   form.reset();
@@ -167,7 +167,7 @@ TEST_F(MainWindowFixture, AReadOnlyProgramFolderGivesTheMessagesAndNoCrash) {
   // A path under a plain file cannot be written, whoever runs the tests.
   test::TempDir::writeBytes(dir.path(QStringLiteral("folder")), "not a folder");
   video = std::make_unique<GstVideoSource>(devices.devices());
-  form = std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell,
+  form = std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell, jpeg,
                                                  dir.path(QStringLiteral("folder/vigilor"))});
   form->Help2Click();
   form->close();

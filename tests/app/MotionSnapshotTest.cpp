@@ -1,0 +1,197 @@
+#include "IndicatorSquare.h"
+#include "LibJpegReader.h"
+#include "MainWindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace vigilor {
+namespace {
+
+using test::TestVideoDevices;
+
+const QColor kRed(255, 0, 0);
+const QColor kSilver(192, 192, 192);
+
+// The main window watching the fed test camera, so each test decides which
+// picture every motion tick sees.
+struct MotionWindowTest : test::MainWindowFixture {
+  void SetUp() override {
+    writeIni(QStringLiteral("[Vigilor]\nSnapFile=%1\n")
+                 .arg(dir.path(QStringLiteral("door.jpg")))
+                 .toUtf8());
+    createAndShow();
+    openDevice(TestVideoDevices::fedName());
+    ASSERT_TRUE(video->isActive());
+  }
+
+  static QImage picture(int red) {
+    QImage frame(64, 48, QImage::Format_BGR888);
+    frame.fill(QColor(red, 40, 200));
+    return frame;
+  }
+  // Hands the camera a picture, waits until the graph delivers it, then lets
+  // one motion tick run.
+  void tickWith(const QImage& frame) {
+    ASSERT_TRUE(devices.feed->push(frame));
+    QImage grabbed;
+    ASSERT_TRUE(test::waitUntil([&] {
+      return form->GrabFrame(grabbed) && grabbed.pixelColor(0, 0) == frame.pixelColor(0, 0);
+    }));
+    clock.advance(250);
+  }
+  QColor indicator() const { return form->widgets().Shape1->brushColour(); }
+  QStringList snapshots() const {
+    return QDir(dir.path())
+        .entryList({QStringLiteral("*.jpg"), QStringLiteral("door*")}, QDir::Files);
+  }
+};
+
+TEST_F(MotionWindowTest, AChangedPictureFlashesTheIndicatorAndASteadyOneDoesNot) {
+  tickWith(picture(10));
+  EXPECT_EQ(indicator(), kSilver) << "the first tick never reports motion";
+  tickWith(picture(10));
+  EXPECT_EQ(indicator(), kSilver);
+  tickWith(picture(10 + form->settings().Sensitivity));
+  EXPECT_EQ(indicator(), kRed);
+  EXPECT_TRUE(form->LEDTimer.enabled());
+  clock.advance(100);
+  EXPECT_EQ(indicator(), kSilver);
+  EXPECT_FALSE(form->LEDTimer.enabled());
+}
+
+TEST_F(MotionWindowTest, WithDetectionOffFramesAreStillCompared) {
+  tickWith(picture(10));
+  form->btnMotionClick();
+  tickWith(picture(200));
+  EXPECT_EQ(indicator(), kSilver);
+  form->btnMotionClick();
+  tickWith(picture(200));
+  EXPECT_EQ(indicator(), kSilver) << "compared with the frame seen while off, not a stale one";
+}
+
+TEST_F(MotionWindowTest, ANewFrameSizeResumesComparisonOnTheNextTick) {
+  tickWith(picture(10));
+  QImage bigger(80, 60, QImage::Format_BGR888);
+  bigger.fill(QColor(200, 40, 200));
+  tickWith(bigger);
+  EXPECT_EQ(indicator(), kSilver);
+  bigger.fill(QColor(10, 40, 200));
+  tickWith(bigger);
+  EXPECT_EQ(indicator(), kRed);
+  EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(MotionWindowTest, MotionTakesOneSnapshotAfterTheDelayThenHolds) {
+  form->btnSnapshotClick();
+  ASSERT_TRUE(form->runState().SnapshotArmed);
+  tickWith(picture(10));
+  tickWith(picture(200));
+  EXPECT_TRUE(form->BeforeSnapTimer.enabled());
+  clock.advance(50);
+  tickWith(picture(10));  // more motion does not postpone the snapshot
+  EXPECT_TRUE(snapshots().contains(QStringLiteral("door.jpg")));
+  EXPECT_TRUE(form->runState().SnapHold);
+  EXPECT_FALSE(form->BeforeSnapTimer.enabled());
+
+  QFile::remove(dir.path(QStringLiteral("door.jpg")));
+  tickWith(picture(200));
+  EXPECT_EQ(indicator(), kRed) << "the hold blocks snapshots, not the rest";
+  EXPECT_FALSE(form->BeforeSnapTimer.enabled());
+  clock.advance(10'000);
+  EXPECT_FALSE(form->runState().SnapHold);
+  tickWith(picture(10));
+  clock.advance(100);
+  EXPECT_TRUE(snapshots().contains(QStringLiteral("door.jpg")));
+}
+
+TEST_F(MotionWindowTest, ZeroDelayAndZeroHoldMeanAtOnceAndNoHold) {
+  form->BeforeSnapTimer.setIntervalMs(0);
+  form->AfterSnapDelayTimer.setIntervalMs(0);
+  form->settings().IncrementSnap = true;
+  form->btnSnapshotClick();
+  tickWith(picture(10));
+  tickWith(picture(200));
+  tickWith(picture(10));
+  EXPECT_EQ(snapshots(), (QStringList{QStringLiteral("door1.jpg"), QStringLiteral("door2.jpg")}));
+  EXPECT_FALSE(form->runState().SnapHold);
+  EXPECT_EQ(form->widgets().statusPanel0->text(), dir.path(QStringLiteral("door2.jpg")));
+}
+
+TEST_F(MotionWindowTest, AFailedWriteIsReportedAndStartsNoHold) {
+  form->settings().SnapFile = dir.path(QStringLiteral("missing-folder/door.jpg"));
+  form->btnSnapshotClick();
+  tickWith(picture(10));
+  tickWith(picture(200));
+  clock.advance(100);
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("missing-folder/door.jpg")));
+  EXPECT_FALSE(form->runState().SnapHold);
+  EXPECT_EQ(form->settings().LastSaved, form->settings().SnapFile);
+
+  tickWith(picture(10));
+  clock.advance(100);
+  EXPECT_EQ(ui.messages.size(), 2) << "the next motion tries again";
+  EXPECT_TRUE(form->MotionTimer.enabled());
+}
+
+TEST_F(MotionWindowTest, ManualSnapshotsUseTheFileOrTheIncrementButNeverTheDate) {
+  tickWith(picture(90));
+  form->settings().DateTimeSnap = true;
+  const QString before = form->widgets().statusPanel0->text();
+  form->btnManualSnapClick();
+  EXPECT_EQ(snapshots(), QStringList{QStringLiteral("door.jpg")});
+  EXPECT_EQ(form->widgets().statusPanel0->text(), before);
+  EXPECT_TRUE(form->MotionTimer.enabled());
+
+  QImage decoded;
+  JpegInfo info;
+  ASSERT_TRUE(readJpeg(dir.path(QStringLiteral("door.jpg")), decoded, &info));
+  EXPECT_EQ(decoded.size(), QSize(64, 48));
+  EXPECT_TRUE(info.baseline);
+  EXPECT_TRUE(info.jfif);
+  EXPECT_EQ(info.components, 3);
+
+  form->settings().IncrementSnap = true;
+  form->settings().SnapNumber = 6;
+  form->btnManualSnapClick();
+  EXPECT_TRUE(snapshots().contains(QStringLiteral("door7.jpg")));
+  EXPECT_EQ(form->settings().LastSaved, dir.path(QStringLiteral("door7.jpg")));
+  EXPECT_EQ(form->widgets().statusPanel0->text(), dir.path(QStringLiteral("door7.jpg")));
+}
+
+TEST_F(MotionWindowTest, ManualSnapshotWithoutASourceDoesNothing) {
+  form->setSourceItem(-1);
+  form->btnVideoSourceCloseClick();
+  form->btnManualSnapClick();
+  EXPECT_TRUE(snapshots().isEmpty());
+  EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+// The ticks run on the manual clock while the test cameras stream in real time.
+using LiveCameraTest = test::MainWindowFixture;
+
+TEST_F(LiveCameraTest, TheMovingBallIsMotionAndTheStillPictureIsNot) {
+  createAndShow();
+  const auto flashesWithin = [&](int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      test::runEventsFor(60);
+      clock.advance(250);
+      if (form->widgets().Shape1->brushColour() == kRed) {
+        return true;
+      }
+    }
+    return false;
+  };
+  openDevice(TestVideoDevices::stillName());
+  QImage frame;
+  ASSERT_TRUE(test::waitUntil([&] { return form->GrabFrame(frame); }));
+  EXPECT_FALSE(flashesWithin(8));
+
+  openDevice(TestVideoDevices::movingName());
+  ASSERT_TRUE(test::waitUntil([&] { return form->GrabFrame(frame); }));
+  EXPECT_TRUE(flashesWithin(20));
+}
+
+}  // namespace
+}  // namespace vigilor
