@@ -104,10 +104,14 @@ TEST_F(VideoPreviewTest, StretchesOrLetterboxesAndSwitchesAtOnce) {
 
 TEST_F(VideoPreviewTest, ShowsEachNewFrame) {
   preview->resize(320, 240);
-  window.show();
   PaintCounter counter;
   preview->installEventFilter(&counter);
+  window.show();
   ASSERT_EQ(openDevice(TestVideoDevices::fedName()), QString());
+  // Let the paint of showing the window pass, so every later paint comes
+  // from a frame.
+  ASSERT_TRUE(waitUntil([&] { return counter.paints > 0; }, kFrameTimeoutMs));
+  runEventsFor(100);
 
   for (QRgb colour : {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)}) {
     QImage frame(32, 24, QImage::Format_BGR888);
