@@ -249,8 +249,8 @@ QString GstVideoSource::Impl::start(const Device& device) {
   }
 
   frames->setAccepting(true);
-  const QString failure = waitForStart(gst_element_set_state(pipeline.get(), GST_STATE_PLAYING),
-                                       device.feed != nullptr);
+  QString failure = waitForStart(gst_element_set_state(pipeline.get(), GST_STATE_PLAYING),
+                                 device.feed != nullptr);
   if (!failure.isEmpty()) {
     stop();
     lastFrame = QImage();
