@@ -24,8 +24,11 @@ std::optional<QString> FakeUi::askOpenFileName(const FileDialogOptions& options)
   if (fileAnswers.empty()) {
     return std::nullopt;
   }
-  auto answer = fileAnswers.front();
+  const QString answer = fileAnswers.front();
   fileAnswers.pop_front();
+  if (answer.isNull()) {
+    return std::nullopt;
+  }
   return answer;
 }
 

@@ -12,7 +12,8 @@ namespace vigilor::test {
 
 // Answers dialogs from a script and records every text shown. A message with
 // Yes/No takes the next scripted answer (No when none is left); a file dialog
-// takes the next scripted file name (cancel when none is left).
+// takes the next scripted file name (cancel when none is left, or for a
+// null QString).
 class FakeUi final : public Ui {
  public:
   struct Message {
@@ -30,7 +31,7 @@ class FakeUi final : public Ui {
   QStringList texts() const;
 
   std::deque<MessageAnswer> answers;
-  std::deque<std::optional<QString>> fileAnswers;
+  std::deque<QString> fileAnswers;
   QList<Message> messages;
   QList<FileDialogOptions> fileDialogs;
   int beeps = 0;

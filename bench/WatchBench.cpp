@@ -1,0 +1,145 @@
+// What watching a camera costs: the whole program (main window, preview,
+// motion ticks) against the bare capture pipeline, both fed the same live
+// 640x480 YUY2 test source at 30 frames/s for the same number of frames.
+// Each run happens in a child process so CPU time and peak memory are its own.
+
+#include "FakeUi.h"
+#include "GstVideoSource.h"
+#include "LibJpegWriter.h"
+#include "MemorySecretStore.h"
+#include "RecordingShell.h"
+#include "TForm1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kFrames = 150;  // five seconds of video
+constexpr int kFps = 30;
+const char kCaps[] = "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1";
+
+struct Usage {
+  double cpuSeconds = 0;
+  double peakRssMiB = 0;
+};
+
+template <typename Work>
+Usage runInChild(Work work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::_Exit(work());
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "benchmark child failed\n");
+    std::exit(1);
+  }
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss / 1024.0};
+}
+
+int runBarePipeline() {
+  gst_init(nullptr, nullptr);
+  char description[512];
+  std::snprintf(description, sizeof description,
+                "videotestsrc is-live=true pattern=ball num-buffers=%d ! %s ! videoconvert ! "
+                "video/x-raw,format=BGR ! fakesink sync=false",
+                kFrames, kCaps);
+  GstElement* pipeline = gst_parse_launch(description, nullptr);
+  if (!pipeline) {
+    return 1;
+  }
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      bus, GST_CLOCK_TIME_NONE, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+  if (message) {
+    gst_message_unref(message);
+  }
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  return ok ? 0 : 1;
+}
+
+int runWholeProgram() {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "watch_bench";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+
+  vigilor::test::FakeUi ui;
+  vigilor::SystemClock clock;
+  vigilor::test::MemorySecretStore secrets;
+  vigilor::test::RecordingShell shell;
+  vigilor::LibJpegWriter jpeg;
+  // A device description must end in an element, not in bare caps.
+  const QString source =
+      QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter caps=\"%1\"")
+          .arg(QLatin1String(kCaps));
+  vigilor::GstVideoSource video({{QStringLiteral("bench camera"), source, nullptr}});
+  vigilor::TForm1 form(
+      {ui, clock, secrets, video, shell, jpeg, dir.filePath(QStringLiteral("vigilor"))});
+  form.show();
+  form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
+  form.btnVideoSourceCloseClick();
+  if (!video.isActive()) {
+    std::fprintf(stderr, "the bench camera did not open: %s\n",
+                 qPrintable(ui.texts().join(QLatin1Char(' '))));
+    return 1;
+  }
+  QEventLoop loop;
+  QTimer::singleShot(kFrames * 1000 / kFps, &loop, &QEventLoop::quit);
+  loop.exec();
+  if (!ui.messages.isEmpty()) {
+    std::fprintf(stderr, "unexpected message: %s\n", qPrintable(ui.texts().join(QLatin1Char(' '))));
+    return 1;
+  }
+  return 0;
+}
+
+Usage bare;
+
+void BM_BarePipeline(benchmark::State& state) {
+  for (auto _ : state) {
+    bare = runInChild(runBarePipeline);
+  }
+  state.counters["cpu_s"] = bare.cpuSeconds;
+  state.counters["peak_rss_MiB"] = bare.peakRssMiB;
+}
+
+void BM_WholeProgram(benchmark::State& state) {
+  Usage program;
+  for (auto _ : state) {
+    program = runInChild(runWholeProgram);
+  }
+  state.counters["cpu_s"] = program.cpuSeconds;
+  state.counters["peak_rss_MiB"] = program.peakRssMiB;
+  state.counters["cpu_ratio_to_bare"] =
+      bare.cpuSeconds > 0 ? program.cpuSeconds / bare.cpuSeconds : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_BarePipeline)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WholeProgram)->Iterations(1)->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();
