@@ -1,7 +1,8 @@
 #include "MotionComparison.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <array>
+#include <cstdint>
 
 namespace vigilor {
 
@@ -16,15 +17,43 @@ void ConvertToBgr(QImage& bitmap) {
   }
 }
 
-// Changed pixels among `pixels` red components that lie 3 bytes apart from
-// the two start pointers on. Counting with an addition instead of a branch lets the compiler
-// keep the loop straight.
-std::int32_t ChangedInRow(const uchar* referenceRed, const uchar* currentRed, int pixels,
-                          int threshold) {
+constexpr int kPixelsPerBlock = 16;
+constexpr int kBlockBytes = kPixelsPerBlock * kBytesPerPixel;  // three 16-byte vectors
+
+// 1 on the red byte of each pixel of a block, 0 on blue and green.
+constexpr std::array<std::uint8_t, kBlockBytes> kRedBytes = [] {
+  std::array<std::uint8_t, kBlockBytes> lanes{};
+  for (int i = kRedOffset; i < kBlockBytes; i += kBytesPerPixel) {
+    lanes[i] = 1;
+  }
+  return lanes;
+}();
+
+inline std::uint8_t AbsoluteDifference(std::uint8_t a, std::uint8_t b) {
+  return static_cast<std::uint8_t>(a > b ? a - b : b - a);
+}
+
+// Changed pixels among `pixels` BGR pixels from the two row pointers on, for
+// a threshold of 1 to 255. Picking every third byte keeps the compiler from
+// using whole vector loads, so blocks of 16 pixels are compared byte for byte
+// and a mask keeps the red results only; the count is an addition, not a
+// branch. The bytes read are those of the compared pixels, nothing beyond.
+std::int32_t ChangedInRow(const uchar* reference, const uchar* current, int pixels,
+                          std::uint8_t threshold) {
   std::int32_t changed = 0;
-  for (int i = 0; i < pixels * kBytesPerPixel; i += kBytesPerPixel) {
-    const int difference = std::abs(int{referenceRed[i]} - int{currentRed[i]});
-    changed += difference >= threshold;
+  int pixel = 0;
+  for (; pixel + kPixelsPerBlock <= pixels; pixel += kPixelsPerBlock) {
+    const uchar* a = reference + qsizetype{pixel} * kBytesPerPixel;
+    const uchar* b = current + qsizetype{pixel} * kBytesPerPixel;
+    std::uint8_t inBlock = 0;  // at most 16
+    for (int i = 0; i < kBlockBytes; ++i) {
+      inBlock += (AbsoluteDifference(a[i], b[i]) >= threshold) & kRedBytes[i];
+    }
+    changed += inBlock;
+  }
+  for (; pixel < pixels; ++pixel) {
+    const qsizetype red = qsizetype{pixel} * kBytesPerPixel + kRedOffset;
+    changed += AbsoluteDifference(reference[red], current[red]) >= threshold;
   }
   return changed;
 }
@@ -70,14 +99,20 @@ bool CompareBitmaps(QImage& reference, QImage& current, Settings& settings, std:
   }
 
   const int pixelsPerRow = x2 - x1;
-  const qsizetype firstRedByte = qsizetype{x1} * kBytesPerPixel + kRedOffset;
+  const std::int32_t compared = pixelsPerRow * (y2 - y1);
   std::int32_t changedCount = 0;
-  for (int y = y1; y < y2; ++y) {
-    changedCount += ChangedInRow(reference.constScanLine(y) + firstRedByte,
-                                 current.constScanLine(y) + firstRedByte, pixelsPerRow, threshold);
-  }
+  if (threshold <= 0) {
+    changedCount = compared;  // every difference reaches it
+  } else if (threshold <= 255) {
+    const qsizetype firstByte = qsizetype{x1} * kBytesPerPixel;
+    const auto threshold8 = static_cast<std::uint8_t>(threshold);
+    for (int y = y1; y < y2; ++y) {
+      changedCount += ChangedInRow(reference.constScanLine(y) + firstByte,
+                                   current.constScanLine(y) + firstByte, pixelsPerRow, threshold8);
+    }
+  }  // above 255 no difference can reach it
   changed = changedCount;
-  unchanged = pixelsPerRow * (y2 - y1) - changedCount;
+  unchanged = compared - changedCount;
   return true;
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <random>
 
 namespace vigilor {
 namespace {
@@ -49,19 +51,22 @@ class ThresholdTest : public testing::TestWithParam<ThresholdCase> {};
 
 TEST_P(ThresholdTest, OnePixelCountsAsChangedFromTheThresholdOn) {
   const ThresholdCase& c = GetParam();
-  QImage reference = SolidFrame(4, 3, 10, 20, 30);
-  QImage current = reference.copy();
-  SetBgr(reference, 2, 1, 10, 20, c.referenceRed);
-  SetBgr(current, 2, 1, 10, 20, c.currentRed);
-  Settings settings = WholeFrameOf(4, 3);
-  settings.Sensitivity = c.sensitivity;
+  // Pixel 2 lies in the first block of 16, pixel 18 in the remainder.
+  for (const int x : {2, 18}) {
+    QImage reference = SolidFrame(20, 3, 10, 20, 30);
+    QImage current = reference.copy();
+    SetBgr(reference, x, 1, 10, 20, c.referenceRed);
+    SetBgr(current, x, 1, 10, 20, c.currentRed);
+    Settings settings = WholeFrameOf(20, 3);
+    settings.Sensitivity = c.sensitivity;
 
-  const Counts counts = Compare(reference, current, settings);
+    const Counts counts = Compare(reference, current, settings);
 
-  ASSERT_TRUE(counts.compared);
-  EXPECT_EQ(counts.total, 12);
-  EXPECT_EQ(counts.changed, c.changed ? 1 : 0);
-  EXPECT_EQ(counts.unchanged, c.changed ? 11 : 12);
+    ASSERT_TRUE(counts.compared);
+    EXPECT_EQ(counts.total, 60);
+    EXPECT_EQ(counts.changed, c.changed ? 1 : 0) << "pixel " << x;
+    EXPECT_EQ(counts.unchanged, c.changed ? 59 : 60) << "pixel " << x;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RedDifference, ThresholdTest,
@@ -77,15 +82,56 @@ INSTANTIATE_TEST_SUITE_P(RedDifference, ThresholdTest,
                          });
 
 TEST(CompareBitmaps, IgnoresBlueAndGreen) {
-  QImage reference = SolidFrame(8, 6, 0, 0, 77);
-  QImage current = SolidFrame(8, 6, 255, 255, 77);
-  Settings settings = WholeFrameOf(8, 6);
+  QImage reference = SolidFrame(40, 6, 0, 0, 77);
+  QImage current = SolidFrame(40, 6, 255, 255, 77);
+  Settings settings = WholeFrameOf(40, 6);
   settings.Sensitivity = 10;
 
   const Counts counts = Compare(reference, current, settings);
 
   EXPECT_EQ(counts.changed, 0);
-  EXPECT_EQ(counts.unchanged, 48);
+  EXPECT_EQ(counts.unchanged, 240);
+}
+
+// The count must agree with a plain pixel-by-pixel reading of the rule on
+// noisy frames, whatever the rectangle's alignment and the threshold.
+TEST(CompareBitmaps, AgreesWithAPixelByPixelCountOnNoise) {
+  std::mt19937 random(7);
+  const auto noise = [&random](int width, int height) {
+    QImage frame(width, height, QImage::Format_BGR888);
+    for (int y = 0; y < height; ++y) {
+      for (int i = 0; i < width * 3; ++i) frame.scanLine(y)[i] = static_cast<uchar>(random());
+    }
+    return frame;
+  };
+  QImage reference = noise(77, 9);
+  QImage current = noise(77, 9);
+  for (const std::int32_t sensitivity : {1, 10, 80, 128, 254, 255, 256, 300, 0, -5}) {
+    for (const int x1 : {0, 1, 5, 16, 33}) {
+      for (const int x2 : {2, 17, 48, 61, 77}) {
+        Settings settings = WholeFrameOf(77, 9);
+        settings.Sensitivity = sensitivity;
+        settings.AreaX1 = x1;
+        settings.AreaX2 = x2;
+        settings.AreaY1 = 1;
+        settings.AreaY2 = 8;
+        std::int32_t expectedChanged = 0;
+        std::int32_t expectedUnchanged = 0;
+        for (int y = 1; y < 8; ++y) {
+          for (int x = x1; x < x2; ++x) {
+            const int d = std::abs(int{reference.constScanLine(y)[3 * x + 2]} -
+                                   int{current.constScanLine(y)[3 * x + 2]});
+            (d < sensitivity ? expectedUnchanged : expectedChanged) += 1;
+          }
+        }
+        const Counts counts = Compare(reference, current, settings);
+        EXPECT_EQ(counts.changed, expectedChanged)
+            << "sensitivity " << sensitivity << " x " << x1 << ".." << x2;
+        EXPECT_EQ(counts.unchanged, expectedUnchanged)
+            << "sensitivity " << sensitivity << " x " << x1 << ".." << x2;
+      }
+    }
+  }
 }
 
 TEST(CompareBitmaps, DefaultRectangleLeavesOutTheLastColumnAndRow) {
