@@ -59,7 +59,6 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
       FramesTimer(services.clock, 67, false, nullptr),
       FTPTimer(services.clock, 5000, false, nullptr),
       ui_(services.ui),
-      clock_(services.clock),
       video_(services.video),
       shell_(services.shell),
       settingsFile_(SettingsFilePath(services.executablePath),

@@ -117,7 +117,6 @@ class TForm1 : public QMainWindow, public SourcePanel {
   bool sourceActive() const;
 
   Ui& ui_;
-  Clock& clock_;
   VideoSource& video_;
   Shell& shell_;
   Settings settings_;
