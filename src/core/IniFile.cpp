@@ -129,14 +129,18 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
       oneLine += c;
     }
   }
-  std::string line = std::string(key) + '=' + oneLine;
+  // Built by appending: g++ 12 warns falsely about string concatenation here.
+  std::string line(key);
+  line.append(1, '=').append(oneLine);
 
   const auto range = findSection(section);
   if (!range) {
     if (!lines_.empty() && !trimmed(lines_.back()).empty()) {
       lines_.emplace_back();
     }
-    lines_.emplace_back("[" + std::string(section) + "]");
+    std::string header(1, '[');
+    header.append(section).append(1, ']');
+    lines_.push_back(std::move(header));
     lines_.push_back(std::move(line));
     return;
   }
