@@ -10,20 +10,13 @@
 
 #include <QApplication>
 
-namespace {
-
-QWidget* mainWindow = nullptr;
-
-QWidget* dialogParent() { return mainWindow; }
-
-}  // namespace
-
 // The composition root: the only place that makes the real platform objects.
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vigilor"));
 
-  vigilor::QtUi ui(dialogParent);
+  QWidget* mainWindow = nullptr;  // dialogs are parented to it once it exists
+  vigilor::QtUi ui([&mainWindow] { return mainWindow; });
   vigilor::SystemClock clock;
   vigilor::KeychainSecretStore secrets(QStringLiteral("Vigilor"));
   vigilor::GstVideoSource video;
@@ -40,7 +33,5 @@ int main(int argc, char* argv[]) {
   form1.setOtherWindows(&form2, &form3, &form4, &form5);
 
   form1.show();
-  const int result = QApplication::exec();
-  mainWindow = nullptr;
-  return result;
+  return QApplication::exec();
 }

@@ -9,7 +9,7 @@
 
 namespace vigilor {
 
-QtUi::QtUi(QWidget* (*parentWidget)()) : parentWidget_(parentWidget) {}
+QtUi::QtUi(std::function<QWidget*()> parentWidget) : parentWidget_(std::move(parentWidget)) {}
 
 QWidget* QtUi::parent() const { return parentWidget_ ? parentWidget_() : nullptr; }
 

@@ -2,6 +2,8 @@
 
 #include "Ui.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace vigilor {
@@ -11,7 +13,7 @@ class QtUi final : public Ui {
  public:
   // Dialogs are parented to the widget the function returns when it is called
   // (the main window once it exists).
-  explicit QtUi(QWidget* (*parentWidget)() = nullptr);
+  explicit QtUi(std::function<QWidget*()> parentWidget = nullptr);
 
   MessageAnswer showMessage(const QString& text, MessageButtons buttons,
                             std::optional<QPoint> position) override;
@@ -26,7 +28,7 @@ class QtUi final : public Ui {
 
  private:
   QWidget* parent() const;
-  QWidget* (*parentWidget_)();
+  std::function<QWidget*()> parentWidget_;
 };
 
 }  // namespace vigilor
