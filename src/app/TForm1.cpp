@@ -43,6 +43,9 @@ std::uint32_t framePeriodMs(std::uint32_t fps) {
 }
 
 const QString kNeedSource = QStringLiteral("A video source needs to be selected.");
+const QString kSnapshotSubject = QStringLiteral("motion snapshot");
+const QString kEmailSubject = QStringLiteral("motion e-mail");
+const QString kAlarmSubject = QStringLiteral("motion alarm");
 
 }  // namespace
 
@@ -209,53 +212,49 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- switches and menu commands ---------------------------------------------
 
-void TForm1::setSwitch(QToolButton* button, const QString& picture, const QString& hint) {
-  button->setIcon(ButtonPicture(picture, button->iconSize().width()));
-  button->setProperty("picture", picture);
-  button->setToolTip(hint);
+void TForm1::showSwitch(QToolButton* button, bool on, const QString& picture,
+                        const QString& subject) {
+  const QString shown = on ? picture : picture + QStringLiteral("off");
+  button->setIcon(ButtonPicture(shown, button->iconSize().width()));
+  button->setProperty("picture", shown);
+  button->setToolTip((on ? QStringLiteral("Disable ") : QStringLiteral("Enable ")) + subject);
 }
-
-bool TForm1::sourceActive() const { return video_.isActive(); }
 
 void TForm1::btnMotionClick() {
   settings_.MotionEnabled = !settings_.MotionEnabled;
-  if (settings_.MotionEnabled) {
-    setSwitch(widgets_.btnMotion, QStringLiteral("motion"),
-              QStringLiteral("Disable motion detection"));
-  } else {
-    setSwitch(widgets_.btnMotion, QStringLiteral("motionoff"),
-              QStringLiteral("Enable motion detection"));
-  }
+  showMotionSwitch();
+}
+
+void TForm1::showMotionSwitch() {
+  showSwitch(widgets_.btnMotion, settings_.MotionEnabled, QStringLiteral("motion"),
+             QStringLiteral("motion detection"));
 }
 
 void TForm1::btnSnapshotClick() {
-  if (!sourceActive()) {
+  if (!video_.isActive()) {
     ui_.showMessage(kNeedSource);
     return;
   }
   if (state_.SnapshotArmed) {
     state_.SnapshotArmed = false;
-    setSwitch(widgets_.btnSnapshot, QStringLiteral("snapshotoff"),
-              QStringLiteral("Enable motion snapshot"));
+    showSwitch(widgets_.btnSnapshot, false, QStringLiteral("snapshot"), kSnapshotSubject);
     return;
   }
   if (settings_.SnapFile.isEmpty()) {
     Snapshotfilename1Click();
   }
   state_.SnapshotArmed = true;
-  setSwitch(widgets_.btnSnapshot, QStringLiteral("snapshot"),
-            QStringLiteral("Disable motion snapshot"));
+  showSwitch(widgets_.btnSnapshot, true, QStringLiteral("snapshot"), kSnapshotSubject);
 }
 
 void TForm1::btnEmailClick() {
-  if (!sourceActive()) {
+  if (!video_.isActive()) {
     ui_.showMessage(kNeedSource);
     return;
   }
   if (state_.EmailArmed) {
     state_.EmailArmed = false;
-    setSwitch(widgets_.btnEmail, QStringLiteral("emailoff"),
-              QStringLiteral("Enable motion e-mail"));
+    showSwitch(widgets_.btnEmail, false, QStringLiteral("email"), kEmailSubject);
     return;
   }
   if (!state_.SnapshotArmed) {
@@ -266,13 +265,13 @@ void TForm1::btnEmailClick() {
     return;
   }
   state_.EmailArmed = true;
-  setSwitch(widgets_.btnEmail, QStringLiteral("email"), QStringLiteral("Disable motion e-mail"));
+  showSwitch(widgets_.btnEmail, true, QStringLiteral("email"), kEmailSubject);
 }
 
 void TForm1::btnAlarmClick() {
   if (state_.AlarmArmed) {
     state_.AlarmArmed = false;
-    setSwitch(widgets_.btnAlarm, QStringLiteral("alarmoff"), QStringLiteral("Enable motion alarm"));
+    showSwitch(widgets_.btnAlarm, false, QStringLiteral("alarm"), kAlarmSubject);
     return;
   }
   if (!settings_.UseSiren && !settings_.UseUserSound) {
@@ -280,7 +279,7 @@ void TForm1::btnAlarmClick() {
     return;
   }
   state_.AlarmArmed = true;
-  setSwitch(widgets_.btnAlarm, QStringLiteral("alarm"), QStringLiteral("Disable motion alarm"));
+  showSwitch(widgets_.btnAlarm, true, QStringLiteral("alarm"), kAlarmSubject);
 }
 
 void TForm1::Snapshotfilename1Click() {
@@ -356,8 +355,7 @@ void TForm1::btnVideoSourceCloseClick() {
   MotionTimer.setEnabled(true);
   widgets_.btnManualSnap->setEnabled(true);
   settings_.MotionEnabled = true;
-  setSwitch(widgets_.btnMotion, QStringLiteral("motion"),
-            QStringLiteral("Disable motion detection"));
+  showMotionSwitch();
 }
 
 void TForm1::onCaptureFailure() {

@@ -108,13 +108,15 @@ class TForm1 : public QMainWindow, public SourcePanel {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Every switch shows its state through this one function.
-  void setSwitch(QToolButton* button, const QString& picture, const QString& hint);
+  // Every switch shows its state through this one function: the picture
+  // `picture` or `picture`+"off", the hint "Disable "/"Enable " + `subject`.
+  static void showSwitch(QToolButton* button, bool on, const QString& picture,
+                         const QString& subject);
+  void showMotionSwitch();
   void connectWidgets();
   void onCaptureFailure();
   void startSnapshotDelay();
   void showSnapshotResult(const SnapshotResult& result);
-  bool sourceActive() const;
 
   Ui& ui_;
   VideoSource& video_;

@@ -17,12 +17,6 @@ void IncrementSnapNumber(Settings& settings) {
 
 }  // namespace
 
-QString PathWithoutExtension(const QString& path) {
-  const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
-  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-  return dot >= nameStart ? path.left(dot) : path;
-}
-
 QString IncrementSnapName(const QString& snapFile, std::int32_t number) {
   return PathWithoutExtension(snapFile) + QString::number(number) + kJpegExtension;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilePaths.h"
 #include "Settings.h"
 
 #include <QDateTime>
@@ -8,11 +9,6 @@
 #include <cstdint>
 
 namespace vigilor {
-
-// `path` without the extension of its file-name part: from the last "." after
-// the last "/" on. A name without a dot loses nothing; dots in folder names
-// never count.
-QString PathWithoutExtension(const QString& path);
 
 // "<snapFile without extension><number>.jpg"
 QString IncrementSnapName(const QString& snapFile, std::int32_t number);

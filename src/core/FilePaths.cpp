@@ -2,11 +2,14 @@
 
 namespace vigilor {
 
-QString ReplaceExtension(const QString& path, const QString& extension) {
+QString PathWithoutExtension(const QString& path) {
   const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
   const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-  const QString stem = dot > nameStart ? path.left(dot) : path;
-  return stem + extension;
+  return dot >= nameStart ? path.left(dot) : path;
+}
+
+QString ReplaceExtension(const QString& path, const QString& extension) {
+  return PathWithoutExtension(path) + extension;
 }
 
 }  // namespace vigilor
