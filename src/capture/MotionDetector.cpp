@@ -32,7 +32,10 @@ MotionTick MotionDetector::tick() {
     }
     return result;
   }
-  state_.ReferenceFrame = state_.CurrentFrame;
+  // The current frame becomes the reference. Swapping instead of copying
+  // hands the old reference's memory to the next grab, so the tick neither
+  // allocates nor makes the grab copy a shared picture before overwriting it.
+  state_.ReferenceFrame.swap(state_.CurrentFrame);
   result.motion = result.changed > 0 && settings_.MotionEnabled;
   return result;
 }
