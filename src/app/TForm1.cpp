@@ -6,6 +6,7 @@
 #include "DisplayText.h"
 #include "HelpFile.h"
 #include "IndicatorSquare.h"
+#include "ScreenColour.h"
 #include "Shell.h"
 #include "TForm2.h"
 #include "Ui.h"
@@ -379,7 +380,7 @@ void TForm1::MotionTimerTimer() {
   if (!motionDetector_.tick().motion) {
     return;
   }
-  widgets_.Shape1->setBrushColour(QColor(255, 0, 0));
+  widgets_.Shape1->setBrushColour(ScreenColour(kClRed));
   LEDTimer.setEnabled(true);
   if (state_.SnapshotArmed && !state_.SnapHold) {
     startSnapshotDelay();
@@ -397,7 +398,7 @@ void TForm1::startSnapshotDelay() {
 }
 
 void TForm1::LEDTimerTimer() {
-  widgets_.Shape1->setBrushColour(QColor(192, 192, 192));
+  widgets_.Shape1->setBrushColour(ScreenColour(kClSilver));
   LEDTimer.setEnabled(false);
 }
 
