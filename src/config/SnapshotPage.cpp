@@ -13,7 +13,7 @@ constexpr int kSnapWaitMinimum = 5;
 
 SnapshotPage::SnapshotPage(PageContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
-  QGroupBox* group = makeGroup(this, QStringLiteral("Snapshot "), 6, 6, 320, 318);
+  QGroupBox* group = makeGroup(this, QStringLiteral("Snapshot "), 6, 6, 320, 300);
   makeLabel(group, QStringLiteral("Save captured image as:"), 10, 20, 200);
   edSnapFile = makeEdit(group, 10, 36, 220);
   edSnapFile->setText(QStringLiteral("untitled.jpg"));
@@ -25,15 +25,15 @@ SnapshotPage::SnapshotPage(PageContext& context, QWidget* parent)
   rbDateTime = makeRadio(group, QStringLiteral("Append date/time to filename"), 10, 112, 220);
   cbStartSnapAuto = makeCheck(group, QStringLiteral("Start capture automatically"), 10, 138, 220);
 
-  QGroupBox* delays = makeGroup(group, QStringLiteral("Delays "), 10, 166, 300, 140);
-  makeLabel(delays, QStringLiteral("Before capturing image, wait.."), 10, 22, 180);
-  spDelay = new SpinEdit(delays, 0, 5000, 10, 190, 18);
+  QGroupBox* delays = makeGroup(group, QStringLiteral("Delays "), 10, 166, 300, 120);
+  makeLabel(delays, QStringLiteral("Before capturing image, wait.."), 10, 24, 160);
+  spDelay = new SpinEdit(delays, 0, 5000, 10, 168, 20, 62);
   spDelay->setSingleStep(10);
-  makeLabel(delays, QStringLiteral("milliseconds"), 190 + 70, 22, 36 + 30);
-  makeLabel(delays, QStringLiteral("Before next capture, wait at least"), 10, 90, 180);
-  Panel1 = makeReadout(delays, QStringLiteral("00:00:10"), 190, 62, 65);
-  spSnapWait = new SpinEdit(delays, kSnapWaitMinimum, 99'999'999, 10, 190, 86, 75);
-  makeLabel(delays, QStringLiteral("seconds"), 270, 90, 28);
+  makeLabel(delays, QStringLiteral("milliseconds"), 234, 24, 62);
+  Panel1 = makeReadout(delays, QStringLiteral("00:00:10"), 168, 56, 76);
+  makeLabel(delays, QStringLiteral("Before next capture, wait at least"), 10, 84, 160);
+  spSnapWait = new SpinEdit(delays, kSnapWaitMinimum, 99'999'999, 10, 168, 80, 76);
+  makeLabel(delays, QStringLiteral("seconds"), 248, 84, 48);
 
   connect(btnSnapBrowse, &QPushButton::clicked, this, [this] { btnSnapBrowseClick(); });
   connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(); });

@@ -6,7 +6,9 @@
 #include "Overlay.h"
 #include "Ui.h"
 
+#include <QKeyEvent>
 #include <QShowEvent>
+#include <QTabBar>
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +58,12 @@ TForm2::TForm2(ConfigHost& host, Ui& ui, Clock& clock, QWidget* parent)
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setGeometry(4, 4, 340, 372);
+  // Narrow tabs, so the seven pages fit side by side without scroll arrows.
+  PageControl1->tabBar()->setStyleSheet(QStringLiteral(
+      "QTabBar::tab { padding: 3px 5px; border: 1px solid palette(mid); border-bottom: none;"
+      " border-top-left-radius: 3px; border-top-right-radius: 3px; background: palette(button); }"
+      "QTabBar::tab:selected { background: palette(window); }"
+      "QTabBar::tab:!selected { margin-top: 2px; }"));
   TabSheet1 = new MotionPage(context_, PageControl1);
   TabSheet2 = new SnapshotPage(context_, PageControl1);
   TabSheet3 = new VideoPage(context_, PageControl1);
@@ -188,6 +196,15 @@ void TForm2::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormShow();
   runPageShow();
+}
+
+// The dialog has no cancel button, so Escape does not close it.
+void TForm2::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TForm2::runPageShow() {
