@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -18,7 +19,7 @@ namespace vigilor::test {
 // which sox reads up to the end of the file.
 class SoundCapture {
  public:
-  explicit SoundCapture(QString dir) : dir_(std::move(dir)) {}
+  explicit SoundCapture(QString dir) : dir_(std::move(dir)) { QDir().mkpath(dir_); }
 
   std::function<QString()> output() {
     return [this] {
