@@ -1,6 +1,7 @@
 #include "GstSoundPlayer.h"
 
 #include "GstHandles.h"
+#include "NativeFile.h"
 
 #include <gst/app/gstappsrc.h>
 
@@ -85,10 +86,9 @@ std::unique_ptr<Playback> Playback::ofImage(const QByteArray& image, const QStri
 
 std::unique_ptr<Playback> Playback::ofFile(const QString& path, const QString& output) {
   GError* raw = nullptr;
-  // A URI, not a command line: blanks, quotes and "#" in the name stay part
-  // of the name.
-  const gst::CharPtr uri(gst_filename_to_uri(QFile::encodeName(path).constData(), &raw));
-  gst::ErrorPtr uriError(raw);
+  // A URI of the name's exact bytes: blanks, quotes and "#" stay part of it.
+  const gst::CharPtr uri(gst_filename_to_uri(nativePath(path).constData(), &raw));
+  const gst::ErrorPtr uriError(raw);
   if (!uri) return {};
 
   GstElement* made = gst_element_factory_make("playbin", nullptr);
@@ -160,7 +160,9 @@ struct GstSoundPlayer::Impl {
 };
 
 GstSoundPlayer::GstSoundPlayer(OutputDescription output)
-    : impl_((initGstreamerOnce(), std::make_unique<Impl>(std::move(output)))) {}
+    : impl_(std::make_unique<Impl>(std::move(output))) {
+  initGstreamerOnce();
+}
 
 GstSoundPlayer::~GstSoundPlayer() = default;
 

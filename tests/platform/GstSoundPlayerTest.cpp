@@ -1,3 +1,4 @@
+#include "ByteText.h"
 #include "EventWait.h"
 #include "GstSoundPlayer.h"
 #include "QStringPrinter.h"
@@ -6,6 +7,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,16 @@ TEST_F(SoundPlayerTest, AFilePlaysToItsEndBeforeTheCallReturns) {
   EXPECT_EQ(SoundCapture::samples(heard), SoundCapture::samples(file));
   EXPECT_TRUE(SoundCapture::soxInfo(heard).contains(QStringLiteral("8-bit Unsigned Integer PCM")))
       << "the file is complete: wavenc wrote its final header at the end of the stream";
+}
+
+TEST_F(SoundPlayerTest, ANameThatIsNotUtf8ReachesTheDiskAsItsBytes) {
+  const QString made = tone(QStringLiteral("made.wav"), 0.2, 660);
+  const QByteArray bytes = QFile::encodeName(dir.path()) + "/cloche-\xe9t\xe9.wav";
+  ASSERT_EQ(std::rename(QFile::encodeName(made).constData(), bytes.constData()), 0);
+  player.playFileToEnd(textFromBytes(bytes));
+  ASSERT_EQ(capture.heard().size(), 1);
+  EXPECT_NEAR(SoundCapture::soxSeconds(capture.heard()[0]), 0.2, kSampleSeconds)
+      << "the file itself, not the fallback";
 }
 
 TEST_F(SoundPlayerTest, AFileStopsTheSoundInTheBackground) {
