@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "QStringPrinter.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace vigilor {
@@ -77,14 +78,18 @@ TEST_F(AlarmLaunchTest, MotionSoundsTheArmedSirenAndSteadyPicturesDoNot) {
 TEST_F(AlarmLaunchTest, ContinuousMotionRestartsTheSirenOnEveryTick) {
   form->settings().UseSiren = true;
   armAlarm();
+  QElapsedTimer elapsed;
+  elapsed.start();
   motion();
   test::runEventsFor(250);
   motion();
+  const double secondTickDone = elapsed.elapsed() / 1000.0;
   ASSERT_TRUE(waitForSilence());
 
   const QStringList heardFiles = heard.heard();
   ASSERT_EQ(heardFiles.size(), 2);
-  EXPECT_LT(SoundCapture::soxSeconds(heardFiles[0]), 1.0) << "cut by the next motion";
+  EXPECT_LT(SoundCapture::soxSeconds(heardFiles[0]), secondTickDone + 0.1)
+      << "cut by the next motion";
   EXPECT_EQ(SoundCapture::samples(heardFiles[1]), sirenSamples()) << "whole, from its start";
 }
 

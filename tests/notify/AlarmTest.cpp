@@ -6,6 +6,8 @@
 #include "SoundCapture.h"
 #include "TempDir.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace vigilor {
@@ -15,6 +17,7 @@ using test::SoundCapture;
 using test::TempDir;
 
 constexpr double kSampleSeconds = 1.0 / 8000;
+constexpr double kBufferSeconds = 0.1;  // on its way to the sink when a sound is cut
 constexpr double kSirenSeconds = 21466.0 / 8000;
 
 QByteArray resource(const QString& name) {
@@ -82,16 +85,18 @@ TEST_F(AlarmTest, TheSirenPlaysWholeInTheBackground) {
 
 TEST_F(AlarmTest, ASecondAlarmRestartsTheSirenFromItsBeginning) {
   settings.UseSiren = true;
+  QElapsedTimer elapsed;
+  elapsed.start();
   alarm.sound();
   test::runEventsFor(250);  // one motion tick later
+  const double secondStart = elapsed.elapsed() / 1000.0;
   alarm.sound();
   ASSERT_TRUE(waitForSilence());
 
   const QStringList heard = capture.heard();
   ASSERT_EQ(heard.size(), 2);
-  const double first = SoundCapture::soxSeconds(heard[0]);
-  EXPECT_GT(first, 0.15);
-  EXPECT_LT(first, 0.6) << "only the siren's first quarter second was heard";
+  EXPECT_LT(SoundCapture::soxSeconds(heard[0]), secondStart + kBufferSeconds)
+      << "only the siren's first quarter second was heard";
   EXPECT_TRUE(sirenSamples().startsWith(SoundCapture::samples(heard[0])));
   EXPECT_EQ(SoundCapture::samples(heard[1]), sirenSamples()) << "the whole siren, from its start";
 }

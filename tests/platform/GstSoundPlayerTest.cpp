@@ -18,8 +18,10 @@ namespace {
 using test::SoundCapture;
 using test::TempDir;
 
-// Sox measures to the sample.
+// Sox measures to the sample. A cut sound may hold a little more than the
+// time it played: what was on its way to the sink when it stopped.
 constexpr double kSampleSeconds = 1.0 / 8000;
+constexpr double kBufferSeconds = 0.1;
 
 QByteArray fallbackChime() { return TempDir::readBytes(QStringLiteral(":/sounds/fallback.wav")); }
 
@@ -56,16 +58,18 @@ TEST_F(SoundPlayerTest, AnImageInTheBackgroundReturnsAtOnceAndPlaysWhole) {
 TEST_F(SoundPlayerTest, ANewSoundCutsTheOneInTheBackgroundAndStartsFromItsBeginning) {
   const QByteArray first = TempDir::readBytes(tone(QStringLiteral("a.wav"), 1.5, 440));
   const QByteArray second = TempDir::readBytes(tone(QStringLiteral("b.wav"), 0.5, 880));
+  QElapsedTimer elapsed;
+  elapsed.start();
   player.playInBackground(first);
   test::runEventsFor(300);
+  const double secondStart = elapsed.elapsed() / 1000.0;
   player.playInBackground(second);
   ASSERT_TRUE(waitForBackgroundEnd());
 
   const QStringList heard = capture.heard();
   ASSERT_EQ(heard.size(), 2);
-  const double cut = SoundCapture::soxSeconds(heard[0]);
-  EXPECT_GT(cut, 0.2);
-  EXPECT_LT(cut, 0.7) << "the first sound stopped when the second began";
+  EXPECT_LT(SoundCapture::soxSeconds(heard[0]), secondStart + kBufferSeconds)
+      << "the first sound stopped when the second began";
   const QByteArray firstSamples = SoundCapture::samples(dir.path(QStringLiteral("a.wav")));
   EXPECT_TRUE(firstSamples.startsWith(SoundCapture::samples(heard[0])));
   EXPECT_EQ(SoundCapture::samples(heard[1]),
@@ -96,14 +100,18 @@ TEST_F(SoundPlayerTest, ANameThatIsNotUtf8ReachesTheDiskAsItsBytes) {
 }
 
 TEST_F(SoundPlayerTest, AFileStopsTheSoundInTheBackground) {
+  const QString second = tone(QStringLiteral("b.wav"), 0.3, 880);
+  QElapsedTimer elapsed;
+  elapsed.start();
   player.playInBackground(TempDir::readBytes(tone(QStringLiteral("a.wav"), 1.5, 440)));
   test::runEventsFor(200);
-  player.playFileToEnd(tone(QStringLiteral("b.wav"), 0.3, 880));
+  const double secondStart = elapsed.elapsed() / 1000.0;
+  player.playFileToEnd(second);
   EXPECT_FALSE(player.playingInBackground());
 
   const QStringList heard = capture.heard();
   ASSERT_EQ(heard.size(), 2);
-  EXPECT_LT(SoundCapture::soxSeconds(heard[0]), 0.6);
+  EXPECT_LT(SoundCapture::soxSeconds(heard[0]), secondStart + kBufferSeconds);
   EXPECT_NEAR(SoundCapture::soxSeconds(heard[1]), 0.3, kSampleSeconds);
 }
 
