@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Alarm.h"
 #include "AreaEditor.h"
 #include "ConfigHost.h"
 #include "EmailPages.h"
@@ -26,7 +27,7 @@ class Ui;
 // settings once and from then on are the working copy of them, taken over
 // on "Apply" and whenever the dialog closes. Each page is its own class with
 // its own loading and take-over; this class holds what the pages share.
-class TForm2 : public QDialog {
+class TForm2 : public QDialog, public SoundChoice {
   Q_OBJECT
 
  public:
@@ -57,6 +58,8 @@ class TForm2 : public QDialog {
   QCheckBox* cbDebug() const { return TabSheet7->cbDebug; }
   QCheckBox* cbSiren() const { return TabSheet7->cbSiren; }
   QCheckBox* cbUserSound() const { return TabSheet7->cbUserSound; }
+  bool sirenChecked() const override { return cbSiren()->isChecked(); }
+  bool userSoundChecked() const override { return cbUserSound()->isChecked(); }
   QLineEdit* edSnapFile() const { return TabSheet2->edSnapFile; }
   QLineEdit* edVideoFile() const { return TabSheet3->edVideoFile; }
   const AreaEditor& areaEditor() const { return *areaEditor_; }

@@ -159,6 +159,16 @@ TEST_F(ConfigDialogTest, DebugBoxIsReadAtOnceAndAppliedToTheMainWindow) {
   EXPECT_FALSE(form->widgets().Panel7->isVisibleTo(form.get()));
 }
 
+// The alarm reads the sound boxes as they stand, applied or not.
+TEST_F(ConfigDialogTest, SoundButtonPlaysWhatTheBoxesShow) {
+  createDialog();
+  dialog->cbSiren()->setChecked(true);
+  dialog->TabSheet7->btnSound->click();
+  ASSERT_TRUE(test::waitUntil([this] { return !sound.playingInBackground(); }, 10000));
+  EXPECT_EQ(heard.heard().size(), 1);
+  EXPECT_FALSE(settings().UseSiren);
+}
+
 TEST_F(ConfigDialogTest, UntickingTheFrameCounterClearsIt) {
   createDialog();
   form->widgets().Panel7->setText(QStringLiteral("12"));
