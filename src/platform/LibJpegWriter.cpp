@@ -1,6 +1,7 @@
 #include "LibJpegWriter.h"
 
 #include "LibJpegErrorTrap.h"
+#include "StaleTempFiles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -216,6 +217,7 @@ QString LibJpegWriter::write(const QImage& frame, const QString& path) {
                          ? frame
                          : frame.convertToFormat(QImage::Format_BGR888);
 
+  removeStaleTempFilesBeside(path);
   TempFile temp;
   if (const int error = temp.create(path); error != 0) {
     return FailureText(path, SystemReason(error));
