@@ -85,6 +85,23 @@ std::vector<Device> systemDevices() {
   return devices;
 }
 
+// A source description as one element. Only its picture output is ghosted:
+// ghosting every unlinked pad would also take the input of an element
+// waiting for a pad that appears later (`multipartdemux ! ...` for a camera
+// over HTTP), and that link would then fail.
+GstElement* parseSourceBin(const QString& description, QString& error) {
+  GError* raw = nullptr;
+  GstElement* made = gst_parse_bin_from_description_full(
+      description.toUtf8().constData(), FALSE, nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &raw);
+  const gst::ErrorPtr parseError(raw);
+  if (parseError) error = gst::fromUtf8(parseError->message);
+  if (!made || !GST_IS_BIN(made)) return made;
+  if (const PadPtr output{gst_bin_find_unlinked_pad(GST_BIN(made), GST_PAD_SRC)}) {
+    gst_element_add_pad(made, gst_ghost_pad_new("src", output.get()));
+  }
+  return made;
+}
+
 QString messageText(GstMessage* message) {
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
     return QStringLiteral("The video source stopped sending pictures.");
@@ -214,11 +231,7 @@ gst::ElementPtr GstVideoSource::Impl::makeSource(const Device& device, QString& 
   if (device.device) {
     made = gst_device_create_element(device.device.get(), "source");
   } else {
-    GError* raw = nullptr;
-    made = gst_parse_bin_from_description_full(device.description.toUtf8().constData(), TRUE,
-                                               nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &raw);
-    const gst::ErrorPtr parseError(raw);
-    if (parseError) error = gst::fromUtf8(parseError->message);
+    made = parseSourceBin(device.description, error);
   }
   if (!made) {
     if (error.isEmpty()) error = QStringLiteral("The video source could not be created.");
