@@ -67,7 +67,9 @@ bool FrameFeed::pushJpeg(const QByteArray& jpeg) {
     state_->jpegCaps = true;
     state_->capsSize = QSize();
   }
-  GstBuffer* buffer = gst_buffer_new_memdup(jpeg.constData(), static_cast<gsize>(jpeg.size()));
+  GstBuffer* buffer =
+      jpeg.isEmpty() ? gst_buffer_new()
+                     : gst_buffer_new_memdup(jpeg.constData(), static_cast<gsize>(jpeg.size()));
   return gst_app_src_push_buffer(appsrc, buffer) == GST_FLOW_OK;  // takes the buffer
 }
 
