@@ -179,8 +179,13 @@ def one_run(args, frames, fps, use_motion):
                 ["motion", "-n", "-c", motion_config(work, f"{base}/motion", fps)],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=work)
 
-        if processes["vigilor"].stdout.readline().strip() != "ready":
-            raise RuntimeError("the program did not open the camera")
+        if args.baseline:
+            processes["baseline"] = subprocess.Popen(
+                [args.baseline, source.replace("/vigilor ", "/baseline ")], env=env,
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        for name in ("vigilor", "baseline"):
+            if name in processes and processes[name].stdout.readline().strip() != "ready":
+                raise RuntimeError(f"{name} did not open the camera")
         time.sleep(args.warmup)
         for name, process in processes.items():
             if process.poll() is not None:
@@ -206,7 +211,7 @@ def one_run(args, frames, fps, use_motion):
 
     cpu = {name: 100.0 * (after[name] - before[name]) / elapsed for name in processes}
     rates = {label: (sent_after.get(label, 0) - sent_before.get(label, 0)) / elapsed
-             for label in ("vigilor", "bare", "motion")}
+             for label in ("vigilor", "baseline", "bare", "motion")}
     return cpu, rss, rates
 
 
@@ -222,6 +227,9 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=30.0, help="sampling window")
     parser.add_argument("--warmup", type=float, default=5.0)
+    parser.add_argument("--baseline",
+                        help="another watch_camera build (say, of an earlier commit) to run "
+                        "alongside on the same display")
     parser.add_argument("--no-motion", action="store_true",
                         help="leave the motion daemon out even when installed")
     args = parser.parse_args()
@@ -245,6 +253,11 @@ def main():
             figures = {"vigilor/bare": ratio, "(vigilor+Xvfb)/bare": with_x,
                        "vigilor %": cpu["vigilor"], "bare %": cpu["bare jpegdec"],
                        "vigilor RSS MiB": rss["vigilor"]}
+            if "baseline" in cpu:
+                line += f", baseline {cpu['baseline']:.2f}"
+                figures["baseline/bare"] = cpu["baseline"] / cpu["bare jpegdec"]
+                figures["vigilor/baseline"] = cpu["vigilor"] / cpu["baseline"]
+                figures["baseline RSS MiB"] = rss["baseline"]
             if "motion" in cpu:
                 line += f", motion {cpu['motion']:.2f}"
                 figures["motion/bare"] = cpu["motion"] / cpu["bare jpegdec"]
