@@ -71,17 +71,11 @@ QSize FrameConverter::frameSize(GstSample* sample) {
 }
 
 bool FrameConverter::toBitmap(GstSample* sample, QImage& bitmap) {
-  if (!convert(sample, QSize(), QImage::Format_BGR888, spare_)) return false;
-  // The caller's old picture becomes the next spare, so steady grabs reuse
-  // two buffers instead of allocating.
-  std::swap(bitmap, spare_);
-  return true;
+  return convert(sample, QSize(), QImage::Format_BGR888, bitmap);
 }
 
 bool FrameConverter::toPicture(GstSample* sample, QSize size, QImage& picture) {
-  if (size.isEmpty() || !convert(sample, size, QImage::Format_RGB32, spare_)) return false;
-  std::swap(picture, spare_);
-  return true;
+  return !size.isEmpty() && convert(sample, size, QImage::Format_RGB32, picture);
 }
 
 bool FrameConverter::convert(GstSample* sample, QSize size, QImage::Format format, QImage& out) {
@@ -89,27 +83,29 @@ bool FrameConverter::convert(GstSample* sample, QSize size, QImage::Format forma
   GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
   if (!caps || !buffer) return false;
   if (isJpeg(caps)) {
+    // Corruption shows only part way through a JPEG, so it is decoded into
+    // the spare picture first. The caller's old picture becomes the next
+    // spare, so steady decoding reuses two buffers instead of allocating.
     const MappedBuffer bytes(buffer);
-    return bytes.ok() && jpeg::decodeFrame(bytes.data(), bytes.size(), size, format, out);
+    if (!bytes.ok() || !jpeg::decodeFrame(bytes.data(), bytes.size(), size, format, spare_)) {
+      return false;
+    }
+    std::swap(out, spare_);
+    return true;
   }
   GstVideoInfo in;
   if (!gst_video_info_from_caps(&in, caps)) return false;
   return convertRaw(sample, in, size.isEmpty() ? QSize(in.width, in.height) : size, format, out);
 }
 
+// Raw frames are converted straight into `out`: nothing can fail once the
+// conversion has begun.
 bool FrameConverter::convertRaw(GstSample* sample, const GstVideoInfo& in, QSize size,
                                 QImage::Format format, QImage& out) {
-  if (out.size() != size || out.format() != format || !out.isDetached()) {
-    out = QImage(size, format);
-    if (out.isNull()) return false;
-  }
-  // Both sides round rows up to 4 bytes, so the picture's memory is a valid
-  // frame of this format.
   GstVideoInfo outInfo;
   gst_video_info_set_format(
       &outInfo, format == QImage::Format_RGB32 ? GST_VIDEO_FORMAT_BGRx : GST_VIDEO_FORMAT_BGR,
       static_cast<guint>(size.width()), static_cast<guint>(size.height()));
-  if (GST_VIDEO_INFO_PLANE_STRIDE(&outInfo, 0) != out.bytesPerLine()) return false;
   if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN && format == QImage::Format_RGB32) {
     gst_video_info_set_format(&outInfo, GST_VIDEO_FORMAT_xRGB, static_cast<guint>(size.width()),
                               static_cast<guint>(size.height()));
@@ -124,6 +120,15 @@ bool FrameConverter::convertRaw(GstSample* sample, const GstVideoInfo& in, QSize
 
   GstVideoFrame inFrame;
   if (!gst_video_frame_map(&inFrame, &in, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+    return false;
+  }
+  if (out.size() != size || out.format() != format || !out.isDetached()) {
+    out = QImage(size, format);
+  }
+  // Both sides round rows up to 4 bytes, so the picture's memory is a valid
+  // frame of this format.
+  if (out.isNull() || GST_VIDEO_INFO_PLANE_STRIDE(&outInfo, 0) != out.bytesPerLine()) {
+    gst_video_frame_unmap(&inFrame);
     return false;
   }
   const auto outBytes = static_cast<gsize>(out.sizeInBytes());

@@ -44,7 +44,8 @@ class FrameConverter {
   GstVideoConverter* converter_ = nullptr;
   GstVideoInfo converterIn_{};
   GstVideoInfo converterOut_{};
-  QImage spare_;  // decoded into first, so a failure leaves the caller's picture whole
+  QImage spare_;  // JPEG frames are decoded into it first, so a failure leaves the caller's picture
+                  // whole
 };
 
 }  // namespace vigilor::gst
