@@ -10,6 +10,7 @@
 // time (default: until it is terminated, which ends it at once).
 
 #include "FakeUi.h"
+#include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
 #include "LibJpegWriter.h"
 #include "MemorySecretStore.h"
@@ -33,11 +34,12 @@ int main(int argc, char* argv[]) {
   vigilor::SystemClock clock;
   vigilor::test::MemorySecretStore secrets;
   vigilor::test::RecordingShell shell;
+  vigilor::GstSoundPlayer sound;  // silent: the alarm is not armed
   vigilor::LibJpegWriter jpeg;
   vigilor::GstVideoSource video(
       {{QStringLiteral("bench camera"), QString::fromLocal8Bit(argv[1]), nullptr}});
   vigilor::TForm1 form(
-      {ui, clock, secrets, video, shell, jpeg, dir.filePath(QStringLiteral("vigilor"))});
+      {ui, clock, secrets, video, shell, sound, jpeg, dir.filePath(QStringLiteral("vigilor"))});
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
   form.btnVideoSourceCloseClick();
