@@ -1,6 +1,5 @@
 #include "SnapshotPage.h"
 
-
 #include <QFileInfo>
 #include <QGuiApplication>
 
