@@ -97,6 +97,13 @@ TForm1::~TForm1() { video_.onFailure = nullptr; }
 
 void TForm1::setOtherWindows(TForm2* form2, TForm3* form3, TForm4* form4, TForm5* form5) {
   form2_ = form2;
+  if (form2_) {
+    motionDetector_.onFirstReference = [form2](const QImage& frame) {
+      form2->setPreviewPicture(frame);
+    };
+    alarm_.setChoice(form2);
+    form2->playAlarm = [this] { alarm_.sound(); };
+  }
   form3_ = form3;
   form4_ = form4;
   form5_ = form5;
@@ -116,6 +123,15 @@ void TForm1::connectWidgets() {
   connect(w.cbAspectRatio, &QCheckBox::toggled, this, [this] { cbAspectRatioClick(); });
   connect(w.btnManualSnap, &QPushButton::clicked, this, [this] { btnManualSnapClick(); });
   connect(w.Snapshotfilename1, &QAction::triggered, this, [this] { Snapshotfilename1Click(); });
+  connect(w.btnConfig, &QToolButton::clicked, this, [this] { btnConfigClick(); });
+  connect(w.Configuremotion1, &QAction::triggered, this, [this] { Configuremotion1Click(); });
+  connect(w.Configuresnapshot1, &QAction::triggered, this, [this] { Configuresnapshot1Click(); });
+  connect(w.Configurevideo1, &QAction::triggered, this, [this] { Configurevideo1Click(); });
+  connect(w.Overlays1, &QAction::triggered, this, [this] { Overlays1Click(); });
+  connect(w.Message1, &QAction::triggered, this, [this] { Message1Click(); });
+  connect(w.Server1, &QAction::triggered, this, [this] { Server1Click(); });
+  connect(w.ConfigureFTP1, &QAction::triggered, this, [this] { ConfigureFTP1Click(); });
+  connect(w.ConfigureSound1, &QAction::triggered, this, [this] { ConfigureSound1Click(); });
   connect(w.mnuBrowse, &QAction::triggered, this, [this] { mnuBrowseClick(); });
   connect(w.BrowseVideos1, &QAction::triggered, this, [this] { BrowseVideos1Click(); });
   connect(w.Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
@@ -296,7 +312,23 @@ void TForm1::Snapshotfilename1Click() {
     return;
   }
   settings_.SnapFile = *chosen;
+  if (form2_) {
+    form2_->edSnapFile()->setText(settings_.SnapFile);
+  }
   widgets_.statusPanel0->setText(StatusPathText(settings_.SnapFile));
+}
+
+void TForm1::btnConfigClick() {
+  if (form2_) {
+    form2_->execute(pos());
+  }
+}
+
+void TForm1::configureOn(ConfigPage page) {
+  if (form2_) {
+    form2_->selectPage(page);
+  }
+  btnConfigClick();
 }
 
 void TForm1::Help2Click() {
@@ -383,6 +415,9 @@ void TForm1::MotionTimerTimer() {
     return;
   }
   widgets_.Shape1->setBrushColour(ScreenColour(kClRed));
+  if (form2_) {
+    form2_->setIndicatorColour(ScreenColour(kClRed));
+  }
   LEDTimer.setEnabled(true);
   if (state_.SnapshotArmed && !state_.SnapHold) {
     startSnapshotDelay();
@@ -407,6 +442,9 @@ void TForm1::startSnapshotDelay() {
 
 void TForm1::LEDTimerTimer() {
   widgets_.Shape1->setBrushColour(ScreenColour(kClSilver));
+  if (form2_) {
+    form2_->setIndicatorColour(ScreenColour(kClSilver));
+  }
   LEDTimer.setEnabled(false);
 }
 
@@ -473,6 +511,38 @@ bool TForm1::sourceAspect() const { return widgets_.cbAspectRatio->isChecked(); 
 void TForm1::setSourceAspect(bool checked) {
   widgets_.cbAspectRatio->setChecked(checked);
   cbAspectRatioClick();  // also when the box already had that state
+}
+
+// ---- what the configuration dialog reaches ------------------------------------
+
+bool TForm1::sourceActive() const { return video_.isActive(); }
+
+void TForm1::setStatusPathText(const QString& text) { widgets_.statusPanel0->setText(text); }
+
+void TForm1::clearFrameCounter() { widgets_.Panel7->clear(); }
+
+void TForm1::setFrameCounterVisible(bool visible) { widgets_.Panel7->setVisible(visible); }
+
+void TForm1::setEmailButtonHint(const QString& hint) { widgets_.btnEmail->setToolTip(hint); }
+
+void TForm1::setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) {
+  switch (timer) {
+    case ConfigTimer::kBeforeSnap:
+      BeforeSnapTimer.setIntervalMs(intervalMs);
+      break;
+    case ConfigTimer::kAfterSnapDelay:
+      AfterSnapDelayTimer.setIntervalMs(intervalMs);
+      break;
+    case ConfigTimer::kFrames:
+      FramesTimer.setIntervalMs(intervalMs);
+      break;
+    case ConfigTimer::kEmailWait:
+      EmailWaitTimer.setIntervalMs(intervalMs);
+      break;
+    case ConfigTimer::kFtp:
+      FTPTimer.setIntervalMs(intervalMs);
+      break;
+  }
 }
 
 }  // namespace vigilor

@@ -2,6 +2,7 @@
 
 #include "Alarm.h"
 #include "AppLauncher.h"
+#include "ConfigHost.h"
 #include "MainWindowUi.h"
 #include "MotionDetector.h"
 #include "RunState.h"
@@ -42,7 +43,7 @@ struct TForm1Services {
 // The main window. It owns the settings, the run-time state and the timers,
 // and wires the widgets to the handlers below; the work itself is done by the
 // small classes the handlers call.
-class TForm1 : public QMainWindow, public SourcePanel {
+class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
   Q_OBJECT
 
  public:
@@ -52,8 +53,8 @@ class TForm1 : public QMainWindow, public SourcePanel {
   // The other windows are created after this one, as the program entry does.
   void setOtherWindows(TForm2* form2, TForm3* form3, TForm4* form4, TForm5* form5);
 
-  Settings& settings() { return settings_; }
-  RunState& runState() { return state_; }
+  Settings& settings() override { return settings_; }
+  RunState& runState() override { return state_; }
   const MainWindowUi& widgets() const { return widgets_; }
   QString helpFilePath() const { return helpFilePath_; }
   // The alarm the dialog's play button shares with the motion monitor.
@@ -71,6 +72,15 @@ class TForm1 : public QMainWindow, public SourcePanel {
   void btnEmailClick();
   void btnAlarmClick();
   void Snapshotfilename1Click();
+  void btnConfigClick();
+  void Configuremotion1Click() { configureOn(ConfigPage::kMotion); }
+  void Configuresnapshot1Click() { configureOn(ConfigPage::kSnapshot); }
+  void Configurevideo1Click() { configureOn(ConfigPage::kVideo); }
+  void Overlays1Click() { configureOn(ConfigPage::kOverlays); }
+  void Message1Click() { configureOn(ConfigPage::kMessage); }
+  void Server1Click() { configureOn(ConfigPage::kServer); }
+  void ConfigureFTP1Click() { configureOn(ConfigPage::kFtp); }
+  void ConfigureSound1Click() { configureOn(ConfigPage::kExtras); }
   void Help2Click();
   void About1Click();
   void mnuBrowseClick();
@@ -101,6 +111,16 @@ class TForm1 : public QMainWindow, public SourcePanel {
   bool sourceAspect() const override;
   void setSourceAspect(bool checked) override;
 
+  // ConfigHost: what the configuration dialog reaches of this window.
+  bool sourceActive() const override;
+  bool grabFrame(QImage& bitmap) override { return GrabFrame(bitmap); }
+  bool autoSourceChecked() const override { return sourceAuto(); }
+  void setStatusPathText(const QString& text) override;
+  void clearFrameCounter() override;
+  void setFrameCounterVisible(bool visible) override;
+  void setEmailButtonHint(const QString& hint) override;
+  void setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) override;
+
   Timer MotionTimer;
   Timer LEDTimer;
   Timer BeforeSnapTimer;
@@ -126,6 +146,7 @@ class TForm1 : public QMainWindow, public SourcePanel {
   void onCaptureFailure();
   void startSnapshotDelay();
   void showSnapshotResult(const SnapshotResult& result);
+  void configureOn(ConfigPage page);
 
   Ui& ui_;
   VideoSource& video_;

@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
   vigilor::TForm1 form1(
       {ui, clock, secrets, video, shell, sound, jpeg, QApplication::applicationFilePath()});
   mainWindow = &form1;
-  vigilor::TForm2 form2(&form1);
+  vigilor::TForm2 form2(form1, ui, clock, &form1);
   vigilor::TForm3 form3(&form1);
   vigilor::TForm4 form4(&form1);
   vigilor::TForm5 form5(&form1);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vigilor {
@@ -40,6 +41,11 @@ bool openNativeFile(QFile& file, const QString& path, QIODevice::OpenMode mode, 
     return false;
   }
   return true;
+}
+
+bool nativeFileExists(const QString& path) {
+  struct stat info {};
+  return ::stat(nativePath(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 }  // namespace vigilor

@@ -14,4 +14,7 @@ QByteArray nativePath(const QString& path);
 bool openNativeFile(QFile& file, const QString& path, QIODevice::OpenMode mode,
                     QString* error = nullptr);
 
+// Whether a file (not a folder) is at `path`, looked up by its exact bytes.
+bool nativeFileExists(const QString& path);
+
 }  // namespace vigilor

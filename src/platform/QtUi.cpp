@@ -1,10 +1,15 @@
 #include "QtUi.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace vigilor {
@@ -101,6 +106,55 @@ std::optional<QString> QtUi::askSaveFileName(const FileDialogOptions& options) {
     return chosen;
   }
   return withDefaultExtension(*chosen, options.defaultExtension);
+}
+
+std::optional<FontChoice> QtUi::askFont(const FontChoice& initial) {
+  QFont font(initial.family);
+  font.setPointSize(std::max(initial.pointSize, 1));
+  font.setBold(initial.bold);
+  font.setItalic(initial.italic);
+  font.setUnderline(initial.underline);
+  font.setStrikeOut(initial.strikeOut);
+  QFontDialog dialog(font, parent());
+  // Qt's font dialog has no colour; a button below its controls adds one.
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  QColor colour = initial.colour;
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    auto* button = new QPushButton(QStringLiteral("Colour..."), &dialog);
+    const auto showColour = [button, &colour] {
+      button->setStyleSheet(QStringLiteral("border-left: 12px solid %1").arg(colour.name()));
+    };
+    showColour();
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &colour, showColour] {
+      const QColor chosen = QColorDialog::getColor(colour, &dialog);
+      if (chosen.isValid()) {
+        colour = chosen;
+        showColour();
+      }
+    });
+    grid->addWidget(button, grid->rowCount(), 0);
+  }
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  const QFont chosen = dialog.selectedFont();
+  FontChoice result;
+  result.family = chosen.family();
+  result.pointSize = chosen.pointSize() > 0 ? chosen.pointSize() : initial.pointSize;
+  result.bold = chosen.bold();
+  result.italic = chosen.italic();
+  result.underline = chosen.underline();
+  result.strikeOut = chosen.strikeOut();
+  result.colour = colour;
+  return result;
+}
+
+std::optional<QColor> QtUi::askColour(const QColor& initial) {
+  const QColor chosen = QColorDialog::getColor(initial, parent());
+  if (!chosen.isValid()) {
+    return std::nullopt;
+  }
+  return chosen;
 }
 
 }  // namespace vigilor

@@ -20,6 +20,8 @@ class QtUi final : public Ui {
   void beep() override;
   std::optional<QString> askOpenFileName(const FileDialogOptions& options) override;
   std::optional<QString> askSaveFileName(const FileDialogOptions& options) override;
+  std::optional<FontChoice> askFont(const FontChoice& initial) override;
+  std::optional<QColor> askColour(const QColor& initial) override;
 
   // "JPEG (*.jpg)|*.jpg" becomes "JPEG (*.jpg)"; pairs are joined with ";;".
   static QString toQtFilter(const QString& pipeFilter);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <QString>
 
@@ -22,6 +23,17 @@ struct FileDialogOptions {
   QString defaultExtension;  // with the dot, e.g. ".jpg"; added when none was typed
 };
 
+// A font as the font dialog shows it, with the text colour.
+struct FontChoice {
+  QString family;
+  int pointSize = 10;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  QColor colour;
+};
+
 // Everything the windows ask of the user goes through here, so tests can
 // script the answers and read back every text that was shown.
 class Ui {
@@ -42,6 +54,8 @@ class Ui {
   // Empty when the user cancels.
   virtual std::optional<QString> askOpenFileName(const FileDialogOptions& options) = 0;
   virtual std::optional<QString> askSaveFileName(const FileDialogOptions& options) = 0;
+  virtual std::optional<FontChoice> askFont(const FontChoice& initial) = 0;
+  virtual std::optional<QColor> askColour(const QColor& initial) = 0;
 
  protected:
   // Shows one box and waits for the answer.

@@ -36,6 +36,28 @@ std::optional<QString> FakeUi::askSaveFileName(const FileDialogOptions& options)
   return askOpenFileName(options);
 }
 
+namespace {
+template <typename T>
+std::optional<T> takeNext(std::deque<T>& answers) {
+  if (answers.empty()) {
+    return std::nullopt;
+  }
+  T answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+}  // namespace
+
+std::optional<FontChoice> FakeUi::askFont(const FontChoice& initial) {
+  fontDialogs.append(initial);
+  return takeNext(fontAnswers);
+}
+
+std::optional<QColor> FakeUi::askColour(const QColor& initial) {
+  colourDialogs.append(initial);
+  return takeNext(colourAnswers);
+}
+
 QStringList FakeUi::texts() const {
   QStringList result;
   for (const auto& message : messages) {

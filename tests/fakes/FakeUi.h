@@ -27,6 +27,9 @@ class FakeUi final : public Ui {
   void beep() override { ++beeps; }
   std::optional<QString> askOpenFileName(const FileDialogOptions& options) override;
   std::optional<QString> askSaveFileName(const FileDialogOptions& options) override;
+  // The next scripted answer, or cancel when none is left.
+  std::optional<FontChoice> askFont(const FontChoice& initial) override;
+  std::optional<QColor> askColour(const QColor& initial) override;
 
   QStringList texts() const;
 
@@ -34,6 +37,10 @@ class FakeUi final : public Ui {
   std::deque<QString> fileAnswers;
   QList<Message> messages;
   QList<FileDialogOptions> fileDialogs;
+  std::deque<FontChoice> fontAnswers;
+  QList<FontChoice> fontDialogs;
+  std::deque<QColor> colourAnswers;
+  QList<QColor> colourDialogs;
   int beeps = 0;
   // Runs while a message is "open", as a nested event loop would.
   std::function<void(const QString&)> whileMessageShown;

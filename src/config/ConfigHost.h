@@ -1,0 +1,47 @@
+#pragma once
+
+#include "RunState.h"
+#include "Settings.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace vigilor {
+
+// The main window's timers whose intervals the dialog sets when it hands its
+// values over.
+enum class ConfigTimer { kBeforeSnap = 1, kAfterSnapDelay, kFrames, kEmailWait, kFtp };
+
+// The pages the Configure menu opens the dialog on.
+enum class ConfigPage {
+  kMotion = 1,
+  kSnapshot,
+  kVideo,
+  kOverlays,
+  kMessage,
+  kServer,
+  kFtp,
+  kExtras
+};
+
+// What the configuration dialog needs of the main window: the two records,
+// the capture graph, and the few widgets it updates.
+class ConfigHost {
+ public:
+  virtual ~ConfigHost() = default;
+  virtual Settings& settings() = 0;
+  virtual RunState& runState() = 0;
+  virtual bool sourceActive() const = 0;
+  virtual bool grabFrame(QImage& bitmap) = 0;
+  // "Select this video source next time" on the source panel.
+  virtual bool autoSourceChecked() const = 0;
+  virtual void setStatusPathText(const QString& text) = 0;
+  virtual void clearFrameCounter() = 0;
+  virtual void setFrameCounterVisible(bool visible) = 0;
+  virtual void setEmailButtonHint(const QString& hint) = 0;
+  virtual void setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) = 0;
+};
+
+}  // namespace vigilor

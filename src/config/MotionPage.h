@@ -1,0 +1,37 @@
+#pragma once
+
+#include "PageContext.h"
+#include "PageWidgets.h"
+#include "PreviewImage.h"
+
+#include <QFrame>
+#include <QSlider>
+#include <QWidget>
+
+namespace vigilor {
+
+// "Motion": the preview picture with the detection area, the sensitivity
+// slider and the dialog's motion indicator.
+class MotionPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  MotionPage(PageContext& context, QWidget* parent);
+
+  void load(const Settings& settings);
+  void takeOver(Settings& settings) const;
+  void setIndicatorColour(const QColor& colour);
+  QColor indicatorColour() const;
+
+  QFrame* Panel4;
+  PreviewImage* Image1;
+  QSlider* TrackBar1;
+  QLabel* Label21;
+  QLabel* Label33;
+  QFrame* Shape1;
+
+ private:
+  PageContext& context_;
+};
+
+}  // namespace vigilor

@@ -1,0 +1,120 @@
+#include "OverlaysPage.h"
+
+#include "ScreenColour.h"
+
+namespace vigilor {
+
+namespace {
+
+ColourValue ColourValueOf(const QColor& colour) {
+  return static_cast<ColourValue>(colour.red()) | static_cast<ColourValue>(colour.green()) << 8 |
+         static_cast<ColourValue>(colour.blue()) << 16;
+}
+
+}  // namespace
+
+OverlaysPage::OverlaysPage(PageContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
+  QGroupBox* snap = makeGroup(this, QStringLiteral("Snapshot Overlay"), 6, 6, 320, 100);
+  cbOverlay = makeCheck(snap, QStringLiteral("Use overlay on automatic snapshots"), 10, 20, 290);
+  cbManualOverlay = makeCheck(snap, QStringLiteral("Use overlay on manual snapshots"), 10, 42, 290);
+  makeLabel(snap, QStringLiteral("Overlay"), 10, 72, 50);
+  edOverlay = makeEdit(snap, 60, 68, 240);
+  edOverlay->setText(QStringLiteral(" dd.mm.yyyy  hh:mm:ss "));
+
+  QGroupBox* video = makeGroup(this, QStringLiteral("Video Overlay"), 6, 112, 320, 100);
+  cbVidOverlay = makeCheck(video, QStringLiteral("Use overlay on automatic capture"), 10, 20, 290);
+  cbManualVidOverlay =
+      makeCheck(video, QStringLiteral("Use overlay on manual capture"), 10, 42, 290);
+  makeLabel(video, QStringLiteral("Overlay"), 10, 72, 50);
+  edVidOverlay = makeEdit(video, 60, 68, 240);
+  edVidOverlay->setText(QStringLiteral("dd.mmm.yyyy  hh:mm:ss"));
+
+  QGroupBox* font = makeGroup(this, QStringLiteral("Font && Colours "), 6, 218, 320, 60);
+  Button3 = makeButton(font, QStringLiteral("Font..."), 10, 22);
+  Button4 = makeButton(font, QStringLiteral("Background"), 95, 22);
+  cbTransp = makeCheck(font, QStringLiteral("Transparent"), 190, 26, 110);
+
+  const auto common = [this] { context_.commonChange(); };
+  for (QCheckBox* box : {cbOverlay, cbManualOverlay, cbVidOverlay, cbManualVidOverlay}) {
+    connect(box, &QCheckBox::toggled, this, common);
+  }
+  connect(edOverlay, &QLineEdit::textChanged, this, common);
+  connect(edVidOverlay, &QLineEdit::textChanged, this, common);
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+}
+
+void OverlaysPage::load(const Settings& settings) {
+  edOverlay->setText(settings.SnapOverlayFormat);
+  edVidOverlay->setText(settings.VideoOverlayFormat);
+  cbOverlay->setChecked(settings.UseSnapOverlay);
+  cbManualOverlay->setChecked(settings.UseManualSnapOverlay);
+  cbVidOverlay->setChecked(settings.UseVideoOverlay);
+  cbManualVidOverlay->setChecked(settings.UseManualVideoOverlay);
+  fontName_ = settings.OverlayFontName;
+  fontSize_ = settings.OverlayFontSize;
+  fontStyle_ = settings.OverlayFontStyle;
+  textColour_ = settings.OverlayTextColour;
+  backColour_ = settings.OverlayBackColour;
+  cbTransp->setChecked(settings.OverlayTransparent);
+}
+
+void OverlaysPage::takeOver(Settings& settings) const {
+  settings.SnapOverlayFormat = edOverlay->text();
+  settings.UseSnapOverlay = cbOverlay->isChecked();
+  settings.UseVideoOverlay = cbVidOverlay->isChecked();
+  settings.VideoOverlayFormat = edVidOverlay->text();
+  settings.UseManualSnapOverlay = cbManualOverlay->isChecked();
+  settings.UseManualVideoOverlay = cbManualVidOverlay->isChecked();
+  settings.OverlayTextColour = textColour_;
+  settings.OverlayBackColour = backColour_;
+  settings.OverlayFontName = fontName_;
+  settings.OverlayFontSize = fontSize_;
+  settings.OverlayFontStyle = fontStyle_;
+  settings.OverlayTransparent = cbTransp->isChecked();
+}
+
+void OverlaysPage::Button3Click() {
+  FontChoice initial;
+  initial.family = fontName_;
+  initial.pointSize = fontSize_;
+  initial.bold = (fontStyle_ & kFontBold) != 0;
+  initial.italic = (fontStyle_ & kFontItalic) != 0;
+  initial.underline = (fontStyle_ & kFontUnderline) != 0;
+  initial.strikeOut = (fontStyle_ & kFontStrikeOut) != 0;
+  initial.colour = ScreenColour(textColour_);
+  const std::optional<FontChoice> chosen = context_.ui.askFont(initial);
+  if (chosen) {
+    fontName_ = chosen->family;
+    fontSize_ = chosen->pointSize;
+    fontStyle_ = static_cast<std::uint8_t>(
+        (chosen->bold ? kFontBold : 0) | (chosen->italic ? kFontItalic : 0) |
+        (chosen->underline ? kFontUnderline : 0) | (chosen->strikeOut ? kFontStrikeOut : 0));
+    // A colour the user did not change keeps its stored value, which may
+    // name a system colour.
+    if (chosen->colour != initial.colour) {
+      textColour_ = ColourValueOf(chosen->colour);
+    }
+    Settings& settings = context_.host.settings();
+    settings.OverlayTextColour = textColour_;
+    settings.OverlayFontStyle = fontStyle_;
+    settings.OverlayFontSize = fontSize_;
+    settings.OverlayFontName = fontName_;
+  }
+  context_.enableApply();
+}
+
+void OverlaysPage::Button4Click() {
+  const QColor initial = ScreenColour(backColour_);
+  const std::optional<QColor> chosen = context_.ui.askColour(initial);
+  if (chosen) {
+    if (*chosen != initial) {
+      backColour_ = ColourValueOf(*chosen);
+    }
+    context_.host.settings().OverlayBackColour = backColour_;
+  }
+  context_.enableApply();
+}
+
+}  // namespace vigilor

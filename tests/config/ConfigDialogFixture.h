@@ -1,0 +1,42 @@
+#pragma once
+
+#include "MainWindowFixture.h"
+#include "TForm2.h"
+
+#include <QTimer>
+
+#include <functional>
+
+namespace vigilor::test {
+
+// The real main window with the real configuration dialog, built as the
+// program entry builds them, on a scripted Ui and a manual clock.
+struct ConfigDialogFixture : MainWindowFixture {
+  TForm2* dialog = nullptr;  // owned by the main window
+
+  void createDialog(const QByteArray& ini = {}) {
+    if (!ini.isEmpty()) {
+      writeIni(ini);
+    }
+    createAndShow();
+    dialog = new TForm2(*form, ui, clock, form.get());
+    form->setOtherWindows(dialog, nullptr, nullptr, nullptr);
+  }
+  // Opens the dialog with `open` (the toolbar button unless told), runs
+  // `whileOpen` inside its modal loop, then presses "OK".
+  void openAndClose(const std::function<void()>& whileOpen,
+                    const std::function<void()>& open = {}) {
+    QTimer::singleShot(0, dialog, [this, whileOpen] {
+      if (whileOpen) whileOpen();
+      dialog->Button2->click();
+    });
+    if (open) {
+      open();
+    } else {
+      form->btnConfigClick();
+    }
+  }
+  Settings& settings() { return form->settings(); }
+};
+
+}  // namespace vigilor::test

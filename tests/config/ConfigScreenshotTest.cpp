@@ -1,0 +1,63 @@
+#include "ConfigDialogFixture.h"
+
+#include <QDir>
+#include <QScreen>
+
+namespace vigilor {
+namespace {
+
+using test::TestVideoDevices;
+
+// Runs under a real X server (Xvfb) and keeps a picture of every page of the
+// configuration dialog, the Motion page showing the moving test camera with
+// the overlay and the detection area, so a person can look at them.
+using ConfigScreenshotTest = test::ConfigDialogFixture;
+
+TEST_F(ConfigScreenshotTest, EveryPage) {
+  const QString artifacts = qEnvironmentVariable("VIGILOR_ARTIFACTS");
+  if (artifacts.isEmpty()) {
+    GTEST_SKIP() << "VIGILOR_ARTIFACTS names the folder for the screenshots";
+  }
+  createDialog(
+      "[Motion]\nUseOv=1\nX1=40\nY1=30\nX2=280\nY2=200\nOvX=8\nOvY=210\n"
+      "[Email]\nWait=1\n1st=0\nLogin=1\n[FTP]\nEvery=1\n[Extras]\nDebug=1\n");
+  openDevice(TestVideoDevices::movingName());
+  ASSERT_TRUE(video->isActive());
+  QImage frame;
+  ASSERT_TRUE(test::waitUntil([&] { return form->GrabFrame(frame); }));
+  QDir().mkpath(artifacts);
+
+  const struct {
+    ConfigPage page;
+    const char* name;
+  } pages[] = {{ConfigPage::kMotion, "motion"},
+               {ConfigPage::kSnapshot, "snapshot"},
+               {ConfigPage::kVideo, "video"},
+               {ConfigPage::kOverlays, "overlays"},
+               {ConfigPage::kMessage, "e-mail-message"},
+               {ConfigPage::kServer, "e-mail-server"},
+               {ConfigPage::kFtp, "ftp"},
+               {ConfigPage::kExtras, "extras"}};
+  dialog->move(form->pos() + QPoint(90, 5));
+  dialog->show();
+  for (const auto& page : pages) {
+    dialog->selectPage(page.page);
+    test::runEventsFor(300);
+    const QPixmap shot = dialog->screen()->grabWindow(dialog->winId());
+    ASSERT_FALSE(shot.isNull());
+    const QString file =
+        QDir(artifacts).filePath(QStringLiteral("config-%1.png").arg(QLatin1String(page.name)));
+    ASSERT_TRUE(shot.save(file));
+    std::printf("screenshot: %s\n", qPrintable(file));
+  }
+
+  // The Motion page's preview shows the camera (a ball on black) with the
+  // overlay's blue band, not an empty picture.
+  const QImage preview = dialog->TabSheet1->Image1->picture();
+  ASSERT_EQ(preview.size(), QSize(320, 240));
+  EXPECT_EQ(preview.pixelColor(9, 212), QColor(0, 0, 255));
+  dialog->hide();
+}
+
+}  // namespace
+}  // namespace vigilor
