@@ -70,7 +70,12 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
                     services.ui),
       helpFilePath_(HelpFilePathFor(services.executablePath)),
       motionDetector_(settings_, state_, services.video),
-      snapshots_(settings_, services.video, services.jpeg, services.clock) {
+      snapshots_(settings_, services.video, services.jpeg, services.clock),
+      debugMode_(settings_),
+      email_(settings_, state_, services.ui, services.clock, services.mail, debugMode_,
+             EmailWaitTimer, MasterEmailTimer),
+      ftp_(settings_, state_, services.ui, services.ftp, debugMode_, FTPTimer, MotionTimer,
+           [this] { return video_.isActive(); }) {
   state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Vigilor"));
@@ -82,6 +87,9 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
   LEDTimer.setOnTick([this] { LEDTimerTimer(); });
   BeforeSnapTimer.setOnTick([this] { BeforeSnapTimerTimer(); });
   AfterSnapDelayTimer.setOnTick([this] { AfterSnapDelayTimerTimer(); });
+  EmailWaitTimer.setOnTick([this] { email_.EmailWaitTimerTimer(); });
+  MasterEmailTimer.setOnTick([this] { email_.MasterEmailTimerTimer(); });
+  FTPTimer.setOnTick([this] { ftp_.FTPTimerTimer(); });
   FormCreate();
 
   resize(minimumSizeHint());
@@ -198,6 +206,9 @@ void TForm1::FormCloseQuery() {
     return;
   }
   closed_ = true;
+  // A transfer waiting for a silent server must not keep the program open.
+  email_.shutDown();
+  ftp_.shutDown();
   settingsFile_.SaveSettings(settings_, *this);
   if (QFileInfo::exists(helpFilePath_)) {
     QFile::remove(helpFilePath_);
@@ -414,6 +425,8 @@ void TForm1::BeforeSnapTimerTimer() {
     AfterSnapDelayTimer.setEnabled(true);
     state_.SnapHold = true;
   }
+  email_.motionSnapshotSaved();
+  ftp_.motionSnapshotSaved();
 }
 
 void TForm1::AfterSnapDelayTimerTimer() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DebugMode.h"
+#include "EmailSender.h"
+#include "FtpUploader.h"
 #include "MainWindowUi.h"
 #include "MotionDetector.h"
 #include "RunState.h"
@@ -32,6 +35,8 @@ struct TForm1Services {
   VideoSource& video;
   Shell& shell;
   JpegWriter& jpeg;
+  MailClient& mail;
+  FtpClient& ftp;
   QString executablePath;
 };
 
@@ -84,6 +89,10 @@ class TForm1 : public QMainWindow, public SourcePanel {
   void AfterSnapDelayTimerTimer();
   void btnManualSnapClick();
 
+  // E-mail and FTP notification.
+  void SendEmail() { email_.SendEmail(); }
+  void SendFTP() { ftp_.SendFTP(); }
+
   // SourcePanel: the three settings the source panel's controls hold.
   bool sourceAuto() const override;
   void setSourceAuto(bool checked) override;
@@ -128,6 +137,9 @@ class TForm1 : public QMainWindow, public SourcePanel {
   MainWindowUi widgets_;
   MotionDetector motionDetector_;
   SnapshotCapture snapshots_;
+  DebugMode debugMode_;
+  EmailSender email_;
+  FtpUploader ftp_;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   TForm4* form4_ = nullptr;

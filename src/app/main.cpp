@@ -1,5 +1,7 @@
 #include "BrowserWindows.h"
 #include "Clock.h"
+#include "CurlFtpClient.h"
+#include "CurlMailClient.h"
 #include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
 #include "LibJpegWriter.h"
@@ -22,9 +24,11 @@ int main(int argc, char* argv[]) {
   vigilor::GstVideoSource video;
   vigilor::DesktopShell shell;
   vigilor::LibJpegWriter jpeg;
+  vigilor::CurlMailClient mail;
+  vigilor::CurlFtpClient ftp;
 
   vigilor::TForm1 form1(
-      {ui, clock, secrets, video, shell, jpeg, QApplication::applicationFilePath()});
+      {ui, clock, secrets, video, shell, jpeg, mail, ftp, QApplication::applicationFilePath()});
   mainWindow = &form1;
   vigilor::TForm2 form2(&form1);
   vigilor::TForm3 form3(&form1);
