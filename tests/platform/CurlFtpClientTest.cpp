@@ -65,6 +65,7 @@ TEST_F(FtpClientTest, FailuresAreReported) {
   FtpUpload wrongPassword = upload(server.address(), QStringLiteral("cam.jpg"));
   wrongPassword.password = QStringLiteral("guess");
   EXPECT_EQ(client.upload(wrongPassword).status, TransferStatus::kFailed);
+  EXPECT_EQ(server.passwordsReceived(), 1);
   EXPECT_EQ(events, QStringList({QStringLiteral("connected"), QStringLiteral("disconnected")}));
   events.clear();
 
@@ -82,6 +83,16 @@ TEST_F(FtpClientTest, FailuresAreReported) {
   EXPECT_EQ(client.upload(upload(QString(), QStringLiteral("cam.jpg"))).status,
             TransferStatus::kFailed);
   EXPECT_TRUE(events.isEmpty()) << "nothing was connected";
+  EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("login/cam.jpg"))));
+}
+
+TEST_F(FtpClientTest, AServerOfferingTlsNeverGetsThePasswordInTheClear) {
+  test::FtpServer server(root.path(), kUser, kPassword, /*tls=*/true);
+  // The certificate is not trusted, so TLS fails; the client must not go on
+  // without it.
+  EXPECT_EQ(client.upload(upload(server.address(), QStringLiteral("cam.jpg"))).status,
+            TransferStatus::kFailed);
+  EXPECT_EQ(server.passwordsReceived(), 0);
   EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("login/cam.jpg"))));
 }
 

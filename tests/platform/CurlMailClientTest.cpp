@@ -126,6 +126,7 @@ TEST_F(MailClientTest, FailuresAreReportedAndNothingIsDelivered) {
   MailMessage wrongPassword = message(server.address());
   wrongPassword.password = QStringLiteral("guess");
   EXPECT_EQ(client.send(wrongPassword).status, TransferStatus::kFailed);
+  EXPECT_EQ(server.authAttempts(), 1);
 
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
@@ -135,10 +136,19 @@ TEST_F(MailClientTest, FailuresAreReportedAndNothingIsDelivered) {
   EXPECT_EQ(client.send(message(QString())).status, TransferStatus::kFailed);
 
   test::TempDir dropStore;
-  SmtpServer dropping(dropStore.path(), kUser, kPassword, /*dropData=*/true);
+  SmtpServer dropping(dropStore.path(), kUser, kPassword, SmtpServer::Mode::kDropData);
   EXPECT_EQ(client.send(message(dropping.address())).status, TransferStatus::kFailed);
   EXPECT_EQ(server.messageCount(), 0);
   EXPECT_EQ(dropping.messageCount(), 0);
+}
+
+TEST_F(MailClientTest, AServerOfferingTlsNeverGetsThePasswordInTheClear) {
+  SmtpServer server(store.path(), kUser, kPassword, SmtpServer::Mode::kStartTls);
+  // The certificate is not trusted, so TLS fails; the client must not go on
+  // without it.
+  EXPECT_EQ(client.send(message(server.address())).status, TransferStatus::kFailed);
+  EXPECT_EQ(server.authAttempts(), 0);
+  EXPECT_EQ(server.messageCount(), 0);
 }
 
 TEST_F(MailClientTest, AStalledServerKeepsTimersRunningAndShutDownEndsTheWait) {

@@ -15,6 +15,8 @@ import email.policy
 import json
 import logging
 import os
+import ssl
+import subprocess
 import sys
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
@@ -56,16 +58,32 @@ class Store:
         return "250 OK"
 
 
+def make_tls_context(folder):
+    cert = os.path.join(folder, "cert.pem")
+    key = os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                    "-subj", "/CN=localhost", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True)
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+    return context
+
+
 def main():
-    logging.getLogger("mail.log").setLevel(logging.ERROR)
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
     parser = argparse.ArgumentParser()
     parser.add_argument("--store", required=True)
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
     parser.add_argument("--drop-data", action="store_true")
+    parser.add_argument("--starttls", action="store_true",
+                        help="offer STARTTLS with a fresh self-signed certificate")
     args = parser.parse_args()
+    tls = make_tls_context(args.store) if args.starttls else None
 
     def authenticator(server, session, envelope, mechanism, auth_data):
+        with open(os.path.join(args.store, "auth-attempts"), "a", encoding="utf-8") as seen:
+            seen.write(mechanism + "\n")
         good = (isinstance(auth_data, LoginPassword)
                 and auth_data.login == args.user.encode()
                 and auth_data.password == args.password.encode())
@@ -76,7 +94,7 @@ def main():
         loop = asyncio.get_running_loop()
         handler = Store(args.store, args.drop_data)
         server = await loop.create_server(
-            lambda: SMTP(handler, hostname="localhost", auth_require_tls=False,
+            lambda: SMTP(handler, hostname="localhost", auth_require_tls=False, tls_context=tls,
                          authenticator=authenticator if args.user else None),
             "127.0.0.1", 0)
         print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)

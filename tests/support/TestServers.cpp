@@ -40,13 +40,38 @@ ServerProcess::~ServerProcess() {
 
 QString ServerProcess::address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
 
+namespace {
+
+int lineCount(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
+}
+
+QStringList smtpModeArguments(SmtpServer::Mode mode) {
+  switch (mode) {
+    case SmtpServer::Mode::kDropData:
+      return {QStringLiteral("--drop-data")};
+    case SmtpServer::Mode::kStartTls:
+      return {QStringLiteral("--starttls")};
+    case SmtpServer::Mode::kPlain:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
 SmtpServer::SmtpServer(const QString& storeDir, const QString& user, const QString& password,
-                       bool dropData)
+                       Mode mode)
     : storeDir_(storeDir),
       process_(QStringLiteral("smtp_server.py"),
                QStringList{QStringLiteral("--store"), storeDir, QStringLiteral("--user"), user,
                            QStringLiteral("--password"), password} +
-                   (dropData ? QStringList{QStringLiteral("--drop-data")} : QStringList{})) {}
+                   smtpModeArguments(mode)) {}
+
+int SmtpServer::authAttempts() const {
+  return lineCount(storeDir_ + QStringLiteral("/auth-attempts"));
+}
 
 int SmtpServer::messageCount() const {
   return static_cast<int>(QDir(storeDir_).entryList({QStringLiteral("*.eml")}, QDir::Files).size());
@@ -63,10 +88,16 @@ QByteArray SmtpServer::attachment(int n, int index) const {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-FtpServer::FtpServer(const QString& root, const QString& user, const QString& password)
+FtpServer::FtpServer(const QString& root, const QString& user, const QString& password, bool tls)
     : process_(QStringLiteral("ftp_server.py"),
                QStringList{QStringLiteral("--root"), root, QStringLiteral("--user"), user,
-                           QStringLiteral("--password"), password}) {}
+                           QStringLiteral("--password"), password, QStringLiteral("--record"),
+                           recordDir_.filePath(QStringLiteral("passwords"))} +
+                   (tls ? QStringList{QStringLiteral("--tls")} : QStringList{})) {}
+
+int FtpServer::passwordsReceived() const {
+  return lineCount(recordDir_.filePath(QStringLiteral("passwords")));
+}
 
 SilentServer::SilentServer(const QByteArray& greeting, QMap<QByteArray, QByteArray> replies)
     : greeting_(greeting), replies_(std::move(replies)) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -35,11 +36,17 @@ class ServerProcess {
 // through Python's MIME parser.
 class SmtpServer {
  public:
-  // With dropData the server closes the connection when the message data comes.
+  enum class Mode {
+    kPlain = 1,
+    kDropData,  // closes the connection when the message data comes
+    kStartTls,  // offers STARTTLS with a certificate no client trusts
+  };
   SmtpServer(const QString& storeDir, const QString& user, const QString& password,
-             bool dropData = false);
+             Mode mode = Mode::kPlain);
   QString address() const { return process_.address(); }
   int messageCount() const;
+  // AUTH commands the server has seen, whatever their outcome.
+  int authAttempts() const;
   // Header fields, body, envelope and attachments of message n (from 1).
   QJsonObject message(int n) const;
   QByteArray attachment(int n, int index) const;
@@ -49,13 +56,17 @@ class SmtpServer {
   ServerProcess process_;
 };
 
-// pyftpdlib with one user rooted at `root`, starting in root/login.
+// pyftpdlib with one user rooted at `root`, starting in root/login; with
+// `tls` it offers AUTH TLS with a certificate no client trusts.
 class FtpServer {
  public:
-  FtpServer(const QString& root, const QString& user, const QString& password);
+  FtpServer(const QString& root, const QString& user, const QString& password, bool tls = false);
   QString address() const { return process_.address(); }
+  // PASS commands the server has seen, whatever their outcome.
+  int passwordsReceived() const;
 
  private:
+  QTemporaryDir recordDir_;
   ServerProcess process_;
 };
 
