@@ -17,6 +17,7 @@ namespace vigilor {
 namespace {
 
 const QString kSendError = QStringLiteral("Error connecting to remote mail server.");
+constexpr int kConnectTimeoutMs = 5000;
 
 }  // namespace
 
@@ -68,6 +69,7 @@ MailMessage EmailSender::composeMessage() const {
       message.attachmentData = file.readAll();
     }
   }
+  message.connectTimeoutMs = kConnectTimeoutMs;
   message.login = settings_.EmailLogin;
   if (settings_.EmailLogin) {
     message.user = settings_.EmailUser;

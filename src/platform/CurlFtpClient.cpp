@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cstdio>
 #include <string>
@@ -35,14 +36,6 @@ int watchTraffic(CURL*, curl_infotype type, char*, size_t, void* watchPointer) {
   return 0;
 }
 
-QString escaped(CURL* h, const QString& segment) {
-  const QByteArray utf8 = segment.toUtf8();
-  char* text = curl_easy_escape(h, utf8.constData(), static_cast<int>(utf8.size()));
-  const QString result = text ? QString::fromLatin1(text) : QString();
-  curl_free(text);
-  return result;
-}
-
 }  // namespace
 
 CurlFtpClient::CurlFtpClient() : runner_(std::make_unique<curl::TransferRunner>()) {}
@@ -54,14 +47,13 @@ bool CurlFtpClient::busy() const { return runner_->busy(); }
 void CurlFtpClient::shutDown() { runner_->shutDown(); }
 
 QString CurlFtpClient::urlPath(const QString& remotePath) {
-  curl::Easy escaper(curl_easy_init());
   QStringList segments = remotePath.split(QLatin1Char('/'));
   const bool absolute = remotePath.startsWith(QLatin1Char('/'));
   if (absolute) {
     segments.removeFirst();
   }
   for (QString& segment : segments) {
-    segment = escaped(escaper.get(), segment);
+    segment = QString::fromLatin1(QUrl::toPercentEncoding(segment));
   }
   // With one CWD for the whole folder, "%2F" first makes the server start at
   // its root rather than at the login folder.
