@@ -41,7 +41,8 @@ struct FtpClientTest : testing::Test {
 
 TEST_F(FtpClientTest, StoresTheExactNameInTheLoginFolderAndInAnAbsoluteFolder) {
   test::FtpServer server(root.path(), kUser, kPassword);
-  const QByteArray bytes("\xff\xd8 binary\r\n\x00 stays binary\n", 29);
+  const char raw[] = "\xff\xd8 binary\r\n\x00 stays binary\n";
+  const QByteArray bytes(raw, sizeof raw - 1);
   TransferResult result = client.upload(upload(server.address(), kDatedName, bytes));
   ASSERT_EQ(result.status, TransferStatus::kDone) << result.detail.toStdString();
   EXPECT_EQ(TempDir::readBytes(root.path(QStringLiteral("login/")) + kDatedName), bytes);
