@@ -6,6 +6,7 @@
 #include "CurlFtpClient.h"
 #include "CurlMailClient.h"
 #include "FakeUi.h"
+#include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
 #include "LibJpegWriter.h"
 #include "MemorySecretStore.h"
@@ -92,6 +93,7 @@ int runWholeProgram() {
   vigilor::SystemClock clock;
   vigilor::test::MemorySecretStore secrets;
   vigilor::test::RecordingShell shell;
+  vigilor::GstSoundPlayer sound;  // silent: the alarm is not armed
   vigilor::LibJpegWriter jpeg;
   vigilor::CurlMailClient mail;
   vigilor::CurlFtpClient ftp;
@@ -100,8 +102,8 @@ int runWholeProgram() {
       QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter caps=\"%1\"")
           .arg(QLatin1String(kCaps));
   vigilor::GstVideoSource video({{QStringLiteral("bench camera"), source, nullptr}});
-  vigilor::TForm1 form(
-      {ui, clock, secrets, video, shell, jpeg, mail, ftp, dir.filePath(QStringLiteral("vigilor"))});
+  vigilor::TForm1 form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp,
+                        dir.filePath(QStringLiteral("vigilor"))});
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
   form.btnVideoSourceCloseClick();

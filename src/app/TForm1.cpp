@@ -71,6 +71,8 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
       helpFilePath_(HelpFilePathFor(services.executablePath)),
       motionDetector_(settings_, state_, services.video),
       snapshots_(settings_, services.video, services.jpeg, services.clock),
+      alarm_(settings_, services.sound),
+      launcher_(settings_, state_, services.shell),
       debugMode_(settings_),
       email_(settings_, state_, services.ui, services.clock, services.mail, debugMode_,
              EmailWaitTimer, MasterEmailTimer),
@@ -395,6 +397,12 @@ void TForm1::MotionTimerTimer() {
   LEDTimer.setEnabled(true);
   if (state_.SnapshotArmed && !state_.SnapHold) {
     startSnapshotDelay();
+  }
+  if (state_.AlarmArmed) {
+    alarm_.sound();  // a user sound plays to its end before the tick goes on
+  }
+  if (settings_.AppEnabled && !state_.AppLaunched) {
+    LaunchApp();
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Alarm.h"
+#include "AppLauncher.h"
 #include "DebugMode.h"
 #include "EmailSender.h"
 #include "FtpUploader.h"
@@ -19,6 +21,7 @@ class Clock;
 class JpegWriter;
 class SecretStore;
 class Shell;
+class SoundPlayer;
 class Ui;
 class VideoSource;
 class TForm2;
@@ -34,6 +37,7 @@ struct TForm1Services {
   SecretStore& secrets;
   VideoSource& video;
   Shell& shell;
+  SoundPlayer& sound;
   JpegWriter& jpeg;
   MailClient& mail;
   FtpClient& ftp;
@@ -57,6 +61,8 @@ class TForm1 : public QMainWindow, public SourcePanel {
   RunState& runState() { return state_; }
   const MainWindowUi& widgets() const { return widgets_; }
   QString helpFilePath() const { return helpFilePath_; }
+  // The alarm the dialog's play button shares with the motion monitor.
+  Alarm& alarm() { return alarm_; }
 
   // Start-up and shutdown.
   void FormCreate();
@@ -89,6 +95,8 @@ class TForm1 : public QMainWindow, public SourcePanel {
   void AfterSnapDelayTimerTimer();
   void btnManualSnapClick();
 
+  // The external program.
+  void LaunchApp() { launcher_.LaunchApp(); }
   // E-mail and FTP notification.
   void SendEmail() { email_.SendEmail(); }
   void SendFTP() { ftp_.SendFTP(); }
@@ -137,6 +145,8 @@ class TForm1 : public QMainWindow, public SourcePanel {
   MainWindowUi widgets_;
   MotionDetector motionDetector_;
   SnapshotCapture snapshots_;
+  Alarm alarm_;
+  AppLauncher launcher_;
   DebugMode debugMode_;
   EmailSender email_;
   FtpUploader ftp_;

@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "CurlFtpClient.h"
 #include "CurlMailClient.h"
+#include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
 #include "LibJpegWriter.h"
@@ -23,12 +24,13 @@ int main(int argc, char* argv[]) {
   vigilor::KeychainSecretStore secrets(QStringLiteral("Vigilor"));
   vigilor::GstVideoSource video;
   vigilor::DesktopShell shell;
+  vigilor::GstSoundPlayer sound;
   vigilor::LibJpegWriter jpeg;
   vigilor::CurlMailClient mail;
   vigilor::CurlFtpClient ftp;
 
-  vigilor::TForm1 form1(
-      {ui, clock, secrets, video, shell, jpeg, mail, ftp, QApplication::applicationFilePath()});
+  vigilor::TForm1 form1({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp,
+                         QApplication::applicationFilePath()});
   mainWindow = &form1;
   vigilor::TForm2 form2(&form1);
   vigilor::TForm3 form3(&form1);

@@ -5,10 +5,12 @@
 #include "CurlMailClient.h"
 #include "EventWait.h"
 #include "FakeUi.h"
+#include "GstSoundPlayer.h"
 #include "LibJpegWriter.h"
 #include "ManualClock.h"
 #include "MemorySecretStore.h"
 #include "RecordingShell.h"
+#include "SoundCapture.h"
 #include "TForm1.h"
 #include "TempDir.h"
 #include "TestVideoDevices.h"
@@ -27,6 +29,8 @@ struct MainWindowFixture : testing::Test {
   ManualClock clock;
   MemorySecretStore secrets;
   RecordingShell shell;
+  SoundCapture heard{dir.path(QStringLiteral("heard"))};
+  GstSoundPlayer sound{heard.output()};
   LibJpegWriter jpeg;
   CurlMailClient mail;
   CurlFtpClient ftp;
@@ -41,7 +45,7 @@ struct MainWindowFixture : testing::Test {
   void create() {
     video = std::make_unique<GstVideoSource>(devices.devices());
     form = std::make_unique<TForm1>(
-        TForm1Services{ui, clock, secrets, *video, shell, jpeg, mail, ftp, executable()});
+        TForm1Services{ui, clock, secrets, *video, shell, sound, jpeg, mail, ftp, executable()});
   }
   // Shows the window and lets its show handler run.
   void createAndShow() {
