@@ -59,6 +59,8 @@ TEST_F(FtpClientTest, StoresTheExactNameInTheLoginFolderAndInAnAbsoluteFolder) {
       client.upload(upload(server.address(), QStringLiteral("/pub/") + kDatedName, "new")).status,
       TransferStatus::kDone);
   EXPECT_EQ(TempDir::readBytes(root.path(QStringLiteral("pub/")) + kDatedName), "new");
+  EXPECT_EQ(server.dataConnectionCommands(), QStringList(3, QStringLiteral("EPRT")))
+      << "active data connections";
 }
 
 TEST_F(FtpClientTest, FailuresAreReported) {

@@ -1,8 +1,8 @@
 """A local FTP server for the tests, on 127.0.0.1 and a free port.
 
 One user whose root is the folder given; after login the user starts in the
-sub-folder "login" of it, so relative and absolute remote names differ. Each
-password received is noted in the record file. Prints
+sub-folder "login" of it, so relative and absolute remote names differ. The
+record file notes each password and each choice of data connection received. Prints
 "PORT <n>" once it listens and stops when its standard input closes.
 """
 
@@ -22,10 +22,11 @@ def handler_class(base, record):
     class LoginFolderHandler(base):
         auth_failed_timeout = 0  # answer a wrong password at once
 
-        def ftp_PASS(self, line):
-            with open(record, "a", encoding="utf-8") as seen:
-                seen.write("PASS\n")
-            return super().ftp_PASS(line)
+        def pre_process_command(self, line, cmd, arg):
+            if cmd in ("PASS", "PORT", "EPRT", "PASV", "EPSV"):
+                with open(record, "a", encoding="utf-8") as seen:
+                    seen.write(cmd + "\n")
+            return super().pre_process_command(line, cmd, arg)
 
         def on_login(self, username):
             self.fs.cwd = "/login"
@@ -38,7 +39,7 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
-    parser.add_argument("--record", required=True, help="file that notes each PASS received")
+    parser.add_argument("--record", required=True, help="file that notes each PASS, PORT, EPRT, PASV and EPSV received")
     parser.add_argument("--tls", action="store_true",
                         help="offer AUTH TLS with a fresh self-signed certificate")
     args = parser.parse_args()

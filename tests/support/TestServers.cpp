@@ -42,9 +42,10 @@ QString ServerProcess::address() const { return QStringLiteral("127.0.0.1:%1").a
 
 namespace {
 
-int lineCount(const QString& path) {
+QStringList lines(const QString& path) {
   QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList smtpModeArguments(SmtpServer::Mode mode) {
@@ -70,7 +71,7 @@ SmtpServer::SmtpServer(const QString& storeDir, const QString& user, const QStri
                    smtpModeArguments(mode)) {}
 
 int SmtpServer::authAttempts() const {
-  return lineCount(storeDir_ + QStringLiteral("/auth-attempts"));
+  return static_cast<int>(lines(storeDir_ + QStringLiteral("/auth-attempts")).size());
 }
 
 int SmtpServer::messageCount() const {
@@ -92,11 +93,18 @@ FtpServer::FtpServer(const QString& root, const QString& user, const QString& pa
     : process_(QStringLiteral("ftp_server.py"),
                QStringList{QStringLiteral("--root"), root, QStringLiteral("--user"), user,
                            QStringLiteral("--password"), password, QStringLiteral("--record"),
-                           recordDir_.filePath(QStringLiteral("passwords"))} +
+                           recordDir_.filePath(QStringLiteral("commands"))} +
                    (tls ? QStringList{QStringLiteral("--tls")} : QStringList{})) {}
 
 int FtpServer::passwordsReceived() const {
-  return lineCount(recordDir_.filePath(QStringLiteral("passwords")));
+  return static_cast<int>(
+      lines(recordDir_.filePath(QStringLiteral("commands"))).count(QStringLiteral("PASS")));
+}
+
+QStringList FtpServer::dataConnectionCommands() const {
+  QStringList commands = lines(recordDir_.filePath(QStringLiteral("commands")));
+  commands.removeAll(QStringLiteral("PASS"));
+  return commands;
 }
 
 SilentServer::SilentServer(const QByteArray& greeting, QMap<QByteArray, QByteArray> replies)

@@ -64,6 +64,8 @@ class FtpServer {
   QString address() const { return process_.address(); }
   // PASS commands the server has seen, whatever their outcome.
   int passwordsReceived() const;
+  // The data-connection commands seen (PORT, EPRT, PASV, EPSV), in order.
+  QStringList dataConnectionCommands() const;
 
  private:
   QTemporaryDir recordDir_;
