@@ -135,6 +135,11 @@ TEST_F(MailClientTest, FailuresAreReportedAndNothingIsDelivered) {
   EXPECT_EQ(client.send(message(refusedAddress)).status, TransferStatus::kFailed);
   EXPECT_EQ(client.send(message(QString())).status, TransferStatus::kFailed);
 
+  test::SilentServer mute("", {});
+  MailMessage unanswered = message(mute.address());
+  unanswered.connectTimeoutMs = 300;  // the program's 5 s, shortened for the test
+  EXPECT_EQ(client.send(unanswered).status, TransferStatus::kFailed);
+
   test::TempDir dropStore;
   SmtpServer dropping(dropStore.path(), kUser, kPassword, SmtpServer::Mode::kDropData);
   EXPECT_EQ(client.send(message(dropping.address())).status, TransferStatus::kFailed);

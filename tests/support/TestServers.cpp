@@ -112,7 +112,9 @@ SilentServer::SilentServer(const QByteArray& greeting, QMap<QByteArray, QByteArr
   server_.listen(QHostAddress::LocalHost, 0);
   QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-      socket->write(greeting_ + "\r\n");
+      if (!greeting_.isEmpty()) {
+        socket->write(greeting_ + "\r\n");
+      }
       QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
         while (socket->canReadLine()) {
           const QByteArray line = socket->readLine().trimmed();

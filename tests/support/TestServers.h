@@ -72,8 +72,9 @@ class FtpServer {
   ServerProcess process_;
 };
 
-// A server on the test's own thread that greets, answers the commands it is
-// given replies for, and then says nothing: a server that stalls.
+// A server on the test's own thread that greets (unless the greeting is
+// empty), answers the commands it is given replies for, and then says
+// nothing: a server that stalls.
 class SilentServer {
  public:
   // `replies` maps a command ("EHLO") to its reply line.
