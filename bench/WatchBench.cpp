@@ -3,6 +3,8 @@
 // 640x480 YUY2 test source at 30 frames/s for the same number of frames.
 // Each run happens in a child process so CPU time and peak memory are its own.
 
+#include "CurlFtpClient.h"
+#include "CurlMailClient.h"
 #include "FakeUi.h"
 #include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
@@ -93,13 +95,15 @@ int runWholeProgram() {
   vigilor::test::RecordingShell shell;
   vigilor::GstSoundPlayer sound;  // silent: the alarm is not armed
   vigilor::LibJpegWriter jpeg;
+  vigilor::CurlMailClient mail;
+  vigilor::CurlFtpClient ftp;
   // A device description must end in an element, not in bare caps.
   const QString source =
       QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter caps=\"%1\"")
           .arg(QLatin1String(kCaps));
   vigilor::GstVideoSource video({{QStringLiteral("bench camera"), source, nullptr}});
-  vigilor::TForm1 form(
-      {ui, clock, secrets, video, shell, sound, jpeg, dir.filePath(QStringLiteral("vigilor"))});
+  vigilor::TForm1 form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp,
+                        dir.filePath(QStringLiteral("vigilor"))});
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
   form.btnVideoSourceCloseClick();

@@ -9,6 +9,8 @@
 // Prints "ready" once the first frame has arrived, then runs for the given
 // time (default: until it is terminated, which ends it at once).
 
+#include "CurlFtpClient.h"
+#include "CurlMailClient.h"
 #include "FakeUi.h"
 #include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
@@ -36,10 +38,12 @@ int main(int argc, char* argv[]) {
   vigilor::test::RecordingShell shell;
   vigilor::GstSoundPlayer sound;  // silent: the alarm is not armed
   vigilor::LibJpegWriter jpeg;
+  vigilor::CurlMailClient mail;
+  vigilor::CurlFtpClient ftp;
   vigilor::GstVideoSource video(
       {{QStringLiteral("bench camera"), QString::fromLocal8Bit(argv[1]), nullptr}});
-  vigilor::TForm1 form(
-      {ui, clock, secrets, video, shell, sound, jpeg, dir.filePath(QStringLiteral("vigilor"))});
+  vigilor::TForm1 form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp,
+                        dir.filePath(QStringLiteral("vigilor"))});
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
   form.btnVideoSourceCloseClick();

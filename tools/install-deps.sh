@@ -14,7 +14,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-liberation2 fonts-dejavu-core
   xdg-utils
   # test
-  gnome-keyring dbus python3-aiosmtpd python3-pyftpdlib ffmpeg
+  gnome-keyring dbus python3-aiosmtpd python3-pyftpdlib python3-openssl openssl ffmpeg
   gstreamer1.0-plugins-base-apps xvfb xauth sox
 )
 

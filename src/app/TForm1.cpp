@@ -72,7 +72,12 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
       motionDetector_(settings_, state_, services.video),
       snapshots_(settings_, services.video, services.jpeg, services.clock),
       alarm_(settings_, services.sound),
-      launcher_(settings_, state_, services.shell) {
+      launcher_(settings_, state_, services.shell),
+      debugMode_(settings_),
+      email_(settings_, state_, services.ui, services.clock, services.mail, debugMode_,
+             EmailWaitTimer, MasterEmailTimer),
+      ftp_(settings_, state_, services.ui, services.ftp, debugMode_, FTPTimer, MotionTimer,
+           [this] { return video_.isActive(); }) {
   state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Vigilor"));
@@ -84,6 +89,9 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
   LEDTimer.setOnTick([this] { LEDTimerTimer(); });
   BeforeSnapTimer.setOnTick([this] { BeforeSnapTimerTimer(); });
   AfterSnapDelayTimer.setOnTick([this] { AfterSnapDelayTimerTimer(); });
+  EmailWaitTimer.setOnTick([this] { email_.EmailWaitTimerTimer(); });
+  MasterEmailTimer.setOnTick([this] { email_.MasterEmailTimerTimer(); });
+  FTPTimer.setOnTick([this] { ftp_.FTPTimerTimer(); });
   FormCreate();
 
   resize(minimumSizeHint());
@@ -102,7 +110,10 @@ void TForm1::setOtherWindows(TForm2* form2, TForm3* form3, TForm4* form4, TForm5
       form2->setPreviewPicture(frame);
     };
     alarm_.setChoice(form2);
+    debugMode_.setSource(form2);
     form2->playAlarm = [this] { alarm_.sound(); };
+    form2->sendEmail = [this] { SendEmail(); };
+    form2->sendFtp = [this] { SendFTP(); };
   }
   form3_ = form3;
   form4_ = form4;
@@ -216,6 +227,9 @@ void TForm1::FormCloseQuery() {
     return;
   }
   closed_ = true;
+  // A transfer waiting for a silent server must not keep the program open.
+  email_.shutDown();
+  ftp_.shutDown();
   settingsFile_.SaveSettings(settings_, *this);
   if (QFileInfo::exists(helpFilePath_)) {
     QFile::remove(helpFilePath_);
@@ -460,6 +474,8 @@ void TForm1::BeforeSnapTimerTimer() {
     AfterSnapDelayTimer.setEnabled(true);
     state_.SnapHold = true;
   }
+  email_.motionSnapshotSaved();
+  ftp_.motionSnapshotSaved();
 }
 
 void TForm1::AfterSnapDelayTimerTimer() {

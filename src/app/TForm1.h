@@ -3,6 +3,9 @@
 #include "Alarm.h"
 #include "AppLauncher.h"
 #include "ConfigHost.h"
+#include "DebugMode.h"
+#include "EmailSender.h"
+#include "FtpUploader.h"
 #include "MainWindowUi.h"
 #include "MotionDetector.h"
 #include "RunState.h"
@@ -37,6 +40,8 @@ struct TForm1Services {
   Shell& shell;
   SoundPlayer& sound;
   JpegWriter& jpeg;
+  MailClient& mail;
+  FtpClient& ftp;
   QString executablePath;
 };
 
@@ -102,6 +107,9 @@ class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
 
   // The external program.
   void LaunchApp() { launcher_.LaunchApp(); }
+  // E-mail and FTP notification.
+  void SendEmail() { email_.SendEmail(); }
+  void SendFTP() { ftp_.SendFTP(); }
 
   // SourcePanel: the three settings the source panel's controls hold.
   bool sourceAuto() const override;
@@ -160,6 +168,9 @@ class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
   SnapshotCapture snapshots_;
   Alarm alarm_;
   AppLauncher launcher_;
+  DebugMode debugMode_;
+  EmailSender email_;
+  FtpUploader ftp_;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   TForm4* form4_ = nullptr;

@@ -1,5 +1,7 @@
 #include "BrowserWindows.h"
 #include "Clock.h"
+#include "CurlFtpClient.h"
+#include "CurlMailClient.h"
 #include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
@@ -24,9 +26,11 @@ int main(int argc, char* argv[]) {
   vigilor::DesktopShell shell;
   vigilor::GstSoundPlayer sound;
   vigilor::LibJpegWriter jpeg;
+  vigilor::CurlMailClient mail;
+  vigilor::CurlFtpClient ftp;
 
-  vigilor::TForm1 form1(
-      {ui, clock, secrets, video, shell, sound, jpeg, QApplication::applicationFilePath()});
+  vigilor::TForm1 form1({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp,
+                         QApplication::applicationFilePath()});
   mainWindow = &form1;
   vigilor::TForm2 form2(form1, ui, clock, &form1);
   vigilor::TForm3 form3(&form1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Alarm.h"
+#include "DebugMode.h"
 #include "AreaEditor.h"
 #include "ConfigHost.h"
 #include "EmailPages.h"
@@ -27,7 +28,7 @@ class Ui;
 // settings once and from then on are the working copy of them, taken over
 // on "Apply" and whenever the dialog closes. Each page is its own class with
 // its own loading and take-over; this class holds what the pages share.
-class TForm2 : public QDialog, public SoundChoice {
+class TForm2 : public QDialog, public SoundChoice, public DebugModeSource {
   Q_OBJECT
 
  public:
@@ -60,6 +61,7 @@ class TForm2 : public QDialog, public SoundChoice {
   QCheckBox* cbUserSound() const { return TabSheet7->cbUserSound; }
   bool sirenChecked() const override { return cbSiren()->isChecked(); }
   bool userSoundChecked() const override { return cbUserSound()->isChecked(); }
+  bool debugModeChecked() const override { return cbDebug()->isChecked(); }
   QLineEdit* edSnapFile() const { return TabSheet2->edSnapFile; }
   QLineEdit* edVideoFile() const { return TabSheet3->edVideoFile; }
   const AreaEditor& areaEditor() const { return *areaEditor_; }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "BrowserWindows.h"
+#include "CurlFtpClient.h"
+#include "CurlMailClient.h"
 #include "EventWait.h"
 #include "FakeUi.h"
 #include "GstSoundPlayer.h"
@@ -30,6 +32,8 @@ struct MainWindowFixture : testing::Test {
   SoundCapture heard{dir.path(QStringLiteral("heard"))};
   GstSoundPlayer sound{heard.output()};
   LibJpegWriter jpeg;
+  CurlMailClient mail;
+  CurlFtpClient ftp;
   TestVideoDevices devices;
   std::unique_ptr<GstVideoSource> video;
   std::unique_ptr<TForm1> form;
@@ -41,7 +45,7 @@ struct MainWindowFixture : testing::Test {
   void create() {
     video = std::make_unique<GstVideoSource>(devices.devices());
     form = std::make_unique<TForm1>(
-        TForm1Services{ui, clock, secrets, *video, shell, sound, jpeg, executable()});
+        TForm1Services{ui, clock, secrets, *video, shell, sound, jpeg, mail, ftp, executable()});
   }
   // Shows the window and lets its show handler run.
   void createAndShow() {

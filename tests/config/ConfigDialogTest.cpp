@@ -203,38 +203,38 @@ TEST_F(ConfigDialogTest, EnablingRules) {
   server.cbEmailLogin->setChecked(false);
   for (QWidget* w : login) EXPECT_FALSE(w->isEnabled());
 
-  FtpPage& ftp = *dialog->TabSheet5;
-  EXPECT_FALSE(ftp.cbFTPOverwrite->isEnabled());
-  ftp.rbFTPEvery->setChecked(true);
-  EXPECT_TRUE(ftp.cbFTPOverwrite->isEnabled());
-  ftp.rbFTP1st->setChecked(true);
-  EXPECT_FALSE(ftp.cbFTPOverwrite->isEnabled());
+  FtpPage& ftpPage = *dialog->TabSheet5;
+  EXPECT_FALSE(ftpPage.cbFTPOverwrite->isEnabled());
+  ftpPage.rbFTPEvery->setChecked(true);
+  EXPECT_TRUE(ftpPage.cbFTPOverwrite->isEnabled());
+  ftpPage.rbFTP1st->setChecked(true);
+  EXPECT_FALSE(ftpPage.cbFTPOverwrite->isEnabled());
 }
 
 TEST_F(ConfigDialogTest, FtpNeedsAllFourServerDetails) {
   createDialog();
-  FtpPage& ftp = *dialog->TabSheet5;
-  ftp.edFTPServer->setText(QStringLiteral("127.0.0.1"));
-  ftp.edFTPUser->setText(QStringLiteral("cam"));
-  ftp.edFTPPass->setText(QStringLiteral("secret"));
-  ftp.cbFTP->setChecked(true);  // directory still empty
+  FtpPage& ftpPage = *dialog->TabSheet5;
+  ftpPage.edFTPServer->setText(QStringLiteral("127.0.0.1"));
+  ftpPage.edFTPUser->setText(QStringLiteral("cam"));
+  ftpPage.edFTPPass->setText(QStringLiteral("secret"));
+  ftpPage.cbFTP->setChecked(true);  // directory still empty
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Server details not complete!")});
-  EXPECT_FALSE(ftp.cbFTP->isChecked());
-  ftp.edFTPDirectory->setText(QStringLiteral("pub"));
-  ftp.cbFTP->setChecked(true);
-  EXPECT_TRUE(ftp.cbFTP->isChecked());
+  EXPECT_FALSE(ftpPage.cbFTP->isChecked());
+  ftpPage.edFTPDirectory->setText(QStringLiteral("pub"));
+  ftpPage.cbFTP->setChecked(true);
+  EXPECT_TRUE(ftpPage.cbFTP->isChecked());
   EXPECT_EQ(ui.messages.size(), 1);
 }
 
 TEST_F(ConfigDialogTest, LeavingTheFtpDirectoryEndsItWithASlash) {
   createDialog();
-  FtpPage& ftp = *dialog->TabSheet5;
+  FtpPage& ftpPage = *dialog->TabSheet5;
   for (const auto& [typed, kept] :
        {std::pair{"", "/"}, std::pair{"pub", "pub/"}, std::pair{"pub/", "pub/"}}) {
-    ftp.edFTPDirectory->setText(QString::fromUtf8(typed));
+    ftpPage.edFTPDirectory->setText(QString::fromUtf8(typed));
     QFocusEvent out(QEvent::FocusOut);
-    QApplication::sendEvent(ftp.edFTPDirectory, &out);
-    EXPECT_EQ(ftp.edFTPDirectory->text(), QString::fromUtf8(kept));
+    QApplication::sendEvent(ftpPage.edFTPDirectory, &out);
+    EXPECT_EQ(ftpPage.edFTPDirectory->text(), QString::fromUtf8(kept));
   }
 }
 

@@ -1,0 +1,124 @@
+#include "EmailSender.h"
+
+#include "CheckMail.h"
+#include "Clock.h"
+#include "DateTimePattern.h"
+#include "DebugMode.h"
+#include "RunState.h"
+#include "Settings.h"
+#include "Timer.h"
+#include "Ui.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vigilor {
+
+namespace {
+
+const QString kSendError = QStringLiteral("Error connecting to remote mail server.");
+constexpr int kConnectTimeoutMs = 5000;
+
+}  // namespace
+
+EmailSender::EmailSender(const Settings& settings, RunState& state, Ui& ui, Clock& clock,
+                         MailClient& client, const DebugMode& debugMode, Timer& emailWaitTimer,
+                         Timer& masterEmailTimer)
+    : settings_(settings),
+      state_(state),
+      ui_(ui),
+      clock_(clock),
+      client_(client),
+      debugMode_(debugMode),
+      emailWaitTimer_(emailWaitTimer),
+      masterEmailTimer_(masterEmailTimer) {}
+
+void EmailSender::motionSnapshotSaved() {
+  if (!state_.EmailArmed) {
+    return;
+  }
+  // Both rules in turn, each reading the counters as the first left them.
+  if (settings_.EmailFirstOnly && state_.EmailsSent < 1) {
+    SendEmail();
+  }
+  if (settings_.EmailWait && !state_.EmailWaitActive &&
+      (!settings_.EmailLimitDaily || state_.EmailsSent < settings_.EmailMaxPerDay)) {
+    SendEmail();
+  }
+}
+
+MailMessage EmailSender::composeMessage() const {
+  MailMessage message;
+  message.server = settings_.EmailServer;
+  message.from = settings_.EmailFrom;
+  for (const QString& address : settings_.EmailTo.split(QLatin1Char(','))) {
+    if (!address.trimmed().isEmpty()) {
+      message.to << address.trimmed();
+    }
+  }
+  message.subject = settings_.EmailSubject;
+  message.date = clock_.localNow();
+  message.body = FormatDateTime(QStringLiteral("ddd dd mmm  hh:nn:ss"), message.date) +
+                 QStringLiteral("\r\n") + QString(35, QLatin1Char('-')) + QStringLiteral("\r\n") +
+                 settings_.EmailBody;
+  if (settings_.EmailAttach) {
+    // Read now: a file that vanishes or cannot be read goes unmentioned.
+    QFile file(settings_.LastSaved);
+    if (file.open(QIODevice::ReadOnly)) {
+      message.attachmentName = QFileInfo(settings_.LastSaved).fileName();
+      message.attachmentData = file.readAll();
+    }
+  }
+  message.connectTimeoutMs = kConnectTimeoutMs;
+  message.login = settings_.EmailLogin;
+  if (settings_.EmailLogin) {
+    message.user = settings_.EmailUser;
+    message.password = settings_.EmailPassword;
+  }
+  return message;
+}
+
+void EmailSender::SendEmail() {
+  if (!CheckMail(settings_, ui_) || client_.busy()) {
+    return;
+  }
+  bool sent = false;
+  if (debugMode_.on()) {
+    QString text = QStringLiteral("Debug -> Sending e-mail. ");
+    if (settings_.EmailAttach) {
+      text += QStringLiteral("Attachment: ") + settings_.LastSaved;
+    }
+    ui_.showMessage(text);
+    sent = true;
+  } else {
+    const TransferResult result = client_.send(composeMessage());
+    if (result.status == TransferStatus::kCancelled || result.status == TransferStatus::kBusy) {
+      return;  // closing, or another send began meanwhile: nothing to report
+    }
+    sent = result.status == TransferStatus::kDone;
+  }
+  if (sent) {
+    ++state_.EmailsSent;
+    emailWaitTimer_.setEnabled(true);
+    state_.EmailWaitActive = true;
+  } else {
+    ui_.showMessage(kSendError);
+  }
+  if (settings_.EmailLimitDaily && !state_.DailyTimerRunning) {
+    state_.DailyTimerRunning = true;
+    masterEmailTimer_.setEnabled(true);
+  }
+}
+
+void EmailSender::EmailWaitTimerTimer() {
+  state_.EmailWaitActive = false;
+  emailWaitTimer_.setEnabled(false);
+}
+
+void EmailSender::MasterEmailTimerTimer() {
+  state_.EmailsSent = 0;
+  masterEmailTimer_.setEnabled(settings_.EmailLimitDaily);
+  state_.DailyTimerRunning = settings_.EmailLimitDaily;
+}
+
+}  // namespace vigilor

@@ -1,0 +1,85 @@
+#include "FtpUploader.h"
+
+#include "DebugMode.h"
+#include "RunState.h"
+#include "Settings.h"
+#include "Timer.h"
+#include "Ui.h"
+
+#include <QFileInfo>
+
+namespace vigilor {
+
+FtpUploader::FtpUploader(const Settings& settings, RunState& state, Ui& ui, FtpClient& client,
+                         const DebugMode& debugMode, Timer& ftpTimer, Timer& motionTimer,
+                         std::function<bool()> graphActive)
+    : settings_(settings),
+      state_(state),
+      ui_(ui),
+      client_(client),
+      debugMode_(debugMode),
+      ftpTimer_(ftpTimer),
+      motionTimer_(motionTimer),
+      graphActive_(std::move(graphActive)) {
+  client_.onConnected = [this] { IdFTP1Connected(); };
+  client_.onDisconnected = [this] { IdFTP1Disconnected(); };
+}
+
+FtpUploader::~FtpUploader() {
+  client_.onConnected = nullptr;
+  client_.onDisconnected = nullptr;
+}
+
+QString FtpUploader::RemoteName(const Settings& settings) {
+  const QString& local = settings.FtpOverwrite ? settings.SnapFile : settings.LastSaved;
+  return settings.FtpDirectory + QFileInfo(local).fileName();
+}
+
+void FtpUploader::motionSnapshotSaved() {
+  if (settings_.FtpEnabled && !state_.FtpInhibitActive && !state_.FtpFirstDone) {
+    SendFTP();
+  }
+}
+
+void FtpUploader::SendFTP() {
+  if (client_.busy()) {
+    return;
+  }
+  state_.FtpInhibitActive = true;
+  ftpTimer_.setEnabled(true);
+  motionTimer_.setEnabled(false);  // no motion snapshot while the upload waits
+  bool uploaded = false;
+  bool cancelled = false;
+  if (debugMode_.on()) {
+    ui_.showMessage(QStringLiteral("Debug -> FTP Client connect: ") + settings_.LastSaved);
+    uploaded = true;
+  } else {
+    const TransferResult result =
+        client_.upload({settings_.FtpServer, settings_.FtpUser, settings_.FtpPassword,
+                        settings_.LastSaved, RemoteName(settings_)});
+    uploaded = result.status == TransferStatus::kDone;
+    cancelled = result.status == TransferStatus::kCancelled;
+  }
+  if (uploaded && !settings_.FtpEvery) {
+    state_.FtpFirstDone = true;
+  }
+  if (!uploaded && !cancelled) {
+    ui_.showMessage(QStringLiteral("FTP Error - unable to upload image file:") +
+                    settings_.LastSaved);
+  }
+  // The client has already sent QUIT and closed the connection.
+  if (graphActive_()) {
+    motionTimer_.setEnabled(true);
+  }
+}
+
+void FtpUploader::FTPTimerTimer() {
+  ftpTimer_.setEnabled(false);
+  state_.FtpInhibitActive = false;
+}
+
+void FtpUploader::IdFTP1Connected() { state_.FtpConnected = true; }
+
+void FtpUploader::IdFTP1Disconnected() { state_.FtpConnected = false; }
+
+}  // namespace vigilor

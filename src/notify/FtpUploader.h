@@ -1,0 +1,50 @@
+#pragma once
+
+#include "FtpClient.h"
+
+#include <functional>
+
+namespace vigilor {
+
+class DebugMode;
+class Timer;
+class Ui;
+struct RunState;
+struct Settings;
+
+// Uploads the last saved snapshot by FTP, one connection per upload, and
+// keeps the inhibit period (FTPTimer) and the "1st snapshot only" mark. The
+// motion timer is paused for the upload. The timers belong to the main window.
+class FtpUploader {
+ public:
+  FtpUploader(const Settings& settings, RunState& state, Ui& ui, FtpClient& client,
+              const DebugMode& debugMode, Timer& ftpTimer, Timer& motionTimer,
+              std::function<bool()> graphActive);
+  ~FtpUploader();
+
+  // An upload asked for while one still waits for its server is skipped.
+  void SendFTP();
+  void FTPTimerTimer();
+  void IdFTP1Connected();
+  void IdFTP1Disconnected();
+  // After a motion snapshot is saved.
+  void motionSnapshotSaved();
+  // The program closes: an upload that waits for its server ends now.
+  void shutDown() { client_.shutDown(); }
+
+  // FtpDirectory followed directly by the file name of SnapFile (overwrite)
+  // or of LastSaved.
+  static QString RemoteName(const Settings& settings);
+
+ private:
+  const Settings& settings_;
+  RunState& state_;
+  Ui& ui_;
+  FtpClient& client_;
+  const DebugMode& debugMode_;
+  Timer& ftpTimer_;
+  Timer& motionTimer_;
+  std::function<bool()> graphActive_;
+};
+
+}  // namespace vigilor

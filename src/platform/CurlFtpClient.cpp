@@ -1,0 +1,130 @@
+#include "CurlFtpClient.h"
+
+#include "CurlTransfer.h"
+#include "ServerAddress.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cstdio>
+#include <string>
+
+namespace vigilor {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Tells the UI thread when the server's greeting arrives on the control
+// connection; everything else the library reports (passwords included) is
+// ignored.
+struct ConnectionWatch {
+  std::function<void()> post;
+  bool connected = false;
+};
+
+int watchTraffic(CURL*, curl_infotype type, char*, size_t, void* watchPointer) {
+  auto* watch = static_cast<ConnectionWatch*>(watchPointer);
+  if (type == CURLINFO_HEADER_IN && !watch->connected) {
+    watch->connected = true;
+    watch->post();
+  }
+  return 0;
+}
+
+}  // namespace
+
+CurlFtpClient::CurlFtpClient() : runner_(std::make_unique<curl::TransferRunner>()) {}
+
+CurlFtpClient::~CurlFtpClient() = default;
+
+bool CurlFtpClient::busy() const { return runner_->busy(); }
+
+void CurlFtpClient::shutDown() { runner_->shutDown(); }
+
+QString CurlFtpClient::urlPath(const QString& remotePath) {
+  QStringList segments = remotePath.split(QLatin1Char('/'));
+  const bool absolute = remotePath.startsWith(QLatin1Char('/'));
+  if (absolute) {
+    segments.removeFirst();
+  }
+  for (QString& segment : segments) {
+    segment = QString::fromLatin1(QUrl::toPercentEncoding(segment));
+  }
+  // With one CWD for the whole folder, "%2F" first makes the server start at
+  // its root rather than at the login folder.
+  return (absolute ? QStringLiteral("/%2F") : QStringLiteral("/")) +
+         segments.join(QLatin1Char('/'));
+}
+
+TransferResult CurlFtpClient::upload(const FtpUpload& upload) {
+  if (runner_->busy()) {
+    return {TransferStatus::kBusy, {}};
+  }
+  const std::optional<ServerAddress> server = ParseServerAddress(upload.server, 21);
+  if (!server) {
+    return {TransferStatus::kFailed, QStringLiteral("no usable server name")};
+  }
+  if (upload.user.isEmpty()) {
+    return {TransferStatus::kFailed, QStringLiteral("no user name")};
+  }
+  File file(std::fopen(QFile::encodeName(upload.localPath).constData(), "rb"));
+  if (!file) {
+    return {TransferStatus::kFailed, QStringLiteral("cannot open the local file")};
+  }
+  const curl_off_t size = QFileInfo(upload.localPath).size();
+  const std::string url =
+      (QStringLiteral("ftp://") + UrlAuthority(*server) + urlPath(upload.remotePath)).toStdString();
+  const std::string user = upload.user.toStdString();
+  const std::string password = upload.password.toStdString();
+
+  ConnectionWatch watch;
+  watch.post = [this] {
+    QMetaObject::invokeMethod(
+        &eventTarget_,
+        [this] {
+          if (onConnected) onConnected();
+        },
+        Qt::QueuedConnection);
+  };
+  const auto job = [&](const std::atomic<bool>& abort) {
+    char errors[CURL_ERROR_SIZE];
+    TransferResult result;
+    {
+      curl::Easy easy = curl::newEasy(abort, errors);
+      if (!easy) {
+        return TransferResult{TransferStatus::kFailed, QStringLiteral("no curl handle")};
+      }
+      CURL* h = easy.get();
+      curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str());
+      curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
+      curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+      curl_easy_setopt(h, CURLOPT_FTPPORT, "-");  // active mode, on the control address
+      curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+      curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+      curl_easy_setopt(h, CURLOPT_READDATA, file.get());
+      curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, size);
+      curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+      curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &watchTraffic);
+      curl_easy_setopt(h, CURLOPT_DEBUGDATA, &watch);
+      result = curl::resultOf(curl_easy_perform(h), errors);
+    }  // the handle's clean-up sends QUIT on a connection still logged in
+    if (watch.connected) {
+      QMetaObject::invokeMethod(
+          &eventTarget_,
+          [this] {
+            if (onDisconnected) onDisconnected();
+          },
+          Qt::QueuedConnection);
+    }
+    return result;
+  };
+  return runner_->run(job);
+}
+
+}  // namespace vigilor

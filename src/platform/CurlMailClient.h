@@ -1,0 +1,29 @@
+#pragma once
+
+#include "MailClient.h"
+
+#include <memory>
+
+namespace vigilor {
+
+namespace curl {
+class TransferRunner;
+}
+
+// SMTP on libcurl: STARTTLS whenever the server offers it (TLS from the start
+// on port 465), so a password never goes in the clear to such a server; LOGIN
+// authentication when asked and offered.
+class CurlMailClient final : public MailClient {
+ public:
+  CurlMailClient();
+  ~CurlMailClient() override;
+
+  TransferResult send(const MailMessage& message) override;
+  bool busy() const override;
+  void shutDown() override;
+
+ private:
+  std::unique_ptr<curl::TransferRunner> runner_;
+};
+
+}  // namespace vigilor

@@ -1,0 +1,184 @@
+#include "MainWindowFixture.h"
+#include "TestServers.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QTimer>
+
+namespace vigilor {
+namespace {
+
+using test::TempDir;
+using test::TestVideoDevices;
+
+const QString kUser = QStringLiteral("camera");
+const QString kPassword = QStringLiteral("secret");
+
+// The main window watching the fed test camera with snapshots and e-mail
+// armed; each test points e-mail and FTP at its own servers.
+struct NotificationWindowTest : test::MainWindowFixture {
+  void SetUp() override {
+    writeIni(QStringLiteral("[Vigilor]\nSnapFile=%1\n")
+                 .arg(dir.path(QStringLiteral("door.jpg")))
+                 .toUtf8());
+    createAndShow();
+    openDevice(TestVideoDevices::fedName());
+    ASSERT_TRUE(video->isActive());
+    Settings& s = form->settings();
+    s.EmailTo = QStringLiteral("one@example.com,two@example.com");
+    s.EmailFrom = QStringLiteral("camera@example.com");
+    s.EmailServer = QStringLiteral("127.0.0.1:1");
+    s.FtpUser = kUser;
+    s.FtpPassword = kPassword;
+    s.FtpServer = QStringLiteral("127.0.0.1:1");
+  }
+  void arm() {
+    form->btnSnapshotClick();
+    form->btnEmailClick();
+    ASSERT_TRUE(form->runState().EmailArmed) << ui.texts().join(QLatin1Char('|')).toStdString();
+  }
+  void tickWith(int red) {
+    QImage frame(64, 48, QImage::Format_BGR888);
+    frame.fill(QColor(red, 40, 200));
+    ASSERT_TRUE(devices.feed->push(frame));
+    QImage grabbed;
+    ASSERT_TRUE(test::waitUntil([&] {
+      return form->GrabFrame(grabbed) && grabbed.pixelColor(0, 0) == frame.pixelColor(0, 0);
+    }));
+    clock.advance(250);
+    lastRed_ = red;
+  }
+  // Motion, then the snapshot delay: the snapshot is saved and dispatched.
+  void motionSnapshot() {
+    if (lastRed_ < 0) {
+      tickWith(10);  // the first tick only takes a reference
+    }
+    tickWith(lastRed_ == 10 ? 200 : 10);
+    ASSERT_TRUE(form->BeforeSnapTimer.enabled());
+    clock.advance(100);
+  }
+
+ private:
+  int lastRed_ = -1;
+};
+
+TEST_F(NotificationWindowTest, AMotionSnapshotIsMailedAndUploadedAsSaved) {
+  TempDir mailStore;
+  TempDir ftpRoot;
+  test::SmtpServer smtp(mailStore.path(), kUser, kPassword);
+  test::FtpServer ftpServer(ftpRoot.path(), kUser, kPassword);
+  ASSERT_TRUE(QDir(ftpRoot.path()).mkdir(QStringLiteral("pub")));
+  Settings& s = form->settings();
+  s.DateTimeSnap = true;
+  s.EmailServer = smtp.address();
+  s.EmailLogin = true;
+  s.EmailUser = kUser;
+  s.EmailPassword = kPassword;
+  s.EmailAttach = true;
+  s.FtpEnabled = true;
+  s.FtpServer = ftpServer.address();
+  s.FtpDirectory = QStringLiteral("/pub/");
+  arm();
+  motionSnapshot();
+
+  const QString name = QFileInfo(s.LastSaved).fileName();
+  EXPECT_TRUE(name.contains(QLatin1Char('#')) && name.contains(QLatin1Char('@')));
+  const QByteArray saved = TempDir::readBytes(s.LastSaved);
+  ASSERT_FALSE(saved.isEmpty());
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(smtp.messageCount(), 1);
+  const QJsonObject message = smtp.message(1);
+  EXPECT_EQ(message[QStringLiteral("rcpt_tos")].toArray().size(), 2);
+  EXPECT_EQ(message[QStringLiteral("attachments")]
+                .toArray()[0]
+                .toObject()[QStringLiteral("name")]
+                .toString(),
+            name);
+  EXPECT_EQ(smtp.attachment(1, 0), saved);
+  EXPECT_EQ(TempDir::readBytes(ftpRoot.path(QStringLiteral("pub/")) + name), saved);
+
+  const RunState& state = form->runState();
+  EXPECT_EQ(state.EmailsSent, 1);
+  EXPECT_TRUE(state.EmailWaitActive);
+  EXPECT_TRUE(state.FtpFirstDone);
+  EXPECT_TRUE(state.FtpInhibitActive);
+  EXPECT_TRUE(form->MotionTimer.enabled()) << "restarted after the upload";
+
+  // The next snapshot after the hold: first-only e-mail and FTP are done.
+  clock.advance(10'000);
+  motionSnapshot();
+  EXPECT_EQ(smtp.messageCount(), 1);
+}
+
+TEST_F(NotificationWindowTest, TimersRunDuringAStalledUploadAndClosingEndsIt) {
+  test::SilentServer stalled("220 ready",
+                             {{"USER", "331 password please"}, {"PASS", "230 logged in"}});
+  Settings& s = form->settings();
+  s.FtpEnabled = true;
+  s.FtpServer = stalled.address();
+  form->btnSnapshotClick();
+  bool motionDuring = true;
+  bool connectedDuring = false;
+  bool inhibitEndedDuring = false;
+  QTimer::singleShot(300, [&] {
+    motionDuring = form->MotionTimer.enabled();
+    connectedDuring = form->runState().FtpConnected;
+    clock.advance(5000);
+    inhibitEndedDuring = !form->runState().FtpInhibitActive;
+    form->close();
+  });
+  QElapsedTimer elapsed;
+  elapsed.start();
+  motionSnapshot();
+  EXPECT_LT(elapsed.elapsed(), 3000) << "closing does not wait for the server";
+  EXPECT_FALSE(motionDuring) << "no motion tick while the upload runs";
+  EXPECT_TRUE(connectedDuring);
+  EXPECT_TRUE(inhibitEndedDuring) << "FTPTimer ticked in the middle of the upload";
+  EXPECT_FALSE(form->runState().FtpFirstDone);
+  EXPECT_TRUE(ui.texts().isEmpty()) << "a closing program reports no failure";
+}
+
+TEST_F(NotificationWindowTest, TimersRunDuringAStalledSendAndNothingFollowsTheClose) {
+  TempDir ftpRoot;
+  test::FtpServer ftpServer(ftpRoot.path(), kUser, kPassword);
+  test::SilentServer stalled(
+      "220 ready",
+      {{"EHLO", "250 ok"}, {"MAIL", "250 ok"}, {"RCPT", "250 ok"}, {"DATA", "354 go on"}});
+  Settings& s = form->settings();
+  s.EmailServer = stalled.address();
+  s.FtpEnabled = true;
+  s.FtpServer = ftpServer.address();
+  arm();
+  bool holdEndedDuring = false;
+  QTimer::singleShot(300, [&] {
+    clock.advance(10'000);  // motion ticks and the end of the hold, all inside the send
+    holdEndedDuring = !form->runState().SnapHold;
+    form->close();
+  });
+  motionSnapshot();
+  EXPECT_TRUE(holdEndedDuring);
+  EXPECT_EQ(form->runState().EmailsSent, 0);
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(QDir(ftpRoot.path(QStringLiteral("login")))
+                  .entryList(QDir::Files | QDir::NoDotAndDotDot)
+                  .isEmpty())
+      << "no upload starts once the window has closed";
+}
+
+TEST_F(NotificationWindowTest, AnUploadWithoutASourceLeavesTheMotionTimerStopped) {
+  form->settings().DebugMode = true;
+  form->settings().LastSaved = dir.path(QStringLiteral("door.jpg"));
+  form->SendFTP();
+  EXPECT_TRUE(form->MotionTimer.enabled());
+  form->btnVideoSourceCloseClick();  // no device chosen: the source closes
+  form->setSourceItem(-1);
+  form->btnVideoSourceCloseClick();
+  ASSERT_FALSE(video->isActive());
+  form->SendFTP();
+  EXPECT_FALSE(form->MotionTimer.enabled());
+  EXPECT_EQ(ui.texts(), QStringList(2, QStringLiteral("Debug -> FTP Client connect: ") +
+                                           dir.path(QStringLiteral("door.jpg"))));
+}
+
+}  // namespace
+}  // namespace vigilor

@@ -1,0 +1,170 @@
+#include "CurlFtpClient.h"
+#include "DebugMode.h"
+#include "EventWait.h"
+#include "FakeUi.h"
+#include "FtpUploader.h"
+#include "ManualClock.h"
+#include "QStringPrinter.h"
+#include "RunState.h"
+#include "Settings.h"
+#include "TempDir.h"
+#include "TestServers.h"
+#include "Timer.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace vigilor {
+namespace {
+
+using test::TempDir;
+
+const QString kUser = QStringLiteral("camera");
+const QString kPassword = QStringLiteral("secret");
+const QString kFtpError = QStringLiteral("FTP Error - unable to upload image file:");
+
+// The uploader with the main window's FTP and motion timers on a steppable
+// clock, against a real FTP server rooted in `root` (login folder root/login).
+struct FtpUploaderTest : testing::Test {
+  TempDir root;
+  TempDir local;
+  Settings settings;
+  RunState state;
+  test::FakeUi ui;
+  test::ManualClock clock;
+  CurlFtpClient client;
+  DebugMode debugMode{settings};
+  Timer FTPTimer{clock, 5000, false, nullptr};
+  Timer MotionTimer{clock, 250, true, nullptr};
+  bool graphActive = true;
+  FtpUploader uploader{settings,  state,    ui,          client,
+                       debugMode, FTPTimer, MotionTimer, [this] { return graphActive; }};
+  std::unique_ptr<test::FtpServer> server;
+
+  void SetUp() override {
+    FTPTimer.setOnTick([this] { uploader.FTPTimerTimer(); });
+    server = std::make_unique<test::FtpServer>(root.path(), kUser, kPassword);
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("pub")));
+    settings.FtpEnabled = true;
+    settings.FtpServer = server->address();
+    settings.FtpUser = kUser;
+    settings.FtpPassword = kPassword;
+    settings.SnapFile = local.path(QStringLiteral("door.jpg"));
+  }
+  // A motion snapshot saved under `name` with `bytes`, then the dispatch.
+  void snapshot(const QString& name, const QByteArray& bytes) {
+    settings.LastSaved = local.path(name);
+    TempDir::writeBytes(settings.LastSaved, bytes);
+    uploader.motionSnapshotSaved();
+  }
+  QByteArray remote(const QString& path) const { return TempDir::readBytes(root.path(path)); }
+};
+
+TEST_F(FtpUploaderTest, StoresUnderTheSnapshotNameOrTheConfiguredNameWhenOverwriting) {
+  settings.FtpEvery = true;
+  settings.FtpDirectory = QStringLiteral("/pub/");
+  snapshot(QStringLiteral("door#05Mar06@143012.jpg"), "first");
+  EXPECT_EQ(remote(QStringLiteral("pub/door#05Mar06@143012.jpg")), "first");
+
+  clock.advance(5000);  // the inhibit period ends
+  settings.FtpOverwrite = true;
+  settings.FtpDirectory.clear();  // the login folder
+  snapshot(QStringLiteral("door12.jpg"), "second");
+  clock.advance(5000);
+  snapshot(QStringLiteral("door13.jpg"), "third");
+  EXPECT_EQ(remote(QStringLiteral("login/door.jpg")), "third") << "each replaces the one before";
+  EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("login/door12.jpg"))));
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(state.FtpFirstDone) << "every snapshot mode";
+  EXPECT_FALSE(state.FtpConnected);
+}
+
+TEST_F(FtpUploaderTest, TheInhibitPeriodAndFirstOnlyHoldBackLaterSnapshots) {
+  settings.FtpEvery = true;
+  snapshot(QStringLiteral("a.jpg"), "a");
+  EXPECT_TRUE(state.FtpInhibitActive);
+  EXPECT_TRUE(FTPTimer.enabled());
+  clock.advance(4999);
+  snapshot(QStringLiteral("b.jpg"), "b");
+  clock.advance(1);
+  EXPECT_FALSE(state.FtpInhibitActive);
+  EXPECT_FALSE(FTPTimer.enabled()) << "one tick per upload";
+  snapshot(QStringLiteral("c.jpg"), "c");
+  EXPECT_TRUE(QFile::exists(root.path(QStringLiteral("login/a.jpg"))));
+  EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("login/b.jpg"))));
+  EXPECT_TRUE(QFile::exists(root.path(QStringLiteral("login/c.jpg"))));
+
+  settings.FtpEvery = false;
+  clock.advance(5000);
+  snapshot(QStringLiteral("d.jpg"), "d");
+  EXPECT_TRUE(state.FtpFirstDone);
+  clock.advance(60'000);
+  snapshot(QStringLiteral("e.jpg"), "e");
+  EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("login/e.jpg"))));
+}
+
+TEST_F(FtpUploaderTest, AFailedUploadNamesTheFileAndIsTriedAgainAfterTheInhibit) {
+  settings.FtpPassword = QStringLiteral("wrong");
+  snapshot(QStringLiteral("door 1.jpg"), "a");
+  EXPECT_EQ(ui.texts(), QStringList{kFtpError + settings.LastSaved});
+  EXPECT_FALSE(state.FtpFirstDone);
+  EXPECT_TRUE(state.FtpInhibitActive) << "the inhibit period runs all the same";
+  EXPECT_FALSE(state.FtpConnected);
+
+  settings.FtpPassword = kPassword;
+  settings.FtpDirectory = QStringLiteral("/missing/");
+  clock.advance(5000);
+  snapshot(QStringLiteral("door 2.jpg"), "b");
+  EXPECT_EQ(ui.texts().size(), 2);
+
+  settings.FtpDirectory.clear();
+  clock.advance(5000);
+  snapshot(QStringLiteral("door 3.jpg"), "c");
+  EXPECT_EQ(ui.texts().size(), 2);
+  EXPECT_TRUE(state.FtpFirstDone);
+  EXPECT_EQ(remote(QStringLiteral("login/door 3.jpg")), "c");
+}
+
+TEST_F(FtpUploaderTest, TheMotionTimerPausesForTheUploadAndResumesOnlyWithAGraph) {
+  bool motionDuring = true;
+  bool connectedDuring = false;
+  client.onConnected = [&] {
+    uploader.IdFTP1Connected();
+    motionDuring = MotionTimer.enabled();
+    connectedDuring = state.FtpConnected;
+  };
+  snapshot(QStringLiteral("a.jpg"), "a");
+  EXPECT_FALSE(motionDuring);
+  EXPECT_TRUE(connectedDuring);
+  EXPECT_FALSE(state.FtpConnected);
+  EXPECT_TRUE(MotionTimer.enabled());
+
+  graphActive = false;  // a Test upload with no video source
+  uploader.SendFTP();
+  EXPECT_FALSE(MotionTimer.enabled());
+}
+
+TEST_F(FtpUploaderTest, DebugModeShowsThePathAndCountsAsTheFirstUpload) {
+  settings.DebugMode = true;
+  snapshot(QStringLiteral("a.jpg"), "a");
+  EXPECT_EQ(ui.texts(),
+            QStringList{QStringLiteral("Debug -> FTP Client connect: ") + settings.LastSaved});
+  EXPECT_TRUE(state.FtpFirstDone);
+  EXPECT_TRUE(state.FtpInhibitActive);
+  EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("login/a.jpg"))));
+}
+
+TEST_F(FtpUploaderTest, ATestUploadDuringTheInhibitGoesAtOnceAndKeepsThePeriod) {
+  settings.FtpEvery = true;
+  snapshot(QStringLiteral("a.jpg"), "a");
+  clock.advance(3000);
+  uploader.SendFTP();
+  clock.advance(2000);
+  EXPECT_FALSE(state.FtpInhibitActive) << "the period still counts from the first upload";
+  EXPECT_EQ(remote(QStringLiteral("login/a.jpg")), "a");
+}
+
+}  // namespace
+}  // namespace vigilor

@@ -1,0 +1,136 @@
+#include "TestServers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace vigilor::test {
+
+ServerProcess::ServerProcess(const QString& script, const QStringList& arguments) {
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_.start(
+      QStringLiteral(VIGILOR_TEST_PYTHON),
+      QStringList{QStringLiteral(VIGILOR_TEST_SERVERS) + QLatin1Char('/') + script} + arguments);
+  // The server prints its port once it listens.
+  for (int attempt = 0; attempt < 100 && port_ == 0; ++attempt) {
+    if (!process_.canReadLine()) {
+      if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning) break;
+      continue;
+    }
+    const QByteArray line = process_.readLine().trimmed();
+    if (line.startsWith("PORT ")) {
+      port_ = line.mid(5).toInt();
+    }
+  }
+  if (port_ == 0) {
+    ADD_FAILURE() << "test server " << script.toStdString() << " did not start";
+  }
+}
+
+ServerProcess::~ServerProcess() {
+  process_.closeWriteChannel();
+  if (!process_.waitForFinished(3000)) {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+}
+
+QString ServerProcess::address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+namespace {
+
+QStringList lines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList smtpModeArguments(SmtpServer::Mode mode) {
+  switch (mode) {
+    case SmtpServer::Mode::kDropData:
+      return {QStringLiteral("--drop-data")};
+    case SmtpServer::Mode::kStartTls:
+      return {QStringLiteral("--starttls")};
+    case SmtpServer::Mode::kPlain:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+SmtpServer::SmtpServer(const QString& storeDir, const QString& user, const QString& password,
+                       Mode mode)
+    : storeDir_(storeDir),
+      process_(QStringLiteral("smtp_server.py"),
+               QStringList{QStringLiteral("--store"), storeDir, QStringLiteral("--user"), user,
+                           QStringLiteral("--password"), password} +
+                   smtpModeArguments(mode)) {}
+
+int SmtpServer::authAttempts() const {
+  return static_cast<int>(lines(storeDir_ + QStringLiteral("/auth-attempts")).size());
+}
+
+int SmtpServer::messageCount() const {
+  return static_cast<int>(QDir(storeDir_).entryList({QStringLiteral("*.eml")}, QDir::Files).size());
+}
+
+QJsonObject SmtpServer::message(int n) const {
+  QFile file(QStringLiteral("%1/%2.json").arg(storeDir_).arg(n));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QByteArray SmtpServer::attachment(int n, int index) const {
+  QFile file(QStringLiteral("%1/%2-%3.bin").arg(storeDir_).arg(n).arg(index));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+FtpServer::FtpServer(const QString& root, const QString& user, const QString& password, bool tls)
+    : process_(QStringLiteral("ftp_server.py"),
+               QStringList{QStringLiteral("--root"), root, QStringLiteral("--user"), user,
+                           QStringLiteral("--password"), password, QStringLiteral("--record"),
+                           recordDir_.filePath(QStringLiteral("commands"))} +
+                   (tls ? QStringList{QStringLiteral("--tls")} : QStringList{})) {}
+
+int FtpServer::passwordsReceived() const {
+  return static_cast<int>(
+      lines(recordDir_.filePath(QStringLiteral("commands"))).count(QStringLiteral("PASS")));
+}
+
+QStringList FtpServer::dataConnectionCommands() const {
+  QStringList commands = lines(recordDir_.filePath(QStringLiteral("commands")));
+  commands.removeAll(QStringLiteral("PASS"));
+  return commands;
+}
+
+SilentServer::SilentServer(const QByteArray& greeting, QMap<QByteArray, QByteArray> replies)
+    : greeting_(greeting), replies_(std::move(replies)) {
+  server_.listen(QHostAddress::LocalHost, 0);
+  QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+      if (!greeting_.isEmpty()) {
+        socket->write(greeting_ + "\r\n");
+      }
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+        while (socket->canReadLine()) {
+          const QByteArray line = socket->readLine().trimmed();
+          received_ << line;
+          const QByteArray command = line.split(' ').value(0).toUpper();
+          if (replies_.contains(command)) {
+            socket->write(replies_.value(command) + "\r\n");
+          }
+        }
+      });
+    }
+  });
+}
+
+QString SilentServer::address() const {
+  return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort());
+}
+
+}  // namespace vigilor::test

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vigilor::test {
+
+// One of the Python test servers (tests/servers), started on 127.0.0.1 and a
+// free port it reports; stopped by closing its input.
+class ServerProcess {
+ public:
+  ServerProcess(const QString& script, const QStringList& arguments);
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  int port() const { return port_; }
+  // "127.0.0.1:<port>", the form a server field takes.
+  QString address() const;
+
+ private:
+  QProcess process_;
+  int port_ = 0;
+};
+
+// aiosmtpd with AUTH LOGIN for one user; each accepted message is read back
+// through Python's MIME parser.
+class SmtpServer {
+ public:
+  enum class Mode {
+    kPlain = 1,
+    kDropData,  // closes the connection when the message data comes
+    kStartTls,  // offers STARTTLS with a certificate no client trusts
+  };
+  SmtpServer(const QString& storeDir, const QString& user, const QString& password,
+             Mode mode = Mode::kPlain);
+  QString address() const { return process_.address(); }
+  int messageCount() const;
+  // AUTH commands the server has seen, whatever their outcome.
+  int authAttempts() const;
+  // Header fields, body, envelope and attachments of message n (from 1).
+  QJsonObject message(int n) const;
+  QByteArray attachment(int n, int index) const;
+
+ private:
+  QString storeDir_;
+  ServerProcess process_;
+};
+
+// pyftpdlib with one user rooted at `root`, starting in root/login; with
+// `tls` it offers AUTH TLS with a certificate no client trusts.
+class FtpServer {
+ public:
+  FtpServer(const QString& root, const QString& user, const QString& password, bool tls = false);
+  QString address() const { return process_.address(); }
+  // PASS commands the server has seen, whatever their outcome.
+  int passwordsReceived() const;
+  // The data-connection commands seen (PORT, EPRT, PASV, EPSV), in order.
+  QStringList dataConnectionCommands() const;
+
+ private:
+  QTemporaryDir recordDir_;
+  ServerProcess process_;
+};
+
+// A server on the test's own thread that greets (unless the greeting is
+// empty), answers the commands it is given replies for, and then says
+// nothing: a server that stalls.
+class SilentServer {
+ public:
+  // `replies` maps a command ("EHLO") to its reply line.
+  SilentServer(const QByteArray& greeting, QMap<QByteArray, QByteArray> replies);
+  QString address() const;
+  QList<QByteArray> received() const { return received_; }
+
+ private:
+  QTcpServer server_;
+  QByteArray greeting_;
+  QMap<QByteArray, QByteArray> replies_;
+  QList<QByteArray> received_;
+};
+
+}  // namespace vigilor::test
