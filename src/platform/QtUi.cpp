@@ -1,5 +1,7 @@
 #include "QtUi.h"
 
+#include "VideoCompressionDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -101,6 +103,14 @@ std::optional<QString> QtUi::askSaveFileName(const FileDialogOptions& options) {
     return chosen;
   }
   return withDefaultExtension(*chosen, options.defaultExtension);
+}
+
+std::optional<CompressionChoice> QtUi::askVideoCompression(const CompressionChoice& initial) {
+  VideoCompressionDialog dialog(initial, parent());
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  return dialog.choice();
 }
 
 }  // namespace vigilor

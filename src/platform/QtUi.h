@@ -20,6 +20,7 @@ class QtUi final : public Ui {
   void beep() override;
   std::optional<QString> askOpenFileName(const FileDialogOptions& options) override;
   std::optional<QString> askSaveFileName(const FileDialogOptions& options) override;
+  std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial) override;
 
   // "JPEG (*.jpg)|*.jpg" becomes "JPEG (*.jpg)"; pairs are joined with ";;".
   static QString toQtFilter(const QString& pipeFilter);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CompressionChoice.h"
+
 #include <QPoint>
 #include <QString>
 
@@ -36,6 +38,11 @@ class Ui {
   // Empty when the user cancels.
   virtual std::optional<QString> askOpenFileName(const FileDialogOptions& options) = 0;
   virtual std::optional<QString> askSaveFileName(const FileDialogOptions& options) = 0;
+
+  // The video compression dialog, starting from `initial`. Empty when the
+  // user cancels.
+  virtual std::optional<CompressionChoice> askVideoCompression(
+      const CompressionChoice& initial) = 0;
 };
 
 }  // namespace vigilor

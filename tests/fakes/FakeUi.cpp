@@ -36,6 +36,16 @@ std::optional<QString> FakeUi::askSaveFileName(const FileDialogOptions& options)
   return askOpenFileName(options);
 }
 
+std::optional<CompressionChoice> FakeUi::askVideoCompression(const CompressionChoice& initial) {
+  compressionDialogs.append(initial);
+  if (compressionAnswers.empty()) {
+    return initial;
+  }
+  const std::optional<CompressionChoice> answer = compressionAnswers.front();
+  compressionAnswers.pop_front();
+  return answer;
+}
+
 QStringList FakeUi::texts() const {
   QStringList result;
   for (const auto& message : messages) {

@@ -27,6 +27,9 @@ class FakeUi final : public Ui {
   void beep() override { ++beeps; }
   std::optional<QString> askOpenFileName(const FileDialogOptions& options) override;
   std::optional<QString> askSaveFileName(const FileDialogOptions& options) override;
+  // Takes the next scripted choice (nullopt: cancel); with none left, OK on
+  // what the dialog starts with.
+  std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial) override;
 
   QStringList texts() const;
 
@@ -34,6 +37,8 @@ class FakeUi final : public Ui {
   std::deque<QString> fileAnswers;
   QList<Message> messages;
   QList<FileDialogOptions> fileDialogs;
+  std::deque<std::optional<CompressionChoice>> compressionAnswers;
+  QList<CompressionChoice> compressionDialogs;
   int beeps = 0;
   // Runs while a message is "open", as a nested event loop would.
   std::function<void(const QString&)> whileMessageShown;
