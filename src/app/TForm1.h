@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AviRecorder.h"
+#include "MainWindowRecordingView.h"
 #include "MainWindowUi.h"
 #include "MotionDetector.h"
 #include "RunState.h"
@@ -7,11 +9,13 @@
 #include "SettingsFile.h"
 #include "SnapshotCapture.h"
 #include "Timer.h"
+#include "VideoRecordingControl.h"
 
 #include <QMainWindow>
 
 namespace vigilor {
 
+class AviWriter;
 class Clock;
 class JpegWriter;
 class SecretStore;
@@ -33,6 +37,7 @@ struct TForm1Services {
   Shell& shell;
   JpegWriter& jpeg;
   QString executablePath;
+  AviWriter& avi;
 };
 
 // The main window. It owns the settings, the run-time state and the timers,
@@ -84,6 +89,15 @@ class TForm1 : public QMainWindow, public SourcePanel {
   void AfterSnapDelayTimerTimer();
   void btnManualSnapClick();
 
+  // Video recording.
+  void btnVideoClick() { recording_.btnVideoClick(); }
+  void btnManualVideoClick() { recording_.btnManualVideoClick(); }
+  void btnPauseClick() { recording_.btnPauseClick(); }
+  void Videofilename1Click() { recording_.Videofilename1Click(); }
+  void VideoTimerTimer() { recording_.VideoTimerTimer(); }
+  void FramesTimerBakTimer() { recording_.FramesTimerBakTimer(); }
+  void StopVideo() { recorder_.StopVideo(); }
+
   // SourcePanel: the three settings the source panel's controls hold.
   bool sourceAuto() const override;
   void setSourceAuto(bool checked) override;
@@ -128,6 +142,9 @@ class TForm1 : public QMainWindow, public SourcePanel {
   MainWindowUi widgets_;
   MotionDetector motionDetector_;
   SnapshotCapture snapshots_;
+  MainWindowRecordingView recordingView_;
+  AviRecorder recorder_;
+  VideoRecordingControl recording_;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   TForm4* form4_ = nullptr;

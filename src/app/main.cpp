@@ -3,6 +3,7 @@
 #include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
 #include "LibJpegWriter.h"
+#include "OpenDmlAviWriter.h"
 #include "QtUi.h"
 #include "Shell.h"
 #include "TForm1.h"
@@ -22,9 +23,10 @@ int main(int argc, char* argv[]) {
   vigilor::GstVideoSource video;
   vigilor::DesktopShell shell;
   vigilor::LibJpegWriter jpeg;
+  vigilor::OpenDmlAviWriter avi;
 
   vigilor::TForm1 form1(
-      {ui, clock, secrets, video, shell, jpeg, QApplication::applicationFilePath()});
+      {ui, clock, secrets, video, shell, jpeg, QApplication::applicationFilePath(), avi});
   mainWindow = &form1;
   vigilor::TForm2 form2(&form1);
   vigilor::TForm3 form3(&form1);

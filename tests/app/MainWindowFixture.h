@@ -6,6 +6,7 @@
 #include "LibJpegWriter.h"
 #include "ManualClock.h"
 #include "MemorySecretStore.h"
+#include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
 #include "TForm1.h"
 #include "TempDir.h"
@@ -26,6 +27,7 @@ struct MainWindowFixture : testing::Test {
   MemorySecretStore secrets;
   RecordingShell shell;
   LibJpegWriter jpeg;
+  OpenDmlAviWriter avi;
   TestVideoDevices devices;
   std::unique_ptr<GstVideoSource> video;
   std::unique_ptr<TForm1> form;
@@ -37,7 +39,7 @@ struct MainWindowFixture : testing::Test {
   void create() {
     video = std::make_unique<GstVideoSource>(devices.devices());
     form = std::make_unique<TForm1>(
-        TForm1Services{ui, clock, secrets, *video, shell, jpeg, executable()});
+        TForm1Services{ui, clock, secrets, *video, shell, jpeg, executable(), avi});
   }
   // Shows the window and lets its show handler run.
   void createAndShow() {

@@ -168,7 +168,7 @@ TEST_F(MainWindowFixture, AReadOnlyProgramFolderGivesTheMessagesAndNoCrash) {
   test::TempDir::writeBytes(dir.path(QStringLiteral("folder")), "not a folder");
   video = std::make_unique<GstVideoSource>(devices.devices());
   form = std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell, jpeg,
-                                                 dir.path(QStringLiteral("folder/vigilor"))});
+                                                 dir.path(QStringLiteral("folder/vigilor")), avi});
   form->Help2Click();
   form->close();
   ASSERT_EQ(ui.messages.size(), 2);
