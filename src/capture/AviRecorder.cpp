@@ -3,7 +3,11 @@
 #include "Overlay.h"
 #include "RecordingRate.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <chrono>
+#include <thread>
 
 namespace vigilor {
 
@@ -12,6 +16,8 @@ namespace {
 const QString kBuildFailed =
     QStringLiteral("Unable to build AVI file with the specified compression format.");
 const QString kWriteFailed = QStringLiteral("Error during Write to AVI File.");
+constexpr qint64 kProbeWaitMs = 2000;
+constexpr auto kProbePoll = std::chrono::milliseconds(10);
 
 void Put32(QByteArray& bytes, int at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) {
@@ -38,6 +44,21 @@ QString AviRecorder::RecordedLengthText(std::uint32_t seconds) {
   return QString::asprintf("%.2u:%.2u:%.2u  ", seconds / 3600, (seconds / 60) % 60, seconds % 60);
 }
 
+bool AviRecorder::grabProbe(QImage& probe) {
+  // A camera opened a moment ago (motion video armed at start-up) has not
+  // delivered its first picture yet; it arrives on the streaming thread, so
+  // a short wait here needs no event loop and lets no click in meanwhile.
+  QElapsedTimer waited;
+  waited.start();
+  while (!s_.source.grabFrame(probe) || probe.isNull()) {
+    if (!s_.source.isActive() || waited.elapsed() >= kProbeWaitMs) {
+      return false;
+    }
+    std::this_thread::sleep_for(kProbePoll);
+  }
+  return true;
+}
+
 bool AviRecorder::buildFailed() {
   s_.ui.showMessage(kBuildFailed);
   s_.state.AviReady = false;
@@ -55,8 +76,8 @@ void AviRecorder::CreateAVI(const QString& fileName, std::uint32_t fps) {
   CompressionChoice compression;  // each file starts from full frames
 
   QImage probe;
-  if (!s_.source.grabFrame(probe) || probe.isNull()) {
-    s_.state.AviReady = false;  // no picture yet: nothing to fix a format from
+  if (!grabProbe(probe)) {
+    s_.state.AviReady = false;  // no picture: nothing to fix a format from
     return;
   }
   const QByteArray format = BitmapInfoHeader(probe.width(), probe.height());

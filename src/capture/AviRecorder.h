@@ -62,6 +62,7 @@ class AviRecorder {
   static QString RecordedLengthText(std::uint32_t seconds);
 
  private:
+  bool grabProbe(QImage& probe);
   bool buildFailed();
 
   Services s_;
