@@ -64,6 +64,8 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
       helpFilePath_(HelpFilePathFor(services.executablePath)),
       motionDetector_(settings_, state_, services.video),
       snapshots_(settings_, services.video, services.jpeg, services.clock),
+      alarm_(settings_, services.sound),
+      launcher_(settings_, state_, services.shell),
       recordingView_(widgets_, *this,
                      [this](bool on) {
                        showSwitch(widgets_.btnVideo, on, QStringLiteral("video"),
@@ -400,7 +402,13 @@ void TForm1::MotionTimerTimer() {
   if (state_.SnapshotArmed && !state_.SnapHold) {
     startSnapshotDelay();
   }
+  if (state_.AlarmArmed) {
+    alarm_.sound();  // a user sound plays to its end before the tick goes on
+  }
   recording_.onMotion();
+  if (settings_.AppEnabled && !state_.AppLaunched) {
+    LaunchApp();
+  }
 }
 
 void TForm1::startSnapshotDelay() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Alarm.h"
+#include "AppLauncher.h"
 #include "AviRecorder.h"
 #include "MainWindowRecordingView.h"
 #include "MainWindowUi.h"
@@ -20,6 +22,7 @@ class Clock;
 class JpegWriter;
 class SecretStore;
 class Shell;
+class SoundPlayer;
 class Ui;
 class VideoSource;
 class TForm2;
@@ -35,6 +38,7 @@ struct TForm1Services {
   SecretStore& secrets;
   VideoSource& video;
   Shell& shell;
+  SoundPlayer& sound;
   JpegWriter& jpeg;
   QString executablePath;
   AviWriter& avi;
@@ -57,6 +61,8 @@ class TForm1 : public QMainWindow, public SourcePanel {
   RunState& runState() { return state_; }
   const MainWindowUi& widgets() const { return widgets_; }
   QString helpFilePath() const { return helpFilePath_; }
+  // The alarm the dialog's play button shares with the motion monitor.
+  Alarm& alarm() { return alarm_; }
 
   // Start-up and shutdown.
   void FormCreate();
@@ -88,6 +94,9 @@ class TForm1 : public QMainWindow, public SourcePanel {
   void BeforeSnapTimerTimer();
   void AfterSnapDelayTimerTimer();
   void btnManualSnapClick();
+
+  // The external program.
+  void LaunchApp() { launcher_.LaunchApp(); }
 
   // Video recording.
   void btnVideoClick() { recording_.btnVideoClick(); }
@@ -142,6 +151,8 @@ class TForm1 : public QMainWindow, public SourcePanel {
   MainWindowUi widgets_;
   MotionDetector motionDetector_;
   SnapshotCapture snapshots_;
+  Alarm alarm_;
+  AppLauncher launcher_;
   MainWindowRecordingView recordingView_;
   AviRecorder recorder_;
   VideoRecordingControl recording_;

@@ -274,7 +274,9 @@ bool SettingsFile::SaveSettings(const Settings& settings, const SourcePanel& pan
         value = QString::number(field<std::int32_t>(settings, key));
         break;
       case Encoding::Unsigned:
-        value = QString::number(field<std::uint32_t>(settings, key));
+        // Written as the signed number the reader takes back: 4294967295
+        // would be refused at the next start, "-1" gives the same bits.
+        value = QString::number(static_cast<std::int32_t>(field<std::uint32_t>(settings, key)));
         break;
       case Encoding::Boolean:
         value = boolText(field<bool>(settings, key));
@@ -333,6 +335,9 @@ bool SettingsFile::SaveSettings(const Settings& settings, const SourcePanel& pan
   const QFileInfo existing(filePath_);
   const bool readOnly = existing.exists() && !existing.permission(QFileDevice::WriteOwner);
   QSaveFile out(filePath_);
+  // A program folder users may not write can still hold a settings file they
+  // may: then the file is rewritten where it stands.
+  out.setDirectWriteFallback(true);
   const QByteArray bytes = QByteArray::fromStdString(file.serialize());
   const bool saved = !readOnly && out.open(QIODevice::WriteOnly) &&
                      out.write(bytes) == bytes.size() && out.commit();

@@ -12,9 +12,11 @@ class JpegWriter {
   virtual ~JpegWriter() = default;
 
   // Writes `frame` to `path`, replacing an existing file only once the new
-  // one is complete. Returns an empty text on success, otherwise a message
-  // that names the file and the reason ("Unable to write /x/y.jpg: Permission
-  // denied"); the previous file, if any, is then left as it was.
+  // one is complete (in a folder that takes no new files, a writable file is
+  // rewritten in place instead). Returns an empty text on success, otherwise a
+  // message that names the file and the reason ("Unable to write /x/y.jpg:
+  // Permission denied"); the previous file is then left as it was, unless an
+  // in-place write failed part way.
   virtual QString write(const QImage& frame, const QString& path) = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "LibJpegReader.h"
 
 #include "LibJpegErrorTrap.h"
+#include "NativeFile.h"
 
 #include <QFile>
 
@@ -125,9 +126,10 @@ bool BuildQualityTables(jpeg_compress_struct& cinfo, jpeg::ErrorTrap& trap, int 
 }  // namespace
 
 bool readJpeg(const QString& path, QImage& out, JpegInfo* info, QString* error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return Fail(error, path, file.errorString());
+  QFile file;
+  QString reason;
+  if (!openNativeFile(file, path, QIODevice::ReadOnly, &reason)) {
+    return Fail(error, path, reason);
   }
   const QByteArray bytes = file.readAll();
   Decompressor d;

@@ -1,8 +1,8 @@
 #include "LibJpegWriter.h"
 
 #include "LibJpegErrorTrap.h"
+#include "NativeFile.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -52,6 +52,7 @@ struct FileDestination {
   jpeg::ErrorTrap* trap = nullptr;
   int fd = -1;
   int writeErrno = 0;
+  off_t bytesWritten = 0;
   unsigned char buffer[kOutputChunkBytes] = {};
 };
 
@@ -70,6 +71,7 @@ void FlushOrJump(FileDestination& dest, std::size_t size) {
     dest.writeErrno = error;
     std::longjmp(dest.trap->jump, 1);
   }
+  dest.bytesWritten += static_cast<off_t>(size);
 }
 
 void InitDestination(j_compress_ptr cinfo) { StartChunk(DestinationOf(cinfo)); }
@@ -162,7 +164,7 @@ class TempFile {
       const QString name =
           folder + QStringLiteral("/.vigilor-%1.tmp")
                        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-      const QByteArray encoded = QFile::encodeName(name);
+      const QByteArray encoded = nativePath(name);
       const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
         fd_ = fd;
@@ -194,7 +196,7 @@ class TempFile {
 
   // Moves the finished file over the target. Returns 0 or the errno.
   int renameTo(const QString& targetPath) {
-    if (::rename(name_.constData(), QFile::encodeName(targetPath).constData()) != 0) {
+    if (::rename(name_.constData(), nativePath(targetPath).constData()) != 0) {
       return errno;
     }
     name_.clear();
@@ -205,6 +207,48 @@ class TempFile {
   int fd_ = -1;
   QByteArray name_;  // empty once renamed
 };
+
+// Writes the encoded picture into `fd` from its start. Returns 0 on success,
+// -1 for a codec failure (its text in `codecError`) or the errno of a write.
+int Encode(const QImage& bgr, int fd, int quality, QString& codecError) {
+  auto compressor = std::make_unique<Compressor>();
+  compressor->destination.fd = fd;
+  if (!EncodeBgr(*compressor, bgr.constBits(), bgr.width(), bgr.height(), bgr.bytesPerLine(),
+                 quality)) {
+    if (compressor->destination.writeErrno != 0) {
+      return compressor->destination.writeErrno;
+    }
+    codecError = jpeg::TrapText(compressor->trap);
+    return -1;
+  }
+  // A file replaced in place may have been longer than the new picture.
+  if (::ftruncate(fd, compressor->destination.bytesWritten) != 0) {
+    return errno;
+  }
+  return 0;
+}
+
+// Replaces the file's contents where it stands. Only for a folder that takes
+// no new files but holds a writable snapshot: a crash here can leave a
+// damaged picture, which the temporary file otherwise prevents.
+QString WriteInPlace(const QImage& bgr, const QString& path, int quality) {
+  const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return FailureText(path, SystemReason(errno));
+  }
+  QString codecError;
+  int error = Encode(bgr, fd, quality, codecError);
+  if (error == 0 && ::fsync(fd) != 0) {
+    error = errno;
+  }
+  if (::close(fd) != 0 && error == 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    return FailureText(path, error > 0 ? SystemReason(error) : codecError);
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -217,16 +261,12 @@ QString LibJpegWriter::write(const QImage& frame, const QString& path) {
                          : frame.convertToFormat(QImage::Format_BGR888);
 
   TempFile temp;
-  if (const int error = temp.create(path); error != 0) {
-    return FailureText(path, SystemReason(error));
+  if (temp.create(path) != 0) {
+    return WriteInPlace(bgr, path, quality_);
   }
-
-  auto compressor = std::make_unique<Compressor>();
-  compressor->destination.fd = temp.fd();
-  if (!EncodeBgr(*compressor, bgr.constBits(), bgr.width(), bgr.height(), bgr.bytesPerLine(),
-                 quality_)) {
-    const int error = compressor->destination.writeErrno;
-    return FailureText(path, error != 0 ? SystemReason(error) : jpeg::TrapText(compressor->trap));
+  QString codecError;
+  if (const int error = Encode(bgr, temp.fd(), quality_, codecError); error != 0) {
+    return FailureText(path, error > 0 ? SystemReason(error) : codecError);
   }
   if (const int error = temp.syncAndClose(); error != 0) {
     return FailureText(path, SystemReason(error));

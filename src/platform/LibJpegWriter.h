@@ -7,7 +7,8 @@ namespace vigilor {
 // Snapshot files through libjpeg-turbo: baseline JFIF, three components
 // (YCbCr), the frame's own size. The file appears under its name only when it
 // is complete: it is written to a hidden temporary file in the same folder,
-// flushed to disk and renamed over the target.
+// flushed to disk and renamed over the target. Where the folder takes no new
+// file but the target is writable, the target is rewritten in place.
 class LibJpegWriter final : public JpegWriter {
  public:
   static constexpr int kSnapshotQuality = 90;

@@ -15,7 +15,7 @@ QtUi::QtUi(std::function<QWidget*()> parentWidget) : parentWidget_(std::move(par
 
 QWidget* QtUi::parent() const { return parentWidget_ ? parentWidget_() : nullptr; }
 
-MessageAnswer QtUi::showMessage(const QString& text, MessageButtons buttons,
+MessageAnswer QtUi::presentMessage(const QString& text, MessageButtons buttons,
                                 std::optional<QPoint> position) {
   QMessageBox box(parent());
   box.setWindowTitle(QApplication::applicationName());

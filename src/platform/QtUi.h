@@ -15,8 +15,8 @@ class QtUi final : public Ui {
   // (the main window once it exists).
   explicit QtUi(std::function<QWidget*()> parentWidget = nullptr);
 
-  MessageAnswer showMessage(const QString& text, MessageButtons buttons,
-                            std::optional<QPoint> position) override;
+  MessageAnswer presentMessage(const QString& text, MessageButtons buttons,
+                               std::optional<QPoint> position) override;
   void beep() override;
   std::optional<QString> askOpenFileName(const FileDialogOptions& options) override;
   std::optional<QString> askSaveFileName(const FileDialogOptions& options) override;

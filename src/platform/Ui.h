@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <QSet>
+
 #include <optional>
 
 namespace vigilor {
@@ -30,9 +32,13 @@ class Ui {
 
   // Modal; returns when the user has answered. A position places the box's
   // top-left corner in screen coordinates; without one it is centred.
-  virtual MessageAnswer showMessage(const QString& text,
-                                    MessageButtons buttons = MessageButtons::Ok,
-                                    std::optional<QPoint> position = std::nullopt) = 0;
+  //
+  // Timers keep ticking inside a box's nested event loop, so a handler that
+  // fails on every tick would open box after box until the stack overflows.
+  // An OK box whose text is already open is therefore not shown again: the
+  // call returns Ok at once. Questions are always asked.
+  MessageAnswer showMessage(const QString& text, MessageButtons buttons = MessageButtons::Ok,
+                            std::optional<QPoint> position = std::nullopt);
   virtual void beep() = 0;
 
   // Empty when the user cancels.
@@ -43,6 +49,14 @@ class Ui {
   // user cancels.
   virtual std::optional<CompressionChoice> askVideoCompression(
       const CompressionChoice& initial) = 0;
+
+ protected:
+  // Shows one box and waits for the answer.
+  virtual MessageAnswer presentMessage(const QString& text, MessageButtons buttons,
+                                       std::optional<QPoint> position) = 0;
+
+ private:
+  QSet<QString> openMessages_;
 };
 
 }  // namespace vigilor

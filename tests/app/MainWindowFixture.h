@@ -3,11 +3,13 @@
 #include "BrowserWindows.h"
 #include "EventWait.h"
 #include "FakeUi.h"
+#include "GstSoundPlayer.h"
 #include "LibJpegWriter.h"
 #include "ManualClock.h"
 #include "MemorySecretStore.h"
 #include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
+#include "SoundCapture.h"
 #include "TForm1.h"
 #include "TempDir.h"
 #include "TestVideoDevices.h"
@@ -26,6 +28,8 @@ struct MainWindowFixture : testing::Test {
   ManualClock clock;
   MemorySecretStore secrets;
   RecordingShell shell;
+  SoundCapture heard{dir.path(QStringLiteral("heard"))};
+  GstSoundPlayer sound{heard.output()};
   LibJpegWriter jpeg;
   OpenDmlAviWriter avi;
   TestVideoDevices devices;
@@ -39,7 +43,7 @@ struct MainWindowFixture : testing::Test {
   void create() {
     video = std::make_unique<GstVideoSource>(devices.devices());
     form = std::make_unique<TForm1>(
-        TForm1Services{ui, clock, secrets, *video, shell, jpeg, executable(), avi});
+        TForm1Services{ui, clock, secrets, *video, shell, sound, jpeg, executable(), avi});
   }
   // Shows the window and lets its show handler run.
   void createAndShow() {

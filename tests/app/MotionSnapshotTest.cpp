@@ -135,6 +135,35 @@ TEST_F(MotionWindowTest, AFailedWriteIsReportedAndStartsNoHold) {
   EXPECT_TRUE(form->MotionTimer.enabled());
 }
 
+// Timers go on ticking inside the box, so continuous motion fails again and
+// again while it is open: one box, not a growing stack of them, and the
+// snapshots resume by themselves once the folder is there.
+TEST_F(MotionWindowTest, RepeatedFailuresShowOneBoxAndSnapshotsResumeOnceTheFolderExists) {
+  const QString folder = dir.path(QStringLiteral("missing-folder"));
+  form->settings().SnapFile = folder + QStringLiteral("/door.jpg");
+  form->btnSnapshotClick();
+  int ticksWhileOpen = 0;
+  ui.whileMessageShown = [&](const QString&) {
+    for (; ticksWhileOpen < 8; ++ticksWhileOpen) {
+      tickWith(picture(ticksWhileOpen % 2 == 0 ? 10 : 200));
+      clock.advance(100);
+    }
+  };
+  tickWith(picture(10));
+  tickWith(picture(200));
+  clock.advance(100);
+  EXPECT_EQ(ticksWhileOpen, 8);
+  EXPECT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(form->MotionTimer.enabled());
+
+  ui.whileMessageShown = nullptr;
+  ASSERT_TRUE(QDir().mkpath(folder));
+  tickWith(picture(10));
+  clock.advance(100);
+  EXPECT_TRUE(QFile::exists(form->settings().SnapFile));
+  EXPECT_EQ(ui.messages.size(), 1);
+}
+
 TEST_F(MotionWindowTest, ManualSnapshotsUseTheFileOrTheIncrementButNeverTheDate) {
   tickWith(picture(90));
   form->settings().DateTimeSnap = true;

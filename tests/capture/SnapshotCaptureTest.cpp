@@ -9,6 +9,7 @@
 #include "ManualClock.h"
 #include "Settings.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,22 +219,19 @@ TEST_F(SnapshotCaptureTest, FailedWriteReportsTheFileAndStillCountsTheName) {
   EXPECT_EQ(settings_.LastSaved, expected);
 }
 
-TEST_F(SnapshotCaptureTest, ReadOnlyFolderKeepsThePreviousSnapshot) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "permissions are not enforced for root";
-  }
+TEST_F(SnapshotCaptureTest, AFolderTakingNoNewFilesStillReplacesTheSnapshot) {
   ASSERT_EQ(capture_.takeManualSnapshot().outcome, Outcome::kSaved);
-  const QByteArray previous = TempDir::readBytes(settings_.SnapFile);
-  QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner);
+  test::lockFolderAroundWritableFile(dir_.path(), settings_.SnapFile);
   camera_.frame = SolidFrame(160, 120, 0, 255, 0);
 
-  const SnapshotResult result = capture_.takeManualSnapshot();
+  const int outcome = test::runUnprivileged(
+      [&] { return static_cast<int>(capture_.takeManualSnapshot().outcome); });
 
-  QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(result.outcome, Outcome::kWriteFailed);
-  EXPECT_EQ(result.error,
-            QStringLiteral("Unable to write %1: Permission denied").arg(settings_.SnapFile));
-  EXPECT_EQ(TempDir::readBytes(settings_.SnapFile), previous);
+  test::unlockFolder(dir_.path());
+  EXPECT_EQ(outcome, static_cast<int>(Outcome::kSaved));
+  QImage decoded;
+  ASSERT_TRUE(IsSnapshotJpeg(settings_.SnapFile, QSize(160, 120), &decoded));
+  EXPECT_GT(decoded.pixelColor(80, 60).green(), 200);
 }
 
 }  // namespace

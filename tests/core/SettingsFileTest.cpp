@@ -3,7 +3,9 @@
 #include "PasswordCodec.h"
 #include "SettingsFile.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -199,6 +201,42 @@ TEST_F(SettingsFileTest, AnUnwritableFolderGivesTheMessage) {
                           QStringLiteral("/prog"), secrets, ui);
   EXPECT_FALSE(unwritable.SaveSettings(settings, panel));
   EXPECT_EQ(ui.messages.size(), 1);
+}
+
+// An administrator's install: users may not write the program folder, but the
+// settings file there is theirs to change.
+TEST_F(SettingsFileTest, AWritableFileInAFolderTakingNoNewFilesIsSavedInPlace) {
+  write("[Vigilor]\nSnapNumber=3\n");
+  load();
+  settings.SnapNumber = 9;
+  test::lockFolderAroundWritableFile(dir.path(), path);
+
+  const int saved = test::runUnprivileged([&] { return file.SaveSettings(settings, panel) ? 0 : 1; });
+
+  test::unlockFolder(dir.path());
+  EXPECT_EQ(saved, 0);
+  EXPECT_TRUE(ui.messages.isEmpty());
+  load();
+  EXPECT_EQ(settings.SnapNumber, 9);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("vigilor.ini")});
+}
+
+// What is written must read back as the same value at the next start.
+TEST_F(SettingsFileTest, UnsignedValuesAreWrittenAsTheSignedNumberTheReaderTakes) {
+  struct Case {
+    std::uint32_t fps;
+    const char* line;
+  };
+  for (const Case& c : {Case{15, "Fps=15"}, Case{0, "Fps=0"}, Case{0xFFFFFFFFu, "Fps=-1"},
+                        Case{0x80000000u, "Fps=-2147483648"}}) {
+    settings.Fps = c.fps;
+    ASSERT_TRUE(file.SaveSettings(settings, panel));
+    EXPECT_TRUE(saved().contains(QByteArray(c.line) + '\n')) << c.line;
+    settings.Fps = 7;
+    load();
+    EXPECT_EQ(settings.Fps, c.fps) << c.line;
+  }
 }
 
 TEST_F(SettingsFileTest, GarbageGivesDefaultsAndKeysAfterABadOneStillRead) {

@@ -2,7 +2,7 @@
 
 namespace vigilor::test {
 
-MessageAnswer FakeUi::showMessage(const QString& text, MessageButtons buttons,
+MessageAnswer FakeUi::presentMessage(const QString& text, MessageButtons buttons,
                                   std::optional<QPoint> position) {
   messages.append({text, buttons, position});
   if (whileMessageShown) {

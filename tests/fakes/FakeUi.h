@@ -22,8 +22,8 @@ class FakeUi final : public Ui {
     std::optional<QPoint> position;
   };
 
-  MessageAnswer showMessage(const QString& text, MessageButtons buttons,
-                            std::optional<QPoint> position) override;
+  MessageAnswer presentMessage(const QString& text, MessageButtons buttons,
+                               std::optional<QPoint> position) override;
   void beep() override { ++beeps; }
   std::optional<QString> askOpenFileName(const FileDialogOptions& options) override;
   std::optional<QString> askSaveFileName(const FileDialogOptions& options) override;

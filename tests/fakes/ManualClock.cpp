@@ -1,5 +1,7 @@
 #include "ManualClock.h"
 
+#include <algorithm>
+
 namespace vigilor::test {
 
 namespace {
@@ -60,7 +62,9 @@ void ManualClock::advance(std::int64_t ms) {
     const auto keep = next;
     keep->onTick();
   }
-  nowMs_ = target;
+  // A tick may have advanced the clock itself (a test standing in for the
+  // event loop of an open box); time never runs backwards.
+  nowMs_ = std::max(nowMs_, target);
 }
 
 }  // namespace vigilor::test

@@ -4,6 +4,7 @@
 #include "JpegChecks.h"
 #include "LibJpegReader.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,22 +131,31 @@ TEST(LibJpegWriter, FailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("door.jpg")});
 }
 
-TEST(LibJpegWriter, ReadOnlyFolderIsRefusedAndKeepsThePreviousFile) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "permissions are not enforced for root";
-  }
+// A folder that takes no new files: an existing writable snapshot is still
+// replaced, as anywhere else; a new one cannot be made and is reported.
+TEST(LibJpegWriter, FolderTakingNoNewFilesReplacesAWritableFileInPlace) {
   TempDir dir;
   LibJpegWriter writer;
   const QString path = dir.path(QStringLiteral("door.jpg"));
-  ASSERT_EQ(writer.write(GradientFrame(64, 48), path), QString());
-  const QByteArray previous = TempDir::readBytes(path);
-  QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+  ASSERT_EQ(writer.write(GradientFrame(640, 480), path), QString());
+  test::lockFolderAroundWritableFile(dir.path(), path);
 
-  const QString message = writer.write(SolidFrame(8, 8, 0, 0, 0), path);
+  const int replaced = test::runUnprivileged(
+      [&] { return writer.write(SolidFrame(32, 24, 0, 0, 255), path).isEmpty() ? 0 : 1; });
+  const int refused = test::runUnprivileged([&] {
+    const QString other = dir.path(QStringLiteral("new.jpg"));
+    return writer.write(SolidFrame(8, 8, 0, 0, 0), other) ==
+                   QStringLiteral("Unable to write %1: Permission denied").arg(other)
+               ? 0
+               : 1;
+  });
 
-  QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(message, QStringLiteral("Unable to write %1: Permission denied").arg(path));
-  EXPECT_EQ(TempDir::readBytes(path), previous);
+  test::unlockFolder(dir.path());
+  EXPECT_EQ(replaced, 0);
+  EXPECT_EQ(refused, 0);
+  QImage decoded;
+  EXPECT_TRUE(IsSnapshotJpeg(path, QSize(32, 24), &decoded)) << "the longer old file is cut";
+  EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("door.jpg")});
 }
 
 TEST(LibJpegWriter, RefusesAnEmptyFrame) {

@@ -78,7 +78,10 @@ QByteArray bytesFromText(const QString& text) {
   };
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t unit = text.at(i).unicode();
-    const bool escaped = unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF;
+    // The low half of a surrogate pair (a character beyond U+FFFF) can fall
+    // in the same range; only a lone one stands for a byte.
+    const bool paired = i > 0 && text.at(i - 1).isHighSurrogate();
+    const bool escaped = unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF && !paired;
     if (escaped) {
       flushRun(i);
       bytes.append(static_cast<char>(unit - kEscapeBase));

@@ -1,0 +1,23 @@
+#include "Ui.h"
+
+namespace vigilor {
+
+MessageAnswer Ui::showMessage(const QString& text, MessageButtons buttons,
+                              std::optional<QPoint> position) {
+  if (buttons != MessageButtons::Ok) {
+    return presentMessage(text, buttons, position);
+  }
+  if (openMessages_.contains(text)) {
+    return MessageAnswer::Ok;
+  }
+  openMessages_.insert(text);
+  // Removed however the box ends, so a later failure is shown again.
+  struct Closer {
+    QSet<QString>& open;
+    const QString& text;
+    ~Closer() { open.remove(text); }
+  } closer{openMessages_, text};
+  return presentMessage(text, buttons, position);
+}
+
+}  // namespace vigilor

@@ -1,0 +1,46 @@
+#include "FakeUi.h"
+
+#include <gtest/gtest.h>
+
+namespace vigilor {
+namespace {
+
+// Timers tick inside an open box, so a failing timer path asks for the same
+// box again and again while the first is still up.
+TEST(UiMessageTest, AnOkBoxIsNotStackedOnTopOfTheSameOpenBox) {
+  test::FakeUi ui;
+  ui.whileMessageShown = [&](const QString& text) {
+    if (text == QStringLiteral("disk full")) {
+      for (int tick = 0; tick < 3; ++tick) {
+        EXPECT_EQ(ui.showMessage(QStringLiteral("disk full")), MessageAnswer::Ok);
+      }
+      ui.showMessage(QStringLiteral("no camera"));  // another text still shows
+    }
+  };
+
+  ui.showMessage(QStringLiteral("disk full"));
+
+  EXPECT_EQ(ui.texts(), (QStringList{QStringLiteral("disk full"), QStringLiteral("no camera")}));
+
+  ui.whileMessageShown = nullptr;
+  ui.showMessage(QStringLiteral("disk full"));
+  EXPECT_EQ(ui.texts().count(QStringLiteral("disk full")), 2) << "shown again once closed";
+}
+
+TEST(UiMessageTest, QuestionsAreAlwaysAsked) {
+  test::FakeUi ui;
+  ui.answers = {MessageAnswer::Yes, MessageAnswer::No};
+  MessageAnswer inner = MessageAnswer::Ok;
+  ui.whileMessageShown = [&](const QString&) {
+    if (ui.messages.size() == 1) {
+      inner = ui.showMessage(QStringLiteral("Replace?"), MessageButtons::YesNo);
+    }
+  };
+
+  EXPECT_EQ(ui.showMessage(QStringLiteral("Replace?"), MessageButtons::YesNo), MessageAnswer::No);
+  EXPECT_EQ(inner, MessageAnswer::Yes);
+  EXPECT_EQ(ui.messages.size(), 2);
+}
+
+}  // namespace
+}  // namespace vigilor
