@@ -5,6 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace vigilor {
 namespace {
@@ -327,6 +332,33 @@ TEST_F(VideoRecordingTest, AnotherFrameSizeEndsTheRecordingWithTheFileIntact) {
   EXPECT_FALSE(state().AviOpen);
   EXPECT_EQ(form->widgets().btnManualVideo->text(), QStringLiteral("Video"));
   EXPECT_EQ(framesIn(videoFile), range(2, 6));
+}
+
+// A full disk, made by the file size limit: every tick says so, the frames
+// are not counted, watching goes on, and once there is room again the
+// recording continues in a file that plays.
+TEST_F(VideoRecordingTest, AFullDiskIsReportedAndTheRecordingGoesOnAfterwards) {
+  form->btnManualVideoClick();
+  record(2, 6);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = before;
+  full.rlim_cur = static_cast<rlim_t>(QFileInfo(videoFile).size());
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  record(7, 9);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(ui.texts(), QStringList(3, QStringLiteral("Error during Write to AVI File.")));
+  EXPECT_EQ(state().FramesWritten, 6U);
+  EXPECT_TRUE(state().ManualRecording);
+  EXPECT_TRUE(form->MotionTimer.enabled());
+  record(10, 12);
+  form->btnManualVideoClick();
+  std::vector<int> expected = range(2, 6);
+  for (int n = 10; n <= 12; ++n) expected.push_back(n);
+  EXPECT_EQ(framesIn(videoFile), expected);
 }
 
 TEST_F(VideoRecordingTest, AutoVideoArmsAtStartAndTheFileNameCanBeChosen) {
