@@ -29,14 +29,18 @@ void Put32(QByteArray& bytes, int at, std::uint32_t value) {
 
 AviRecorder::AviRecorder(const Services& services) : s_(services) {}
 
-QByteArray AviRecorder::BitmapInfoHeader(int width, int height) {
+std::uint32_t AviRecorder::DibImageBytes(int width, int height) {
   const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3U;
+  return rowBytes * static_cast<std::uint32_t>(height);
+}
+
+QByteArray AviRecorder::BitmapInfoHeader(int width, int height) {
   QByteArray header(40, '\0');
   Put32(header, 0, 40);
   Put32(header, 4, static_cast<std::uint32_t>(width));
   Put32(header, 8, static_cast<std::uint32_t>(height));  // positive: bottom-up rows
   Put32(header, 12, 1U | (24U << 16));                   // one plane, 24 bits
-  Put32(header, 20, rowBytes * static_cast<std::uint32_t>(height));
+  Put32(header, 20, DibImageBytes(width, height));
   return header;
 }
 
@@ -81,16 +85,12 @@ void AviRecorder::CreateAVI(const QString& fileName, std::uint32_t fps) {
     return;
   }
   const QByteArray format = BitmapInfoHeader(probe.width(), probe.height());
-  const auto imageBytes = static_cast<std::uint32_t>(format[20] & 0xff) |
-                          static_cast<std::uint32_t>(format[21] & 0xff) << 8 |
-                          static_cast<std::uint32_t>(format[22] & 0xff) << 16 |
-                          static_cast<std::uint32_t>(format[23] & 0xff) << 24;
-
   if (!s_.writer.open(fileName).isEmpty()) {
     buildFailed();
     return;
   }
-  const AviStreamInfo info{rate_, imageBytes, probe.width(), probe.height()};
+  const AviStreamInfo info{rate_, DibImageBytes(probe.width(), probe.height()), probe.width(),
+                           probe.height()};
   if (!s_.writer.createStream(info).isEmpty()) {
     buildFailed();
     return;

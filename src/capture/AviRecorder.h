@@ -58,6 +58,8 @@ class AviRecorder {
   // The file's format, kept from the probe frame: BITMAPINFOHEADER of a
   // bottom-up 24-bit DIB.
   static QByteArray BitmapInfoHeader(int width, int height);
+  // The bytes of its pixel array: rows padded to 4 bytes.
+  static std::uint32_t DibImageBytes(int width, int height);
   // "hh:mm:ss  " for `seconds`; hours may run past two digits.
   static QString RecordedLengthText(std::uint32_t seconds);
 
