@@ -9,9 +9,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bench" --dump-frame="$work/frame.bgr"
 for _ in $(seq "$frames"); do cat "$work/frame.bgr"; done > "$work/frames.bgr"
-/usr/bin/time -f '%U %S' -o "$work/time" ffmpeg -v error -threads 1 \
+TIMEFORMAT='%U %S'
+{ time ffmpeg -v error -threads 1 \
   -f rawvideo -pix_fmt bgr24 -s 640x480 -r 15 -i "$work/frames.bgr" \
-  -c:v mjpeg -q:v 3 -f null - 
+  -c:v mjpeg -q:v 3 -f null - ; } 2> "$work/time"
 read -r user sys < "$work/time"
 awk -v u="$user" -v s="$sys" -v n="$frames" \
   'BEGIN { printf "ffmpeg -c:v mjpeg: %.0f us CPU per frame (%d frames)\n", (u + s) * 1e6 / n, n }'
