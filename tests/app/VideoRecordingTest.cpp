@@ -312,6 +312,33 @@ TEST_F(VideoRecordingTest, RefusalsGiveTheirMessagesAndChangeNothing) {
   EXPECT_TRUE(state().VideoArmed);
 }
 
+// A manual recording is stamped by its own overlay flag only.
+TEST_F(VideoRecordingTest, TheRecordingModeChoosesWhichOverlayFlagCounts) {
+  const struct {
+    bool motionOverlay;
+    bool manualOverlay;
+    bool stamped;
+  } cases[] = {{true, false, false}, {false, true, true}};
+  for (const auto& c : cases) {
+    form->settings().UseVideoOverlay = c.motionOverlay;
+    form->settings().UseManualVideoOverlay = c.manualOverlay;
+    ui.answers = {MessageAnswer::Yes};
+    form->btnManualVideoClick();
+    record(2, 2);
+    form->btnManualVideoClick();
+    // The first frame's chunk follows the empty one at position 0.
+    const QByteArray bytes = test::TempDir::readBytes(videoFile);
+    const qsizetype first = bytes.indexOf("movi") + 4 + 8;
+    ASSERT_EQ(bytes.mid(first, 4), QByteArray("00db"));
+    const QImage plain = NumberedFrame(2);
+    QByteArray dib;
+    for (int y = plain.height() - 1; y >= 0; --y) {
+      dib.append(reinterpret_cast<const char*>(plain.constScanLine(y)), plain.bytesPerLine());
+    }
+    EXPECT_EQ(bytes.mid(first + 8, dib.size()) != dib, c.stamped) << c.manualOverlay;
+  }
+}
+
 TEST_F(VideoRecordingTest, ClosingTheProgramMidRecordingLeavesACompleteFile) {
   form->btnManualVideoClick();
   record(2, 12);
