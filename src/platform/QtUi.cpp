@@ -16,7 +16,7 @@ QtUi::QtUi(std::function<QWidget*()> parentWidget) : parentWidget_(std::move(par
 QWidget* QtUi::parent() const { return parentWidget_ ? parentWidget_() : nullptr; }
 
 MessageAnswer QtUi::presentMessage(const QString& text, MessageButtons buttons,
-                                std::optional<QPoint> position) {
+                                   std::optional<QPoint> position) {
   QMessageBox box(parent());
   box.setWindowTitle(QApplication::applicationName());
   box.setText(text);

@@ -3,7 +3,7 @@
 namespace vigilor::test {
 
 MessageAnswer FakeUi::presentMessage(const QString& text, MessageButtons buttons,
-                                  std::optional<QPoint> position) {
+                                     std::optional<QPoint> position) {
   messages.append({text, buttons, position});
   if (whileMessageShown) {
     whileMessageShown(text);
