@@ -8,6 +8,7 @@
 #include "GstVideoSource.h"
 #include "LibJpegWriter.h"
 #include "MemorySecretStore.h"
+#include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
 #include "TForm1.h"
 
@@ -93,13 +94,14 @@ int runWholeProgram() {
   vigilor::test::RecordingShell shell;
   vigilor::GstSoundPlayer sound;  // silent: the alarm is not armed
   vigilor::LibJpegWriter jpeg;
+  vigilor::OpenDmlAviWriter avi;
   // A device description must end in an element, not in bare caps.
   const QString source =
       QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter caps=\"%1\"")
           .arg(QLatin1String(kCaps));
   vigilor::GstVideoSource video({{QStringLiteral("bench camera"), source, nullptr}});
-  vigilor::TForm1 form(
-      {ui, clock, secrets, video, shell, sound, jpeg, dir.filePath(QStringLiteral("vigilor"))});
+  vigilor::TForm1 form({ui, clock, secrets, video, shell, sound, jpeg,
+                        dir.filePath(QStringLiteral("vigilor")), avi});
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
   form.btnVideoSourceCloseClick();

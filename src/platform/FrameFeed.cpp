@@ -13,7 +13,8 @@ namespace vigilor {
 struct FrameFeed::State {
   std::mutex mutex;
   gst::ElementPtr appsrc;  // set while a graph reads from the feed
-  QSize capsSize;          // frame size the appsrc caps announce
+  QSize capsSize;          // frame size the appsrc caps announce for raw frames
+  bool jpegCaps = false;   // the appsrc caps announce JPEG pictures
 };
 
 FrameFeed::FrameFeed() : state_(std::make_unique<State>()) {}
@@ -26,12 +27,13 @@ bool FrameFeed::push(const QImage& frame) {
   if (!state_->appsrc) return false;
   auto* appsrc = GST_APP_SRC(state_->appsrc.get());
 
-  if (state_->capsSize != bgr.size()) {
+  if (state_->jpegCaps || state_->capsSize != bgr.size()) {
     gst::CapsPtr caps(gst_caps_new_simple(
         "video/x-raw", "format", G_TYPE_STRING, "BGR", "width", G_TYPE_INT, bgr.width(), "height",
         G_TYPE_INT, bgr.height(), "framerate", GST_TYPE_FRACTION, 0, 1, nullptr));
     gst_app_src_set_caps(appsrc, caps.get());
     state_->capsSize = bgr.size();
+    state_->jpegCaps = false;
   }
 
   GstVideoInfo info;
@@ -51,6 +53,23 @@ bool FrameFeed::push(const QImage& frame) {
                 rowBytes);
   }
   gst_buffer_unmap(buffer, &map);
+  return gst_app_src_push_buffer(appsrc, buffer) == GST_FLOW_OK;  // takes the buffer
+}
+
+bool FrameFeed::pushJpeg(const QByteArray& jpeg) {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->appsrc) return false;
+  auto* appsrc = GST_APP_SRC(state_->appsrc.get());
+  if (!state_->jpegCaps) {
+    // Like a stream over the network: the caps do not tell the size.
+    gst::CapsPtr caps(gst_caps_new_empty_simple("image/jpeg"));
+    gst_app_src_set_caps(appsrc, caps.get());
+    state_->jpegCaps = true;
+    state_->capsSize = QSize();
+  }
+  GstBuffer* buffer =
+      jpeg.isEmpty() ? gst_buffer_new()
+                     : gst_buffer_new_memdup(jpeg.constData(), static_cast<gsize>(jpeg.size()));
   return gst_app_src_push_buffer(appsrc, buffer) == GST_FLOW_OK;  // takes the buffer
 }
 
@@ -77,6 +96,7 @@ ElementPtr FrameFeedLink::createSource(FrameFeed& feed) {
   std::lock_guard lock(feed.state_->mutex);
   feed.state_->appsrc = refElement(appsrc.get());
   feed.state_->capsSize = QSize();
+  feed.state_->jpegCaps = false;
   return appsrc;
 }
 

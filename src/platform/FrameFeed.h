@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -24,6 +25,10 @@ class FrameFeed {
   // Sends `frame` (any format, converted to BGR) as the device's next
   // picture. False while no open graph reads from the feed.
   bool push(const QImage& frame);
+  // Sends `jpeg` unchanged as the next picture of a Motion-JPEG camera:
+  // whole, cut short or corrupt, as a camera may send it. False while no
+  // open graph reads from the feed.
+  bool pushJpeg(const QByteArray& jpeg);
   // Makes the open graph fail as an unplugged camera does, with `reason` as
   // the error text. False while no open graph reads from the feed.
   bool fail(const QString& reason);

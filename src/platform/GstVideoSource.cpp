@@ -1,5 +1,6 @@
 #include "GstVideoSource.h"
 
+#include "GstFrameConverter.h"
 #include "GstFrameFeedLink.h"
 #include "GstFrameSlot.h"
 #include "GstHandles.h"
@@ -9,18 +10,20 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <tuple>
 
 namespace vigilor {
 namespace {
 
-constexpr int kBusPollIntervalMs = 50;
 constexpr int kStartPollMs = 10;
+// The frames the grabber keeps: raw video in system memory, in whatever
+// format the device sends, or the camera's own JPEG pictures.
+constexpr char kGrabberCaps[] = "video/x-raw; image/jpeg";
 
 void initGstreamerOnce() {
   static std::once_flag once;
@@ -82,6 +85,23 @@ std::vector<Device> systemDevices() {
   return devices;
 }
 
+// A source description as one element. Only its picture output is ghosted:
+// ghosting every unlinked pad would also take the input of an element
+// waiting for a pad that appears later (`multipartdemux ! ...` for a camera
+// over HTTP), and that link would then fail.
+GstElement* parseSourceBin(const QString& description, QString& error) {
+  GError* raw = nullptr;
+  GstElement* made = gst_parse_bin_from_description_full(
+      description.toUtf8().constData(), FALSE, nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &raw);
+  const gst::ErrorPtr parseError(raw);
+  if (parseError) error = gst::fromUtf8(parseError->message);
+  if (!made || !GST_IS_BIN(made)) return made;
+  if (const PadPtr output{gst_bin_find_unlinked_pad(GST_BIN(made), GST_PAD_SRC)}) {
+    gst_element_add_pad(made, gst_ghost_pad_new("src", output.get()));
+  }
+  return made;
+}
+
 QString messageText(GstMessage* message) {
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
     return QStringLiteral("The video source stopped sending pictures.");
@@ -93,33 +113,33 @@ QString messageText(GstMessage* message) {
   return text.isEmpty() ? QStringLiteral("The video source failed.") : text;
 }
 
-// decodebin exposes the decoded picture once it knows the stream; link it
-// on to the converter (streaming thread).
-void linkDecodedPad(GstElement*, GstPad* pad, gpointer converter) {
+// decodebin exposes the picture once it knows the stream, raw or still JPEG
+// (it stops there, as told by its caps); link it on to the grabber
+// (streaming thread).
+void linkDecodedPad(GstElement*, GstPad* pad, gpointer grabber) {
   const gst::CapsPtr caps(gst_pad_get_current_caps(pad));
   if (!caps || gst_caps_is_empty(caps.get())) return;
   const gchar* kind = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
-  if (!g_str_has_prefix(kind, "video/x-raw")) return;
-  const PadPtr sinkPad(gst_element_get_static_pad(static_cast<GstElement*>(converter), "sink"));
+  if (!g_str_has_prefix(kind, "video/x-raw") && !g_str_equal(kind, "image/jpeg")) return;
+  const PadPtr sinkPad(gst_element_get_static_pad(static_cast<GstElement*>(grabber), "sink"));
   if (!gst_pad_is_linked(sinkPad.get())) gst_pad_link(pad, sinkPad.get());
 }
 
 }  // namespace
 
 struct GstVideoSource::Impl {
-  explicit Impl(GstVideoSource& source) : owner(source) {
-    busPoll.setInterval(kBusPollIntervalMs);
-    QObject::connect(&busPoll, &QTimer::timeout, &busPoll, [this] { pollBus(); });
-  }
+  explicit Impl(GstVideoSource& source) : owner(source) {}
   ~Impl() { stop(); }
 
   QString start(const Device& device);
   gst::ElementPtr makeSource(const Device& device, QString& error);
   QString waitForStart(GstStateChangeReturn stateChange, bool feed);
   void stop();
-  void pollBus();
+  void watchBus();
+  void fail(std::uint64_t run, const QString& reason);
   void repaintPreviews();
   static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
+  static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
 
   GstVideoSource& owner;
   std::vector<Device> devices;
@@ -127,9 +147,14 @@ struct GstVideoSource::Impl {
   gst::ElementPtr pipeline;  // set while the graph is active
   gst::BusPtr bus;
   std::shared_ptr<FrameFeed> openFeed;
-  QImage lastFrame;  // the closed graph's last frame, for grabFrame
-  QTimer busPoll;
-  QObject notifier;  // receives the streaming thread's repaint calls
+  gst::FrameConverter grabConverter;
+  gst::SamplePtr lastGoodSample;  // the newest frame a grab could read
+  QImage lastFrame;               // the closed graph's last frame, for grabFrame
+  QObject notifier;               // receives the streaming thread's repaint and failure calls
+  // Numbers each graph, so a failure queued by a graph already stopped is
+  // ignored; `watchedRun` is the run whose failures are reported.
+  std::uint64_t run = 0;
+  std::atomic<std::uint64_t> watchedRun{0};
   std::atomic<bool> repaintPending{false};
   std::vector<QPointer<VideoPreview>> previews;
   bool keepAspect = false;
@@ -167,8 +192,16 @@ void GstVideoSource::close() { impl_->stop(); }
 bool GstVideoSource::isActive() const { return impl_->pipeline != nullptr; }
 
 bool GstVideoSource::grabFrame(QImage& bitmap) {
-  if (const gst::SamplePtr sample = impl_->frames->latest()) {
-    return gst::copyFrame(sample.get(), bitmap);
+  if (gst::SamplePtr sample = impl_->frames->latest()) {
+    if (impl_->grabConverter.toBitmap(sample.get(), bitmap)) {
+      impl_->lastGoodSample = std::move(sample);
+      return true;
+    }
+    // A corrupt frame from the camera: the last good one stands in for it.
+    if (impl_->lastGoodSample) {
+      return impl_->grabConverter.toBitmap(impl_->lastGoodSample.get(), bitmap);
+    }
+    return false;
   }
   if (impl_->lastFrame.isNull()) return false;
   bitmap = impl_->lastFrame;
@@ -198,11 +231,7 @@ gst::ElementPtr GstVideoSource::Impl::makeSource(const Device& device, QString& 
   if (device.device) {
     made = gst_device_create_element(device.device.get(), "source");
   } else {
-    GError* raw = nullptr;
-    made = gst_parse_bin_from_description_full(device.description.toUtf8().constData(), TRUE,
-                                               nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &raw);
-    const gst::ErrorPtr parseError(raw);
-    if (parseError) error = gst::fromUtf8(parseError->message);
+    made = parseSourceBin(device.description, error);
   }
   if (!made) {
     if (error.isEmpty()) error = QStringLiteral("The video source could not be created.");
@@ -221,29 +250,32 @@ QString GstVideoSource::Impl::start(const Device& device) {
 
   pipeline.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("capture"))));
   bus.reset(gst_element_get_bus(pipeline.get()));
+  gst_bus_set_sync_handler(bus.get(), &Impl::onBusMessage, this, nullptr);
   GstElement* decode = gst_element_factory_make("decodebin", "decode");
-  GstElement* convert = gst_element_factory_make("videoconvert", "convert");
   GstElement* sink = gst_element_factory_make("appsink", "grabber");
-  if (!decode || !convert || !sink) {
-    for (GstElement* made : {decode, convert, sink}) {
+  if (!decode || !sink) {
+    for (GstElement* made : {decode, sink}) {
       if (made) gst_object_unref(gst_object_ref_sink(made));
     }
     stop();
-    return QStringLiteral("GStreamer's decodebin, videoconvert or appsink is missing.");
+    return QStringLiteral("GStreamer's decodebin or appsink is missing.");
   }
-  gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), decode, convert, sink, nullptr);
+  gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), decode, sink, nullptr);
 
-  // The grabber takes BGR in the device's own frame size and keeps only the
-  // newest frame; it never holds the stream back.
-  const gst::CapsPtr bgr(gst_caps_from_string("video/x-raw,format=BGR"));
-  g_object_set(sink, "caps", bgr.get(), "drop", TRUE, "max-buffers", 1, "sync", FALSE,
+  // Frames stay as delivered: colour conversion, scaling and JPEG decoding
+  // happen only for the grabs and the pictures shown, which are far fewer
+  // than the frames. The grabber keeps only the newest frame and never holds
+  // the stream back.
+  const gst::CapsPtr kept(gst_caps_from_string(kGrabberCaps));
+  g_object_set(decode, "caps", kept.get(), nullptr);
+  g_object_set(sink, "caps", kept.get(), "drop", TRUE, "max-buffers", 1, "sync", FALSE,
                "enable-last-sample", FALSE, nullptr);
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = &Impl::onNewSample;
   gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-  g_signal_connect(decode, "pad-added", G_CALLBACK(linkDecodedPad), convert);
+  g_signal_connect(decode, "pad-added", G_CALLBACK(linkDecodedPad), sink);
 
-  if (!gst_element_link(source.get(), decode) || !gst_element_link(convert, sink)) {
+  if (!gst_element_link(source.get(), decode)) {
     stop();
     return QStringLiteral("The video source has no picture output.");
   }
@@ -256,7 +288,7 @@ QString GstVideoSource::Impl::start(const Device& device) {
     lastFrame = QImage();
     return failure;
   }
-  busPoll.start();
+  watchBus();
   return {};
 }
 
@@ -289,34 +321,65 @@ QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, boo
 }
 
 void GstVideoSource::Impl::stop() {
-  busPoll.stop();
+  watchedRun = 0;
+  ++run;
   if (openFeed) gst::FrameFeedLink::detach(*openFeed);
   openFeed.reset();
-  // Keep a copy of the last frame and give its buffer back before the
+  // Keep a picture of the last frame and give its buffer back before the
   // device is released: a camera's buffers belong to the device.
-  if (const gst::SamplePtr last = frames->setAccepting(false)) {
-    gst::copyFrame(last.get(), lastFrame);
+  const gst::SamplePtr last = frames->setAccepting(false);
+  if (!last || !grabConverter.toBitmap(last.get(), lastFrame)) {
+    if (lastGoodSample) grabConverter.toBitmap(lastGoodSample.get(), lastFrame);
   }
+  lastGoodSample.reset();
   if (pipeline) gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+  if (bus) gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
   bus.reset();
   pipeline.reset();
   repaintPreviews();
 }
 
-void GstVideoSource::Impl::pollBus() {
-  if (!bus) return;
+// From here on the graph's errors reach the UI thread through the bus's
+// handler, which costs nothing while all is well. One that came while the
+// graph was starting is still waiting on the bus.
+void GstVideoSource::Impl::watchBus() {
+  watchedRun = run;
   const auto failMask = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
-  const gst::MessagePtr message(gst_bus_pop_filtered(bus.get(), failMask));
-  if (!message) return;
-  const QString reason = messageText(message.get());
+  if (const gst::MessagePtr message{gst_bus_pop_filtered(bus.get(), failMask)}) {
+    const QString reason = messageText(message.get());
+    QMetaObject::invokeMethod(
+        &notifier, [this, current = run, reason] { fail(current, reason); }, Qt::QueuedConnection);
+  }
+}
+
+void GstVideoSource::Impl::fail(std::uint64_t failedRun, const QString& reason) {
+  if (failedRun != run || !pipeline) return;  // that graph is gone already
   stop();
   if (owner.onFailure) owner.onFailure(reason);
+}
+
+// Any thread. Only failures matter. Before the graph runs they stay on the
+// bus for waitForStart; once it runs they go to the UI thread. Everything
+// else is dropped so the bus holds nothing.
+GstBusSyncReply GstVideoSource::Impl::onBusMessage(GstBus*, GstMessage* message, gpointer self) {
+  auto* impl = static_cast<Impl*>(self);
+  const GstMessageType type = GST_MESSAGE_TYPE(message);
+  if (type != GST_MESSAGE_ERROR && type != GST_MESSAGE_EOS) return GST_BUS_DROP;
+  const std::uint64_t watched = impl->watchedRun;
+  if (watched == 0) return GST_BUS_PASS;
+  const QString reason = messageText(message);
+  QMetaObject::invokeMethod(
+      &impl->notifier, [impl, watched, reason] { impl->fail(watched, reason); },
+      Qt::QueuedConnection);
+  return GST_BUS_DROP;
 }
 
 void GstVideoSource::Impl::repaintPreviews() {
   repaintPending = false;
   std::erase_if(previews, [](const QPointer<VideoPreview>& preview) { return !preview; });
-  for (const QPointer<VideoPreview>& preview : previews) preview->update();
+  for (const QPointer<VideoPreview>& preview : previews) {
+    if (preview->isShowing()) preview->update();
+  }
 }
 
 // Streaming thread: no copy here, only a reference swapped into the slot and

@@ -15,8 +15,10 @@ namespace vigilor {
 // sorted by name so the list keeps its order between runs, followed by the
 // extra devices the program's entry adds (none in the shipped program).
 //
-// Opening device i runs `source ! decodebin ! videoconvert ! BGR ! appsink`;
-// the device keeps its own frame size and format (raw or Motion-JPEG).
+// Opening device i runs `source ! decodebin ! appsink`, which keeps the
+// newest frame as the device delivers it (raw in its own format, or
+// Motion-JPEG still compressed) in its own frame size. Grabs convert it to
+// BGR, and each preview makes its own picture at the size it shows.
 class GstVideoSource : public VideoSource {
  public:
   // A device that is not hardware: either a GStreamer source description

@@ -2,6 +2,7 @@
 
 #include "LibJpegErrorTrap.h"
 #include "NativeFile.h"
+#include "StaleTempFiles.h"
 
 #include <QRandomGenerator>
 
@@ -260,6 +261,7 @@ QString LibJpegWriter::write(const QImage& frame, const QString& path) {
                          ? frame
                          : frame.convertToFormat(QImage::Format_BGR888);
 
+  removeStaleTempFilesBeside(path);
   TempFile temp;
   if (temp.create(path) != 0) {
     return WriteInPlace(bgr, path, quality_);

@@ -211,7 +211,8 @@ TEST_F(SettingsFileTest, AWritableFileInAFolderTakingNoNewFilesIsSavedInPlace) {
   settings.SnapNumber = 9;
   test::lockFolderAroundWritableFile(dir.path(), path);
 
-  const int saved = test::runUnprivileged([&] { return file.SaveSettings(settings, panel) ? 0 : 1; });
+  const int saved =
+      test::runUnprivileged([&] { return file.SaveSettings(settings, panel) ? 0 : 1; });
 
   test::unlockFolder(dir.path());
   EXPECT_EQ(saved, 0);

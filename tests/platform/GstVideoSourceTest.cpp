@@ -1,17 +1,23 @@
 #include "EventWait.h"
+#include "FramePictures.h"
 #include "GstVideoSource.h"
+#include "LibJpegReader.h"
 #include "QStringPrinter.h"
 #include "TestVideoDevices.h"
 
 #include <QColor>
 #include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace vigilor {
 namespace {
 
+using test::jpegBytes;
 using test::runEventsFor;
+using test::scenePicture;
+using test::TempDir;
 using test::TestVideoDevices;
 using test::waitUntil;
 
@@ -283,6 +289,115 @@ TEST_F(GstVideoSourceTest, FailureHandlerMayOpenAnotherDevice) {
   runEventsFor(300);
   EXPECT_EQ(failures, 1);
   EXPECT_TRUE(source.isActive());
+}
+
+// Motion-JPEG frames are kept compressed and decoded only for a grab: the
+// grab gives exactly what a full decode of the same frame gives, in rows
+// padded with zeros.
+TEST_F(GstVideoSourceTest, MotionJpegGrabEqualsAFullDecodeOfTheSameFrame) {
+  TempDir dir;
+  const QString path = dir.path(QStringLiteral("frame.jpg"));
+  const QByteArray jpeg = jpegBytes(scenePicture(322, 241));
+  TempDir::writeBytes(path, jpeg);
+  QImage reference;
+  ASSERT_TRUE(readJpeg(path, reference));
+
+  ASSERT_EQ(openDevice(TestVideoDevices::fedName()), QString());
+  ASSERT_TRUE(testDevices.feed->pushJpeg(jpeg));
+  const QImage grabbed = waitForFrame();
+  ASSERT_EQ(grabbed.format(), QImage::Format_BGR888);
+  ASSERT_EQ(grabbed.bytesPerLine(), 968);
+  EXPECT_TRUE(samePixels(grabbed, reference));
+  for (int y = 0; y < grabbed.height(); ++y) {
+    EXPECT_EQ(grabbed.constScanLine(y)[966], 0);
+    EXPECT_EQ(grabbed.constScanLine(y)[967], 0);
+  }
+}
+
+// Raw frames are kept in the camera's format and converted for a grab: the
+// result equals GStreamer's own conversion of the same picture.
+TEST_F(GstVideoSourceTest, RawGrabEqualsGStreamersConversionOfTheSameFrame) {
+  TempDir dir;
+  const QString path = dir.path(QStringLiteral("frame.bgr"));
+  QProcess reference;
+  reference.start(
+      QStringLiteral("gst-launch-1.0"),
+      {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("pattern=smpte75"),
+       QStringLiteral("num-buffers=1"), QStringLiteral("!"),
+       QStringLiteral("video/x-raw,format=NV12,width=320,height=240"), QStringLiteral("!"),
+       QStringLiteral("videoconvert"), QStringLiteral("!"),
+       QStringLiteral("video/x-raw,format=BGR"), QStringLiteral("!"), QStringLiteral("filesink"),
+       QStringLiteral("location=") + path});
+  ASSERT_TRUE(reference.waitForFinished(kFrameTimeoutMs));
+  const QByteArray bytes = TempDir::readBytes(path);
+  ASSERT_EQ(bytes.size(), 960 * 240);
+  const QImage expected(reinterpret_cast<const uchar*>(bytes.constData()), 320, 240, 960,
+                        QImage::Format_BGR888);
+
+  ASSERT_EQ(openDevice(TestVideoDevices::stillName()), QString());
+  EXPECT_TRUE(samePixels(waitForFrame(), expected));
+}
+
+// A corrupt or cut-off JPEG frame from the camera is skipped: grabs keep
+// the last good frame, nothing is reported, and the next good frame counts.
+TEST_F(GstVideoSourceTest, CorruptMotionJpegFrameLeavesTheLastGoodOne) {
+  const QByteArray first = jpegBytes(scenePicture(160, 120));
+  const QByteArray next = jpegBytes(patternImage(160, 120, 3));
+  ASSERT_EQ(openDevice(TestVideoDevices::fedName()), QString());
+
+  // Before any good frame a corrupt one gives nothing to grab.
+  QImage untouched(1, 1, QImage::Format_BGR888);
+  untouched.fill(QColor(1, 2, 3));
+  ASSERT_TRUE(testDevices.feed->pushJpeg(next.left(next.size() / 2)));
+  runEventsFor(100);
+  EXPECT_FALSE(source.grabFrame(untouched));
+  EXPECT_EQ(untouched.pixel(0, 0), qRgb(1, 2, 3));
+
+  ASSERT_TRUE(testDevices.feed->pushJpeg(first));
+  const QImage good = waitForFrameOtherThan(untouched);
+  ASSERT_EQ(good.size(), QSize(160, 120));
+
+  for (const QByteArray& corrupt : {next.left(next.size() / 2), next.left(300),
+                                    QByteArray("\xff\xd8 not a picture"), QByteArray()}) {
+    ASSERT_TRUE(testDevices.feed->pushJpeg(corrupt));
+    runEventsFor(100);
+    QImage grabbed = good;
+    grabbed.detach();
+    ASSERT_TRUE(source.grabFrame(grabbed));
+    EXPECT_TRUE(samePixels(grabbed, good));
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(source.isActive());
+
+  ASSERT_TRUE(testDevices.feed->pushJpeg(next));
+  EXPECT_FALSE(waitForFrameOtherThan(good).isNull());
+
+  // Closed on a corrupt frame, the last good one stays for grabs.
+  ASSERT_TRUE(testDevices.feed->pushJpeg(first.left(200)));
+  runEventsFor(100);
+  source.close();
+  QImage last;
+  ASSERT_TRUE(source.grabFrame(last));
+  EXPECT_EQ(last.size(), QSize(160, 120));
+}
+
+// A camera may switch between raw and Motion-JPEG and change its frame size
+// while running; every grab follows.
+TEST_F(GstVideoSourceTest, FormatAndSizeChangesMidStreamAreFollowed) {
+  ASSERT_EQ(openDevice(TestVideoDevices::fedName()), QString());
+  const QImage raw = patternImage(64, 48, 1);
+  ASSERT_TRUE(testDevices.feed->push(raw));
+  ASSERT_TRUE(samePixels(waitForFrame(), raw));
+
+  ASSERT_TRUE(testDevices.feed->pushJpeg(jpegBytes(scenePicture(200, 150))));
+  QImage frame;
+  EXPECT_TRUE(waitUntil([&] { return source.grabFrame(frame) && frame.size() == QSize(200, 150); },
+                        kFrameTimeoutMs));
+
+  const QImage rawAgain = patternImage(90, 70, 2);
+  ASSERT_TRUE(testDevices.feed->push(rawAgain));
+  EXPECT_TRUE(samePixels(waitForFrameOtherThan(frame), rawAgain));
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

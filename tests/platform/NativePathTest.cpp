@@ -39,8 +39,8 @@ TEST(NativePathTest, EveryByteStringMapsToTextAndBackUnchanged) {
   } cases[] = {
       {"ascii", "/cam/door.jpg", QStringLiteral("/cam/door.jpg")},
       {"utf8", "/cam/caf\xC3\xA9.jpg", QStringLiteral("/cam/caf\u00E9.jpg")},
-      {"latin1", "/cam/caf\xE9.jpg", QStringLiteral("/cam/caf") + QChar(0xDCE9) +
-                                         QStringLiteral(".jpg")},
+      {"latin1", "/cam/caf\xE9.jpg",
+       QStringLiteral("/cam/caf") + QChar(0xDCE9) + QStringLiteral(".jpg")},
       {"cut utf8", "a\xE2\x82", QStringLiteral("a") + QChar(0xDCE2) + QChar(0xDC82)},
       {"overlong", "\xC0\xAF", QString(QChar(0xDCC0)) + QChar(0xDCAF)},
       {"surrogate bytes", "\xED\xB3\xA9", QString(QChar(0xDCED)) + QChar(0xDCB3) + QChar(0xDCA9)},

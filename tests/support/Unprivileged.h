@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include <sys/wait.h>
 #include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vigilor::test {

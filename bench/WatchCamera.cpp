@@ -1,0 +1,64 @@
+// The whole program watching one camera, for the side-by-side CPU benchmark
+// (watch_mjpeg_cpu.py): the main window shown with its live preview, motion
+// detection running, nothing armed. The camera is a GStreamer source
+// description given on the command line, so the script can point it at a
+// Motion-JPEG stream over HTTP.
+//
+//   watch_camera "<source description>" [seconds]
+//
+// Prints "ready" once the first frame has arrived, then runs for the given
+// time (default: until it is terminated, which ends it at once).
+
+#include "FakeUi.h"
+#include "GstSoundPlayer.h"
+#include "GstVideoSource.h"
+#include "LibJpegWriter.h"
+#include "MemorySecretStore.h"
+#include "OpenDmlAviWriter.h"
+#include "RecordingShell.h"
+#include "TForm1.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: watch_camera \"<source description>\" [seconds]\n");
+    return 2;
+  }
+  QTemporaryDir dir;
+  vigilor::test::FakeUi ui;
+  vigilor::SystemClock clock;
+  vigilor::test::MemorySecretStore secrets;
+  vigilor::test::RecordingShell shell;
+  vigilor::GstSoundPlayer sound;  // silent: the alarm is not armed
+  vigilor::LibJpegWriter jpeg;
+  vigilor::OpenDmlAviWriter avi;
+  vigilor::GstVideoSource video(
+      {{QStringLiteral("bench camera"), QString::fromLocal8Bit(argv[1]), nullptr}});
+  vigilor::TForm1 form({ui, clock, secrets, video, shell, sound, jpeg,
+                        dir.filePath(QStringLiteral("vigilor")), avi});
+  form.show();
+  form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
+  form.btnVideoSourceCloseClick();
+  if (!video.isActive()) {
+    std::fprintf(stderr, "the camera did not open: %s\n",
+                 qPrintable(ui.texts().join(QLatin1Char(' '))));
+    return 1;
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+
+  if (argc > 2)
+    QTimer::singleShot(QString::fromLocal8Bit(argv[2]).toInt() * 1000, &app, &QApplication::quit);
+  QApplication::exec();
+  if (!ui.messages.isEmpty()) {
+    std::fprintf(stderr, "unexpected message: %s\n", qPrintable(ui.texts().join(QLatin1Char(' '))));
+    return 1;
+  }
+  return 0;
+}
