@@ -10,6 +10,7 @@
 #include "GstVideoSource.h"
 #include "LibJpegWriter.h"
 #include "MemorySecretStore.h"
+#include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
 #include "TForm1.h"
 
@@ -97,12 +98,13 @@ int runWholeProgram() {
   vigilor::LibJpegWriter jpeg;
   vigilor::CurlMailClient mail;
   vigilor::CurlFtpClient ftp;
+  vigilor::OpenDmlAviWriter avi;
   // A device description must end in an element, not in bare caps.
   const QString source =
       QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter caps=\"%1\"")
           .arg(QLatin1String(kCaps));
   vigilor::GstVideoSource video({{QStringLiteral("bench camera"), source, nullptr}});
-  vigilor::TForm1 form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp,
+  vigilor::TForm1 form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
                         dir.filePath(QStringLiteral("vigilor"))});
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);

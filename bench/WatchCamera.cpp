@@ -16,6 +16,7 @@
 #include "GstVideoSource.h"
 #include "LibJpegWriter.h"
 #include "MemorySecretStore.h"
+#include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
 #include "TForm1.h"
 
@@ -40,9 +41,10 @@ int main(int argc, char* argv[]) {
   vigilor::LibJpegWriter jpeg;
   vigilor::CurlMailClient mail;
   vigilor::CurlFtpClient ftp;
+  vigilor::OpenDmlAviWriter avi;
   vigilor::GstVideoSource video(
       {{QStringLiteral("bench camera"), QString::fromLocal8Bit(argv[1]), nullptr}});
-  vigilor::TForm1 form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp,
+  vigilor::TForm1 form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
                         dir.filePath(QStringLiteral("vigilor"))});
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);

@@ -6,6 +6,7 @@
 #include "DisplayText.h"
 #include "HelpFile.h"
 #include "IndicatorSquare.h"
+#include "RecordingRate.h"
 #include "ScreenColour.h"
 #include "Shell.h"
 #include "TForm2.h"
@@ -20,7 +21,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace vigilor {
@@ -34,13 +34,6 @@ std::uint32_t intervalMs(std::int64_t value, std::int64_t factorMs) {
       std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::uint32_t>::max()) * factorMs;
   return static_cast<std::uint32_t>(
       std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
-}
-
-// One frame period for the recording rate, rounded half to even. A rate from
-// a hand-edited file outside the dialog's 1..30 is brought into that range.
-std::uint32_t framePeriodMs(std::uint32_t fps) {
-  const double clamped = std::clamp<std::uint32_t>(fps, 1, 30);
-  return static_cast<std::uint32_t>(std::nearbyint(900.0 / clamped));
 }
 
 const QString kNeedSource = QStringLiteral("A video source needs to be selected.");
@@ -77,7 +70,23 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
       email_(settings_, state_, services.ui, services.clock, services.mail, debugMode_,
              EmailWaitTimer, MasterEmailTimer),
       ftp_(settings_, state_, services.ui, services.ftp, debugMode_, FTPTimer, MotionTimer,
-           [this] { return video_.isActive(); }) {
+           [this] { return video_.isActive(); }),
+      recordingView_(
+          widgets_, *this,
+          [this](bool on) {
+            showSwitch(widgets_.btnVideo, on, QStringLiteral("video"),
+                       QStringLiteral("motion video"));
+          },
+          [this](const QString& path) {
+            if (form2_) {
+              form2_->edVideoFile()->setText(path);
+            }
+          }),
+      recorder_({settings_, state_, services.video, services.avi, services.ui, services.clock,
+                 FramesTimer, VideoTimer, recordingView_}),
+      recording_({settings_, state_, services.video, services.avi, services.ui, services.clock,
+                  FramesTimer, VideoTimer, recordingView_},
+                 recorder_) {
   state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Vigilor"));
@@ -92,6 +101,8 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
   EmailWaitTimer.setOnTick([this] { email_.EmailWaitTimerTimer(); });
   MasterEmailTimer.setOnTick([this] { email_.MasterEmailTimerTimer(); });
   FTPTimer.setOnTick([this] { ftp_.FTPTimerTimer(); });
+  VideoTimer.setOnTick([this] { VideoTimerTimer(); });
+  FramesTimer.setOnTick([this] { FramesTimerBakTimer(); });
   FormCreate();
 
   resize(minimumSizeHint());
@@ -133,6 +144,10 @@ void TForm1::connectWidgets() {
           [this] { btnVideoSourceCloseClick(); });
   connect(w.cbAspectRatio, &QCheckBox::toggled, this, [this] { cbAspectRatioClick(); });
   connect(w.btnManualSnap, &QPushButton::clicked, this, [this] { btnManualSnapClick(); });
+  connect(w.btnVideo, &QToolButton::clicked, this, [this] { btnVideoClick(); });
+  connect(w.btnManualVideo, &QPushButton::clicked, this, [this] { btnManualVideoClick(); });
+  connect(w.btnPause, &QToolButton::clicked, this, [this] { btnPauseClick(); });
+  connect(w.Videofilename1, &QAction::triggered, this, [this] { Videofilename1Click(); });
   connect(w.Snapshotfilename1, &QAction::triggered, this, [this] { Snapshotfilename1Click(); });
   connect(w.btnConfig, &QToolButton::clicked, this, [this] { btnConfigClick(); });
   connect(w.Configuremotion1, &QAction::triggered, this, [this] { Configuremotion1Click(); });
@@ -178,7 +193,7 @@ void TForm1::FormCreate() {
   if (settings_.VideoFile.isEmpty()) {
     settings_.VideoFile = state_.ProgramDir + QStringLiteral("/untitled.avi");
   }
-  FramesTimer.setIntervalMs(framePeriodMs(settings_.Fps));
+  FramesTimer.setIntervalMs(FramePeriodMs(settings_.Fps));
   state_.FtpFirstDone = false;
   FTPTimer.setIntervalMs(intervalMs(settings_.FtpInhibit, 1000));
   state_.AppLaunched = false;
@@ -202,6 +217,9 @@ void TForm1::FormShow() {
   btnVideoSourceCloseClick();
   if (settings_.AutoSnap) {
     btnSnapshotClick();
+  }
+  if (settings_.AutoVideo) {
+    btnVideoClick();
   }
   if (settings_.AutoEmail && settings_.AutoSnap) {
     btnEmailClick();
@@ -230,6 +248,9 @@ void TForm1::FormCloseQuery() {
   // A transfer waiting for a silent server must not keep the program open.
   email_.shutDown();
   ftp_.shutDown();
+  if (state_.AviOpen) {
+    StopVideo();  // leaves a recording in progress complete and playable
+  }
   settingsFile_.SaveSettings(settings_, *this);
   if (QFileInfo::exists(helpFilePath_)) {
     QFile::remove(helpFilePath_);
@@ -439,6 +460,7 @@ void TForm1::MotionTimerTimer() {
   if (state_.AlarmArmed) {
     alarm_.sound();  // a user sound plays to its end before the tick goes on
   }
+  recording_.onMotion();
   if (settings_.AppEnabled && !state_.AppLaunched) {
     LaunchApp();
   }

@@ -2,10 +2,12 @@
 
 #include "Alarm.h"
 #include "AppLauncher.h"
+#include "AviRecorder.h"
 #include "ConfigHost.h"
 #include "DebugMode.h"
 #include "EmailSender.h"
 #include "FtpUploader.h"
+#include "MainWindowRecordingView.h"
 #include "MainWindowUi.h"
 #include "MotionDetector.h"
 #include "RunState.h"
@@ -13,11 +15,13 @@
 #include "SettingsFile.h"
 #include "SnapshotCapture.h"
 #include "Timer.h"
+#include "VideoRecordingControl.h"
 
 #include <QMainWindow>
 
 namespace vigilor {
 
+class AviWriter;
 class Clock;
 class JpegWriter;
 class SecretStore;
@@ -42,6 +46,7 @@ struct TForm1Services {
   JpegWriter& jpeg;
   MailClient& mail;
   FtpClient& ftp;
+  AviWriter& avi;
   QString executablePath;
 };
 
@@ -111,6 +116,15 @@ class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
   void SendEmail() { email_.SendEmail(); }
   void SendFTP() { ftp_.SendFTP(); }
 
+  // Video recording.
+  void btnVideoClick() { recording_.btnVideoClick(); }
+  void btnManualVideoClick() { recording_.btnManualVideoClick(); }
+  void btnPauseClick() { recording_.btnPauseClick(); }
+  void Videofilename1Click() { recording_.Videofilename1Click(); }
+  void VideoTimerTimer() { recording_.VideoTimerTimer(); }
+  void FramesTimerBakTimer() { recording_.FramesTimerBakTimer(); }
+  void StopVideo() { recorder_.StopVideo(); }
+
   // SourcePanel: the three settings the source panel's controls hold.
   bool sourceAuto() const override;
   void setSourceAuto(bool checked) override;
@@ -171,6 +185,9 @@ class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
   DebugMode debugMode_;
   EmailSender email_;
   FtpUploader ftp_;
+  MainWindowRecordingView recordingView_;
+  AviRecorder recorder_;
+  VideoRecordingControl recording_;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   TForm4* form4_ = nullptr;

@@ -6,6 +6,7 @@
 #include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
 #include "LibJpegWriter.h"
+#include "OpenDmlAviWriter.h"
 #include "QtUi.h"
 #include "Shell.h"
 #include "TForm1.h"
@@ -28,8 +29,9 @@ int main(int argc, char* argv[]) {
   vigilor::LibJpegWriter jpeg;
   vigilor::CurlMailClient mail;
   vigilor::CurlFtpClient ftp;
+  vigilor::OpenDmlAviWriter avi;
 
-  vigilor::TForm1 form1({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp,
+  vigilor::TForm1 form1({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
                          QApplication::applicationFilePath()});
   mainWindow = &form1;
   vigilor::TForm2 form2(form1, ui, clock, &form1);

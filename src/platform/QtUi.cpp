@@ -1,5 +1,7 @@
 #include "QtUi.h"
 
+#include "VideoCompressionDialog.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -155,6 +157,14 @@ std::optional<QColor> QtUi::askColour(const QColor& initial) {
     return std::nullopt;
   }
   return chosen;
+}
+
+std::optional<CompressionChoice> QtUi::askVideoCompression(const CompressionChoice& initial) {
+  VideoCompressionDialog dialog(initial, parent());
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  return dialog.choice();
 }
 
 }  // namespace vigilor

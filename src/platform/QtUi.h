@@ -22,6 +22,7 @@ class QtUi final : public Ui {
   std::optional<QString> askSaveFileName(const FileDialogOptions& options) override;
   std::optional<FontChoice> askFont(const FontChoice& initial) override;
   std::optional<QColor> askColour(const QColor& initial) override;
+  std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial) override;
 
   // "JPEG (*.jpg)|*.jpg" becomes "JPEG (*.jpg)"; pairs are joined with ";;".
   static QString toQtFilter(const QString& pipeFilter);

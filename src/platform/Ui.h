@@ -1,10 +1,11 @@
 #pragma once
 
+#include "CompressionChoice.h"
+
 #include <QColor>
 #include <QPoint>
-#include <QString>
-
 #include <QSet>
+#include <QString>
 
 #include <optional>
 
@@ -56,6 +57,11 @@ class Ui {
   virtual std::optional<QString> askSaveFileName(const FileDialogOptions& options) = 0;
   virtual std::optional<FontChoice> askFont(const FontChoice& initial) = 0;
   virtual std::optional<QColor> askColour(const QColor& initial) = 0;
+
+  // The video compression dialog, starting from `initial`. Empty when the
+  // user cancels.
+  virtual std::optional<CompressionChoice> askVideoCompression(
+      const CompressionChoice& initial) = 0;
 
  protected:
   // Shows one box and waits for the answer.

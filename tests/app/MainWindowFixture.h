@@ -9,6 +9,7 @@
 #include "LibJpegWriter.h"
 #include "ManualClock.h"
 #include "MemorySecretStore.h"
+#include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
 #include "SoundCapture.h"
 #include "TForm1.h"
@@ -34,6 +35,7 @@ struct MainWindowFixture : testing::Test {
   LibJpegWriter jpeg;
   CurlMailClient mail;
   CurlFtpClient ftp;
+  OpenDmlAviWriter avi;
   TestVideoDevices devices;
   std::unique_ptr<GstVideoSource> video;
   std::unique_ptr<TForm1> form;
@@ -44,8 +46,8 @@ struct MainWindowFixture : testing::Test {
 
   void create() {
     video = std::make_unique<GstVideoSource>(devices.devices());
-    form = std::make_unique<TForm1>(
-        TForm1Services{ui, clock, secrets, *video, shell, sound, jpeg, mail, ftp, executable()});
+    form = std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell, sound, jpeg,
+                                                   mail, ftp, avi, executable()});
   }
   // Shows the window and lets its show handler run.
   void createAndShow() {

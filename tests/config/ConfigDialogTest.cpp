@@ -278,6 +278,15 @@ TEST_F(ConfigDialogTest, IncrementCounterSurvivesLoadingAndIsResetByNameChanges)
   EXPECT_EQ(ui.messages.size(), 2);
 }
 
+// The dialog's video file edit always shows the file the menu command chose.
+TEST_F(ConfigDialogTest, TheVideoFileCommandKeepsTheEditInStep) {
+  createDialog();
+  ui.fileAnswers = {dir.path(QStringLiteral("door.avi"))};
+  form->Videofilename1Click();
+  EXPECT_EQ(settings().VideoFile, dir.path(QStringLiteral("door.avi")));
+  EXPECT_EQ(dialog->edVideoFile()->text(), dir.path(QStringLiteral("door.avi")));
+}
+
 TEST_F(ConfigDialogTest, OverwriteModeResetsTheCounterSilently) {
   createDialog("[Vigilor]\nSnapNumber=7\n");
   openAndClose([&] { dialog->edSnapFile()->setText(QStringLiteral("/tmp/x.jpg")); });

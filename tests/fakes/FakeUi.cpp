@@ -58,6 +58,16 @@ std::optional<QColor> FakeUi::askColour(const QColor& initial) {
   return takeNext(colourAnswers);
 }
 
+std::optional<CompressionChoice> FakeUi::askVideoCompression(const CompressionChoice& initial) {
+  compressionDialogs.append(initial);
+  if (compressionAnswers.empty()) {
+    return initial;
+  }
+  const std::optional<CompressionChoice> answer = compressionAnswers.front();
+  compressionAnswers.pop_front();
+  return answer;
+}
+
 QStringList FakeUi::texts() const {
   QStringList result;
   for (const auto& message : messages) {

@@ -30,6 +30,9 @@ class FakeUi final : public Ui {
   // The next scripted answer, or cancel when none is left.
   std::optional<FontChoice> askFont(const FontChoice& initial) override;
   std::optional<QColor> askColour(const QColor& initial) override;
+  // Takes the next scripted choice (nullopt: cancel); with none left, OK on
+  // what the dialog starts with.
+  std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial) override;
 
   QStringList texts() const;
 
@@ -41,6 +44,8 @@ class FakeUi final : public Ui {
   QList<FontChoice> fontDialogs;
   std::deque<QColor> colourAnswers;
   QList<QColor> colourDialogs;
+  std::deque<std::optional<CompressionChoice>> compressionAnswers;
+  QList<CompressionChoice> compressionDialogs;
   int beeps = 0;
   // Runs while a message is "open", as a nested event loop would.
   std::function<void(const QString&)> whileMessageShown;

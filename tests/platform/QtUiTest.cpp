@@ -1,6 +1,14 @@
 #include "QtUi.h"
+#include "VideoCompressionDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vigilor {
 namespace {
@@ -27,6 +35,33 @@ TEST(QtUiTest, AddsTheDefaultExtensionOnlyWhenNoneWasTyped) {
               QLatin1String(c.expected))
         << c.typed;
   }
+}
+
+// Runs `act` on the compression dialog once it is open and modal.
+void WhenDialogOpens(std::function<void(VideoCompressionDialog&)> act) {
+  QTimer::singleShot(0, [act = std::move(act)] {
+    auto* dialog = qobject_cast<VideoCompressionDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    act(*dialog);
+  });
+}
+
+TEST(QtUiTest, CompressionDialogOffersFullFramesAndMotionJpegWithAQuality) {
+  QtUi ui;
+  WhenDialogOpens([](VideoCompressionDialog& dialog) {
+    EXPECT_EQ(dialog.compressor()->count(), 2);
+    EXPECT_EQ(dialog.compressor()->currentText(), QStringLiteral("Full Frames (Uncompressed)"));
+    EXPECT_FALSE(dialog.quality()->isEnabled()) << "no quality for full frames";
+    dialog.compressor()->setCurrentIndex(1);
+    EXPECT_EQ(dialog.compressor()->currentText(), QStringLiteral("Motion-JPEG"));
+    EXPECT_TRUE(dialog.quality()->isEnabled());
+    dialog.quality()->setValue(60);
+    dialog.accept();
+  });
+  EXPECT_EQ(ui.askVideoCompression({}), (CompressionChoice{VideoCodec::kMotionJpeg, 60}));
+
+  WhenDialogOpens([](VideoCompressionDialog& dialog) { dialog.reject(); });
+  EXPECT_EQ(ui.askVideoCompression({}), std::nullopt);
 }
 
 }  // namespace

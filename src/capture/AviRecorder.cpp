@@ -1,0 +1,167 @@
+#include "AviRecorder.h"
+
+#include "Overlay.h"
+#include "RecordingRate.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <chrono>
+#include <thread>
+
+namespace vigilor {
+
+namespace {
+
+const QString kBuildFailed =
+    QStringLiteral("Unable to build AVI file with the specified compression format.");
+const QString kWriteFailed = QStringLiteral("Error during Write to AVI File.");
+constexpr qint64 kProbeWaitMs = 2000;
+constexpr auto kProbePoll = std::chrono::milliseconds(10);
+
+void Put32(QByteArray& bytes, int at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes[at + i] = static_cast<char>(value >> (8 * i));
+  }
+}
+
+}  // namespace
+
+AviRecorder::AviRecorder(const Services& services) : s_(services) {}
+
+std::uint32_t AviRecorder::DibImageBytes(int width, int height) {
+  const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3U;
+  return rowBytes * static_cast<std::uint32_t>(height);
+}
+
+QByteArray AviRecorder::BitmapInfoHeader(int width, int height) {
+  QByteArray header(40, '\0');
+  Put32(header, 0, 40);
+  Put32(header, 4, static_cast<std::uint32_t>(width));
+  Put32(header, 8, static_cast<std::uint32_t>(height));  // positive: bottom-up rows
+  Put32(header, 12, 1U | (24U << 16));                   // one plane, 24 bits
+  Put32(header, 20, DibImageBytes(width, height));
+  return header;
+}
+
+QString AviRecorder::RecordedLengthText(std::uint32_t seconds) {
+  return QString::asprintf("%.2u:%.2u:%.2u  ", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+}
+
+bool AviRecorder::grabProbe(QImage& probe) {
+  // A camera opened a moment ago (motion video armed at start-up) has not
+  // delivered its first picture yet; it arrives on the streaming thread, so
+  // a short wait here needs no event loop and lets no click in meanwhile.
+  QElapsedTimer waited;
+  waited.start();
+  while (!s_.source.grabFrame(probe) || probe.isNull()) {
+    if (!s_.source.isActive() || waited.elapsed() >= kProbeWaitMs) {
+      return false;
+    }
+    std::this_thread::sleep_for(kProbePoll);
+  }
+  return true;
+}
+
+bool AviRecorder::buildFailed() {
+  s_.ui.showMessage(kBuildFailed);
+  s_.state.AviReady = false;
+  return false;
+}
+
+void AviRecorder::CreateAVI(const QString& fileName, std::uint32_t fps) {
+  rate_ = RecordingRate(fps);
+  s_.framesTimer.setIntervalMs(FramePeriodMs(fps));
+  s_.state.FramesWritten = 1;
+  streamReady_ = false;
+  if (QFile::exists(fileName)) {
+    QFile::remove(fileName);
+  }
+  CompressionChoice compression;  // each file starts from full frames
+
+  QImage probe;
+  if (!grabProbe(probe)) {
+    s_.state.AviReady = false;  // no picture: nothing to fix a format from
+    return;
+  }
+  const QByteArray format = BitmapInfoHeader(probe.width(), probe.height());
+  if (!s_.writer.open(fileName).isEmpty()) {
+    buildFailed();
+    return;
+  }
+  const AviStreamInfo info{rate_, DibImageBytes(probe.width(), probe.height()), probe.width(),
+                           probe.height()};
+  if (!s_.writer.createStream(info).isEmpty()) {
+    buildFailed();
+    return;
+  }
+  if (s_.settings.VideoCompression) {
+    const std::optional<CompressionChoice> chosen = s_.ui.askVideoCompression(compression);
+    if (!chosen) {
+      s_.state.AviReady = false;
+      return;
+    }
+    compression = *chosen;
+  }
+  if (!s_.writer.setFormat(format, compression).isEmpty()) {
+    buildFailed();
+    return;
+  }
+  if (s_.state.VideoArmed) {
+    // The arming countdown counts VideoDelay as milliseconds, so with the
+    // usual delays no frame is written before the first motion.
+    s_.state.MotionVideoActive = true;
+    s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoDelay, 1));
+    s_.videoTimer.setEnabled(true);
+  }
+  streamReady_ = true;
+  s_.state.AviOpen = true;
+  s_.framesTimer.setEnabled(true);
+}
+
+AviRecorder::Tick AviRecorder::FramesTimerBakTimer() {
+  // Also keeps frames away from a file whose build is still running or
+  // failed, whoever switched the timer on meanwhile.
+  if (!s_.state.AviOpen || !streamReady_) {
+    return Tick::kNothing;
+  }
+  if (!s_.source.grabFrame(frame_) || frame_.isNull()) {
+    return Tick::kNothing;
+  }
+  const bool stamp =
+      s_.state.ManualRecording ? s_.settings.UseManualVideoOverlay : s_.settings.UseVideoOverlay;
+  if (stamp) {
+    DrawOverlay(frame_, s_.settings.VideoOverlayFormat, s_.settings, s_.clock.localNow());
+  }
+  if (!s_.writer.fitsFormat(frame_)) {
+    // Another camera with another frame size: its pictures cannot go into
+    // this file.
+    s_.framesTimer.setEnabled(false);
+    StopVideo();
+    return Tick::kFormatError;
+  }
+  if (!s_.writer.writeFrame(s_.state.FramesWritten, frame_).isEmpty()) {
+    s_.ui.showMessage(kWriteFailed);
+    return Tick::kWriteFailed;
+  }
+  ++s_.state.FramesWritten;
+  s_.view.showRecordedLength(RecordedLengthText(s_.state.FramesWritten / rate_));
+  if (s_.settings.ShowFrames) {
+    s_.view.showFrameCount(QString::number(s_.state.FramesWritten));
+  }
+  return Tick::kWritten;
+}
+
+void AviRecorder::StopVideo() {
+  s_.framesTimer.setEnabled(false);
+  s_.videoTimer.setEnabled(false);
+  if (s_.state.AviOpen) {
+    // Whatever the close reports, the file stays readable up to its last
+    // committed frames; a full disk was already reported by the writes.
+    static_cast<void>(s_.writer.close());
+  }
+  streamReady_ = false;
+  s_.state.AviOpen = false;
+}
+
+}  // namespace vigilor

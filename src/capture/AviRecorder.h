@@ -1,0 +1,76 @@
+#pragma once
+
+#include "AviWriter.h"
+#include "Clock.h"
+#include "RecordingView.h"
+#include "RunState.h"
+#include "Settings.h"
+#include "Timer.h"
+#include "Ui.h"
+#include "VideoSource.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace vigilor {
+
+// Writes the live picture into an AVI file: CreateAVI opens a file and fixes
+// its format from one probe frame, each FramesTimer tick appends a frame,
+// StopVideo closes the file. When frames flow is decided by the recording
+// control and the motion monitor.
+class AviRecorder {
+ public:
+  struct Services {
+    Settings& settings;
+    RunState& state;
+    VideoSource& source;
+    AviWriter& writer;
+    Ui& ui;
+    Clock& clock;
+    Timer& framesTimer;
+    Timer& videoTimer;
+    RecordingView& view;
+  };
+
+  enum class Tick {
+    kInvalid = 0,
+    kNothing,      // no file, no frame yet: nothing written
+    kWritten,      // one more frame in the file
+    kWriteFailed,  // not counted; the message is shown, the recording goes on
+    kFormatError,  // the frame no longer fits the file: the file is closed, and
+                   // the caller switches the recording off and tells the user
+  };
+
+  explicit AviRecorder(const Services& services);
+
+  // Builds a new file. AviReady says whether it worked; on success AviOpen
+  // is set and FramesTimer runs. A cancelled compression choice or a missing
+  // probe frame fail without a message.
+  void CreateAVI(const QString& fileName, std::uint32_t fps);
+  // One FramesTimer tick.
+  Tick FramesTimerBakTimer();
+  // Stops both timers and finishes the file if one is open.
+  void StopVideo();
+
+  // The file's format, kept from the probe frame: BITMAPINFOHEADER of a
+  // bottom-up 24-bit DIB.
+  static QByteArray BitmapInfoHeader(int width, int height);
+  // The bytes of its pixel array: rows padded to 4 bytes.
+  static std::uint32_t DibImageBytes(int width, int height);
+  // "hh:mm:ss  " for `seconds`; hours may run past two digits.
+  static QString RecordedLengthText(std::uint32_t seconds);
+
+ private:
+  bool grabProbe(QImage& probe);
+  bool buildFailed();
+
+  Services s_;
+  QImage frame_;  // reused by every tick, so grabbing allocates once
+  std::uint32_t rate_ = 0;
+  bool streamReady_ = false;
+};
+
+}  // namespace vigilor

@@ -1,0 +1,292 @@
+#include "VideoRecordingControl.h"
+
+#include "FilePaths.h"
+#include "RecordingRate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vigilor {
+
+namespace {
+
+const QString kNeedSource = QStringLiteral("A video source needs to be selected.");
+const QString kNeedFolder = QStringLiteral("You need to set a valid video filename");
+const QString kStop = QStringLiteral("Stop");
+const QString kVideo = QStringLiteral("Video");
+const QString kZeroLength = QStringLiteral("00:00:00  ");
+constexpr int kBackupAttempts = 100;
+
+FileDialogOptions SaveDialog2(const QString& initialDir, const QString& fileName) {
+  FileDialogOptions options;
+  options.initialDir = initialDir;
+  options.fileName = fileName;
+  options.filter = QStringLiteral("AVI Files (*.avi)|*.avi");
+  options.defaultExtension = QStringLiteral(".avi");
+  return options;
+}
+
+}  // namespace
+
+VideoRecordingControl::VideoRecordingControl(const AviRecorder::Services& services,
+                                             AviRecorder& recorder)
+    : s_(services), recorder_(recorder) {}
+
+std::optional<QString> VideoRecordingControl::BackupNameFor(const QString& path) {
+  QString name = ReplaceExtension(path, QStringLiteral(".tmp"));
+  const QString stem = PathWithoutExtension(path);
+  for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n) {
+    if (n > kBackupAttempts) {
+      return std::nullopt;
+    }
+    name = stem + QStringLiteral("~%1.tmp").arg(n);
+  }
+  return name;
+}
+
+// The replace confirmation. Returns false when the click ends here.
+bool VideoRecordingControl::confirmReplace() {
+  QString& videoFile = s_.settings.VideoFile;
+  if (!QFileInfo::exists(videoFile)) {
+    return true;
+  }
+  s_.ui.beep();
+  const MessageAnswer answer =
+      s_.ui.showMessage(QLatin1Char('"') + videoFile +
+                            QStringLiteral("\" already exists. Do you want to replace it?"),
+                        MessageButtons::YesNo, s_.view.windowTopLeft() + QPoint(100, 50));
+  if (answer != MessageAnswer::No) {
+    return true;
+  }
+  const std::optional<QString> chosen =
+      s_.ui.askSaveFileName(SaveDialog2(s_.state.ProgramDir, videoFile));
+  if (!chosen) {
+    return false;
+  }
+  videoFile = *chosen;
+  s_.view.showVideoFile(videoFile);
+  return true;
+}
+
+bool VideoRecordingControl::folderExists() const {
+  const QString& videoFile = s_.settings.VideoFile;
+  const qsizetype slash = videoFile.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0) {
+    return false;  // a name without a folder
+  }
+  return QFileInfo(slash == 0 ? QStringLiteral("/") : videoFile.left(slash)).isDir();
+}
+
+// Moves an existing file at VideoFile to a free backup name. Refuses, with a
+// message, when that cannot be done: the old file must never be lost.
+bool VideoRecordingControl::moveAside(QString& backup) {
+  backup.clear();
+  const QString& videoFile = s_.settings.VideoFile;
+  if (!QFileInfo::exists(videoFile)) {
+    return true;
+  }
+  const std::optional<QString> name = BackupNameFor(videoFile);
+  if (name && QFile::rename(videoFile, *name)) {
+    backup = *name;
+    return true;
+  }
+  s_.ui.showMessage(QStringLiteral("\"%1\" could not be moved aside to make room for the new "
+                                   "video, so nothing was recorded.")
+                        .arg(videoFile));
+  return false;
+}
+
+void VideoRecordingControl::restore(const QString& backup) {
+  if (QFileInfo::exists(recordingFile_)) {
+    QFile::remove(recordingFile_);
+  }
+  if (!backup.isEmpty()) {
+    QFile::rename(backup, recordingFile_);
+  }
+}
+
+void VideoRecordingControl::dropBackup(const QString& backup) {
+  if (!backup.isEmpty() && QFileInfo::exists(backup)) {
+    QFile::remove(backup);
+  }
+}
+
+void VideoRecordingControl::btnVideoClick() {
+  if (!s_.source.isActive()) {
+    s_.ui.showMessage(kNeedSource);
+    return;
+  }
+  if (s_.state.ManualRecording) {
+    s_.ui.showMessage(QStringLiteral("A Manual video capture is in progress!"));
+    return;
+  }
+  if (s_.state.VideoArmed) {
+    disarmMotionVideo();
+  } else {
+    armMotionVideo();
+  }
+}
+
+void VideoRecordingControl::armMotionVideo() {
+  if (!confirmReplace()) {
+    return;
+  }
+  if (!folderExists()) {
+    s_.ui.showMessage(kNeedFolder);
+    return;
+  }
+  QString backup;
+  if (!moveAside(backup)) {
+    return;
+  }
+  recordingFile_ = s_.settings.VideoFile;
+  s_.state.VideoArmed = true;
+  s_.state.ManualRecording = false;
+  s_.view.showMotionVideoSwitch(true);
+  s_.state.AviOpen = false;
+  s_.state.AviReady = true;
+  s_.framesTimer.setEnabled(false);
+  recorder_.CreateAVI(recordingFile_, s_.settings.Fps);
+  if (s_.state.AviReady) {
+    s_.framesTimer.setEnabled(true);
+    s_.view.showRecordedLength(kZeroLength);
+    dropBackup(backup);
+    return;
+  }
+  s_.framesTimer.setEnabled(false);
+  s_.state.AviOpen = true;  // so StopVideo releases what the build opened
+  // Straight to the disarming, not through the switch's source check: a
+  // source lost during the compression dialog must not leave a half-built
+  // file armed.
+  disarmMotionVideo();
+  restore(backup);
+}
+
+void VideoRecordingControl::disarmMotionVideo() {
+  recorder_.StopVideo();
+  s_.state.VideoArmed = false;
+  s_.view.showMotionVideoSwitch(false);
+  if (s_.state.FramesWritten < 2 && QFileInfo::exists(recordingFile_)) {
+    QFile::remove(recordingFile_);  // no frame was written
+  }
+}
+
+void VideoRecordingControl::btnManualVideoClick() {
+  if (!s_.source.isActive()) {
+    s_.ui.showMessage(kNeedSource);
+    return;
+  }
+  if (s_.state.VideoArmed) {
+    s_.ui.showMessage(
+        QStringLiteral("Automatic capture needs to be stopped to enable manual capture"));
+    return;
+  }
+  if (s_.view.manualVideoCaption() == kVideo) {
+    startManualVideo();
+  } else {
+    stopManualVideo();
+  }
+}
+
+void VideoRecordingControl::startManualVideo() {
+  if (!confirmReplace()) {
+    return;
+  }
+  if (!folderExists()) {
+    s_.ui.showMessage(kNeedFolder);
+    return;
+  }
+  QString backup;
+  if (!moveAside(backup)) {
+    return;
+  }
+  recordingFile_ = s_.settings.VideoFile;
+  s_.state.ManualRecording = true;
+  s_.state.VideoArmed = false;
+  s_.view.setManualVideoCaption(kStop);
+  s_.state.RecordingPaused = false;
+  s_.state.AviOpen = false;
+  s_.state.AviReady = true;
+  recorder_.CreateAVI(recordingFile_, s_.settings.Fps);
+  if (s_.state.AviReady) {
+    dropBackup(backup);
+    s_.view.showRecordedLength(kZeroLength);
+    s_.view.showRecordingLabel(false);
+    return;
+  }
+  s_.state.AviOpen = true;
+  stopManualVideo();
+  restore(backup);
+}
+
+void VideoRecordingControl::stopManualVideo() {
+  s_.state.ManualRecording = false;
+  s_.view.setManualVideoCaption(kVideo);
+  recorder_.StopVideo();
+  s_.view.hideRecordingLabel();
+  if (s_.state.RecordingPaused) {
+    s_.view.showPausePicture(false);
+  }
+}
+
+void VideoRecordingControl::btnPauseClick() {
+  if (!s_.state.ManualRecording) {
+    return;
+  }
+  const bool pause = !s_.state.RecordingPaused;
+  s_.view.showPausePicture(pause);
+  s_.framesTimer.setEnabled(!pause);
+  s_.state.RecordingPaused = pause;
+  s_.view.showRecordingLabel(pause);
+}
+
+void VideoRecordingControl::StartVideo() {
+  s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoDelay, 1000));
+  s_.videoTimer.setEnabled(true);
+  s_.state.MotionVideoActive = true;
+}
+
+void VideoRecordingControl::VideoTimerTimer() {
+  if (s_.state.VideoArmed) {
+    s_.framesTimer.setEnabled(false);
+  }
+}
+
+void VideoRecordingControl::Videofilename1Click() {
+  const QString& videoFile = s_.settings.VideoFile;
+  const std::optional<QString> chosen =
+      s_.ui.askSaveFileName(SaveDialog2(QFileInfo(videoFile).absolutePath(), videoFile));
+  if (chosen) {
+    s_.settings.VideoFile = *chosen;
+    s_.view.showVideoFile(*chosen);
+  }
+}
+
+void VideoRecordingControl::FramesTimerBakTimer() {
+  if (recorder_.FramesTimerBakTimer() != AviRecorder::Tick::kFormatError) {
+    return;
+  }
+  if (s_.state.ManualRecording) {
+    stopManualVideo();
+  } else {
+    disarmMotionVideo();
+  }
+  s_.ui.showMessage(QStringLiteral("There is an error with the file format."));
+}
+
+void VideoRecordingControl::onMotion() {
+  if (s_.state.VideoArmed && !s_.state.MotionVideoActive) {
+    StartVideo();
+  }
+  if (s_.state.VideoArmed && s_.state.MotionVideoActive) {
+    // Restarting the countdown keeps frames coming until VideoDelay seconds
+    // after the last motion.
+    s_.framesTimer.setEnabled(true);
+    s_.videoTimer.setEnabled(false);
+    s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoDelay, 1000));
+    s_.videoTimer.setEnabled(true);
+  }
+}
+
+}  // namespace vigilor

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "AviRecorder.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vigilor {
+
+// Decides when video is recorded: motion video (armed by btnVideo; frames
+// while there is motion and VideoDelay seconds after it, all into one file)
+// and manual video (btnManualVideo starts and stops, btnPause pauses). An
+// existing file is replaced only after the user agrees, and is kept aside
+// until the new file has been built.
+class VideoRecordingControl {
+ public:
+  explicit VideoRecordingControl(const AviRecorder::Services& services, AviRecorder& recorder);
+
+  void btnVideoClick();
+  void btnManualVideoClick();
+  void btnPauseClick();
+  void StartVideo();
+  void VideoTimerTimer();
+  void Videofilename1Click();
+  void FramesTimerBakTimer();
+  // The motion monitor's video steps, on every tick with motion.
+  void onMotion();
+
+  // Where an existing file goes while a new one is built: its name with
+  // ".tmp"; when that name is taken, the first free of name~1.tmp,
+  // name~2.tmp, ...
+  static std::optional<QString> BackupNameFor(const QString& path);
+
+ private:
+  bool confirmReplace();
+  bool folderExists() const;
+  bool moveAside(QString& backup);
+  void restore(const QString& backup);
+  void dropBackup(const QString& backup);
+  void armMotionVideo();
+  void disarmMotionVideo();
+  void startManualVideo();
+  void stopManualVideo();
+
+  AviRecorder::Services s_;
+  AviRecorder& recorder_;
+  QString recordingFile_;  // the file the current recording writes
+};
+
+}  // namespace vigilor

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace vigilor {
+
+// How the frames of a video file are stored.
+enum class VideoCodec {
+  kInvalid = 0,
+  kUncompressed,  // "DIB ": the bitmap rows as they are
+  kMotionJpeg,    // "MJPG": every frame a JPEG picture
+};
+
+// What the compression dialog offers and returns.
+struct CompressionChoice {
+  static constexpr int kDefaultQuality = 75;
+
+  VideoCodec codec = VideoCodec::kUncompressed;
+  int quality = kDefaultQuality;  // 1 to 100; used by Motion-JPEG only
+
+  bool operator==(const CompressionChoice&) const = default;
+};
+
+}  // namespace vigilor

@@ -1,0 +1,41 @@
+#include "VideoCompressionDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QSpinBox>
+
+namespace vigilor {
+
+VideoCompressionDialog::VideoCompressionDialog(const CompressionChoice& initial, QWidget* parent)
+    : QDialog(parent), compressor_(new QComboBox(this)), quality_(new QSpinBox(this)) {
+  setObjectName(QStringLiteral("VideoCompressionDialog"));
+  setWindowTitle(QStringLiteral("Video Compression"));
+  compressor_->addItem(QStringLiteral("Full Frames (Uncompressed)"),
+                       static_cast<int>(VideoCodec::kUncompressed));
+  compressor_->addItem(QStringLiteral("Motion-JPEG"), static_cast<int>(VideoCodec::kMotionJpeg));
+  compressor_->setCurrentIndex(initial.codec == VideoCodec::kMotionJpeg ? 1 : 0);
+  quality_->setRange(1, 100);
+  quality_->setValue(initial.quality);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* form = new QFormLayout(this);
+  form->addRow(QStringLiteral("&Compressor:"), compressor_);
+  form->addRow(QStringLiteral("Compression &Quality:"), quality_);
+  form->addRow(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(compressor_, &QComboBox::currentIndexChanged, this, [this] { showCompressor(); });
+  showCompressor();
+}
+
+void VideoCompressionDialog::showCompressor() {
+  // Full frames have no quality to choose.
+  quality_->setEnabled(choice().codec == VideoCodec::kMotionJpeg);
+}
+
+CompressionChoice VideoCompressionDialog::choice() const {
+  return {static_cast<VideoCodec>(compressor_->currentData().toInt()), quality_->value()};
+}
+
+}  // namespace vigilor

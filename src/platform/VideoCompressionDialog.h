@@ -1,0 +1,32 @@
+#pragma once
+
+#include "CompressionChoice.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QSpinBox;
+
+namespace vigilor {
+
+// Asks how a video file stores its frames: full uncompressed frames or
+// Motion-JPEG with a quality from 1 to 100.
+class VideoCompressionDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit VideoCompressionDialog(const CompressionChoice& initial, QWidget* parent = nullptr);
+
+  CompressionChoice choice() const;
+
+  QComboBox* compressor() const { return compressor_; }
+  QSpinBox* quality() const { return quality_; }
+
+ private:
+  void showCompressor();
+
+  QComboBox* compressor_;
+  QSpinBox* quality_;
+};
+
+}  // namespace vigilor
