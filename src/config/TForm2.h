@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Alarm.h"
-#include "DebugMode.h"
 #include "AreaEditor.h"
 #include "ConfigHost.h"
+#include "DebugMode.h"
 #include "EmailPages.h"
 #include "ExtrasPage.h"
 #include "FtpPage.h"
