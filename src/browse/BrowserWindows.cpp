@@ -2,12 +2,6 @@
 
 namespace vigilor {
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("Form3"));
-  setWindowTitle(QStringLiteral("Vigilor - About"));
-  setFixedSize(337, 161);
-}
-
 TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Vigilor  Image Browser"));

@@ -1,17 +1,10 @@
 #pragma once
 
-#include <QDialog>
+#include "TForm3.h"
+
 #include <QWidget>
 
 namespace vigilor {
-
-// The About box.
-class TForm3 : public QDialog {
-  Q_OBJECT
-
- public:
-  explicit TForm3(QWidget* parent = nullptr);
-};
 
 // The image browser, a window of its own beside the main window.
 class TForm4 : public QWidget {
