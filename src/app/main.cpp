@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
   mainWindow = &form1;
   vigilor::TForm2 form2(&form1);
   vigilor::TForm3 form3(shell, form1.helpFilePath(), &form1);
-  vigilor::TForm4 form4(&form1);
+  vigilor::TForm4 form4(form1.settings(), ui, &form1);
   vigilor::TForm5 form5(&form1);
   form1.setOtherWindows(&form2, &form3, &form4, &form5);
 

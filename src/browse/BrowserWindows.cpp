@@ -2,13 +2,6 @@
 
 namespace vigilor {
 
-TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("Form4"));
-  setWindowTitle(QStringLiteral("Vigilor  Image Browser"));
-  setMinimumSize(596, 371);
-  resize(596, 371);
-}
-
 TForm5::TForm5(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("Form5"));
   setWindowTitle(QStringLiteral("Vigilor  Video Browser"));

@@ -1,18 +1,11 @@
 #pragma once
 
 #include "TForm3.h"
+#include "TForm4.h"
 
 #include <QWidget>
 
 namespace vigilor {
-
-// The image browser, a window of its own beside the main window.
-class TForm4 : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit TForm4(QWidget* parent = nullptr);
-};
 
 // The video browser, a window of its own beside the main window.
 class TForm5 : public QWidget {

@@ -109,7 +109,7 @@ TEST_F(MainWindowFixture, ArmingSnapshotsWithoutAFileAsksForOne) {
 
 TEST_F(MainWindowFixture, OtherWindowsArePlacedBesideTheMainWindow) {
   createAndShow();
-  TForm4 images;
+  TForm4 images(form->settings(), ui);
   TForm5 videos;
   form->setOtherWindows(nullptr, nullptr, &images, &videos);
   form->move(100, 80);
