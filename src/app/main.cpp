@@ -1,5 +1,6 @@
 #include "BrowserWindows.h"
 #include "Clock.h"
+#include "GstMediaPlayer.h"
 #include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
 #include "LibJpegWriter.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
   vigilor::GstVideoSource video;
   vigilor::DesktopShell shell;
   vigilor::LibJpegWriter jpeg;
+  vigilor::GstMediaPlayer player;
 
   vigilor::TForm1 form1(
       {ui, clock, secrets, video, shell, jpeg, QApplication::applicationFilePath()});
@@ -29,7 +31,7 @@ int main(int argc, char* argv[]) {
   vigilor::TForm2 form2(&form1);
   vigilor::TForm3 form3(shell, form1.helpFilePath(), &form1);
   vigilor::TForm4 form4(form1.settings(), ui, &form1);
-  vigilor::TForm5 form5(&form1);
+  vigilor::TForm5 form5(form1.settings(), ui, player, &form1);
   form1.setOtherWindows(&form2, &form3, &form4, &form5);
 
   form1.show();
