@@ -4,7 +4,9 @@
 #include "NativeFile.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -192,6 +194,15 @@ bool moveToTrash(const QString& path, QString* error) {
   if (QFile::encodeName(path) != nativePath(path)) {
     if (error != nullptr) {
       *error = QStringLiteral("The name is not valid UTF-8.");
+    }
+    return false;
+  }
+  // Qt's Trash does not create a missing data folder, and then moves the
+  // file into a "files" folder below the working directory instead.
+  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (dataHome.isEmpty() || !QDir().mkpath(dataHome)) {
+    if (error != nullptr) {
+      *error = QStringLiteral("There is no folder for the Trash.");
     }
     return false;
   }

@@ -39,7 +39,6 @@ struct FileCommandsTest : testing::Test {
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.path(QStringLiteral(".local/share")).toLocal8Bit());
     QDir().mkpath(dir.path(QStringLiteral("shots")));
-    QDir().mkpath(home.path(QStringLiteral(".local/share")));
     settings.SnapFile = path(QStringLiteral("snap.jpg"));
   }
   void TearDown() override {
@@ -74,6 +73,7 @@ struct FileCommandsTest : testing::Test {
   }
 };
 
+// The data folder does not exist yet: the Trash is made in it.
 TEST_F(FileCommandsTest, DeleteMovesToTheTrashOnlyAfterYes) {
   ASSERT_TRUE(writeFileBytes(path(QStringLiteral("a.jpg")), "picture a"));
   ASSERT_TRUE(writeFileBytes(path(QStringLiteral("b.jpg")), "picture b"));
@@ -93,6 +93,8 @@ TEST_F(FileCommandsTest, DeleteMovesToTheTrashOnlyAfterYes) {
   EXPECT_FALSE(QFile::exists(path(QStringLiteral("a.jpg"))));
   EXPECT_EQ(readFileBytes(trashed(QStringLiteral("a.jpg"))), QByteArray("picture a"));
   EXPECT_TRUE(QFile::exists(home.path(QStringLiteral(".local/share/Trash/info/a.jpg.trashinfo"))));
+  EXPECT_FALSE(QFile::exists(QStringLiteral("files/a.jpg")))
+      << "nothing lands in the working folder";
   EXPECT_EQ(listedNames(list()), QStringList{QStringLiteral("b.jpg")});
   EXPECT_EQ(ui.messages.size(), 2);
 
