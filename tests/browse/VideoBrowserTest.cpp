@@ -10,10 +10,10 @@
 #include "MediaView.h"
 #include "Settings.h"
 #include "TempDir.h"
+#include "TestRecordings.h"
 
 #include <QAction>
 #include <QDir>
-#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -25,34 +25,10 @@ namespace vigilor {
 namespace {
 
 using test::clickEntry;
+using test::kRecordings;
 using test::listedNames;
-
-// The kinds of recording the browser must play: uncompressed ("DIB ") and
-// Motion-JPEG ("MJPG") AVI files. They are made here by GStreamer's muxer;
-// files written by the program's own recorder belong in this table too, made
-// by a function of the same shape.
-struct Recording {
-  const char* codec;
-  const char* encoder;  // the GStreamer chain between the test picture and the muxer
-};
-const Recording kRecordings[] = {
-    {"DIB", "videoconvert ! video/x-raw,format=BGR"},
-    {"MJPG", "videoconvert ! video/x-raw,format=RGB ! jpegenc"},
-};
-
-// Writes `frames` frames of the colour-bar test picture at 10 frames a second.
-bool makeRecording(const Recording& recording, int frames, const QString& path) {
-  const QString pipeline =
-      QStringLiteral(
-          "videotestsrc num-buffers=%1 ! video/x-raw,width=160,height=120,framerate=10/1 ! %2 ! "
-          "avimux ! filesink location=%3")
-          .arg(frames)
-          .arg(QString::fromLatin1(recording.encoder), path);
-  QProcess launch;
-  launch.start(QStringLiteral("gst-launch-1.0"),
-               QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline));
-  return launch.waitForFinished(30000) && launch.exitCode() == 0 && QFileInfo(path).size() > 0;
-}
+using test::makeRecording;
+using test::Recording;
 
 // Share of the view's pixels that are not black.
 double litShare(QWidget* view) {
