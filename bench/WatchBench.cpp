@@ -4,6 +4,7 @@
 // Each run happens in a child process so CPU time and peak memory are its own.
 
 #include "FakeUi.h"
+#include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
 #include "LibJpegWriter.h"
 #include "MemorySecretStore.h"
@@ -90,6 +91,7 @@ int runWholeProgram() {
   vigilor::SystemClock clock;
   vigilor::test::MemorySecretStore secrets;
   vigilor::test::RecordingShell shell;
+  vigilor::GstSoundPlayer sound;  // silent: the alarm is not armed
   vigilor::LibJpegWriter jpeg;
   // A device description must end in an element, not in bare caps.
   const QString source =
@@ -97,7 +99,7 @@ int runWholeProgram() {
           .arg(QLatin1String(kCaps));
   vigilor::GstVideoSource video({{QStringLiteral("bench camera"), source, nullptr}});
   vigilor::TForm1 form(
-      {ui, clock, secrets, video, shell, jpeg, dir.filePath(QStringLiteral("vigilor"))});
+      {ui, clock, secrets, video, shell, sound, jpeg, dir.filePath(QStringLiteral("vigilor"))});
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
   form.btnVideoSourceCloseClick();

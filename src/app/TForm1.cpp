@@ -70,7 +70,9 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
                     services.ui),
       helpFilePath_(HelpFilePathFor(services.executablePath)),
       motionDetector_(settings_, state_, services.video),
-      snapshots_(settings_, services.video, services.jpeg, services.clock) {
+      snapshots_(settings_, services.video, services.jpeg, services.clock),
+      alarm_(settings_, services.sound),
+      launcher_(settings_, state_, services.shell) {
   state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Vigilor"));
@@ -384,6 +386,12 @@ void TForm1::MotionTimerTimer() {
   LEDTimer.setEnabled(true);
   if (state_.SnapshotArmed && !state_.SnapHold) {
     startSnapshotDelay();
+  }
+  if (state_.AlarmArmed) {
+    alarm_.sound();  // a user sound plays to its end before the tick goes on
+  }
+  if (settings_.AppEnabled && !state_.AppLaunched) {
+    LaunchApp();
   }
 }
 

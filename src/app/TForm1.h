@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Alarm.h"
+#include "AppLauncher.h"
 #include "MainWindowUi.h"
 #include "MotionDetector.h"
 #include "RunState.h"
@@ -16,6 +18,7 @@ class Clock;
 class JpegWriter;
 class SecretStore;
 class Shell;
+class SoundPlayer;
 class Ui;
 class VideoSource;
 class TForm2;
@@ -31,6 +34,7 @@ struct TForm1Services {
   SecretStore& secrets;
   VideoSource& video;
   Shell& shell;
+  SoundPlayer& sound;
   JpegWriter& jpeg;
   QString executablePath;
 };
@@ -52,6 +56,8 @@ class TForm1 : public QMainWindow, public SourcePanel {
   RunState& runState() { return state_; }
   const MainWindowUi& widgets() const { return widgets_; }
   QString helpFilePath() const { return helpFilePath_; }
+  // The alarm the dialog's play button shares with the motion monitor.
+  Alarm& alarm() { return alarm_; }
 
   // Start-up and shutdown.
   void FormCreate();
@@ -83,6 +89,9 @@ class TForm1 : public QMainWindow, public SourcePanel {
   void BeforeSnapTimerTimer();
   void AfterSnapDelayTimerTimer();
   void btnManualSnapClick();
+
+  // The external program.
+  void LaunchApp() { launcher_.LaunchApp(); }
 
   // SourcePanel: the three settings the source panel's controls hold.
   bool sourceAuto() const override;
@@ -128,6 +137,8 @@ class TForm1 : public QMainWindow, public SourcePanel {
   MainWindowUi widgets_;
   MotionDetector motionDetector_;
   SnapshotCapture snapshots_;
+  Alarm alarm_;
+  AppLauncher launcher_;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   TForm4* form4_ = nullptr;

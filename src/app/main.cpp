@@ -1,6 +1,7 @@
 #include "BrowserWindows.h"
 #include "Clock.h"
 #include "GstMediaPlayer.h"
+#include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
 #include "LibJpegWriter.h"
@@ -22,11 +23,12 @@ int main(int argc, char* argv[]) {
   vigilor::KeychainSecretStore secrets(QStringLiteral("Vigilor"));
   vigilor::GstVideoSource video;
   vigilor::DesktopShell shell;
+  vigilor::GstSoundPlayer sound;
   vigilor::LibJpegWriter jpeg;
   vigilor::GstMediaPlayer player;
 
   vigilor::TForm1 form1(
-      {ui, clock, secrets, video, shell, jpeg, QApplication::applicationFilePath()});
+      {ui, clock, secrets, video, shell, sound, jpeg, QApplication::applicationFilePath()});
   mainWindow = &form1;
   vigilor::TForm2 form2(&form1);
   vigilor::TForm3 form3(shell, form1.helpFilePath(), &form1);

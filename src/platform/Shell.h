@@ -4,17 +4,22 @@
 
 namespace vigilor {
 
-// Hands documents and web addresses to the desktop's default programs.
+// Hands documents and web addresses to the desktop's default programs, and
+// starts programs.
 class Shell {
  public:
   virtual ~Shell() = default;
   // Opens a file or URL with its default program; false when none could be started.
   virtual bool openDocument(const QString& pathOrUrl) = 0;
+  // Starts an executable file with no arguments, as its own process and with
+  // no shell in between; false when it could not be started.
+  virtual bool startProgram(const QString& path) = 0;
 };
 
 class DesktopShell final : public Shell {
  public:
   bool openDocument(const QString& pathOrUrl) override;
+  bool startProgram(const QString& path) override;
 };
 
 }  // namespace vigilor

@@ -3,10 +3,12 @@
 #include "BrowserWindows.h"
 #include "EventWait.h"
 #include "FakeUi.h"
+#include "GstSoundPlayer.h"
 #include "LibJpegWriter.h"
 #include "ManualClock.h"
 #include "MemorySecretStore.h"
 #include "RecordingShell.h"
+#include "SoundCapture.h"
 #include "TForm1.h"
 #include "TempDir.h"
 #include "TestVideoDevices.h"
@@ -25,6 +27,8 @@ struct MainWindowFixture : testing::Test {
   ManualClock clock;
   MemorySecretStore secrets;
   RecordingShell shell;
+  SoundCapture heard{dir.path(QStringLiteral("heard"))};
+  GstSoundPlayer sound{heard.output()};
   LibJpegWriter jpeg;
   TestVideoDevices devices;
   std::unique_ptr<GstVideoSource> video;
@@ -37,7 +41,7 @@ struct MainWindowFixture : testing::Test {
   void create() {
     video = std::make_unique<GstVideoSource>(devices.devices());
     form = std::make_unique<TForm1>(
-        TForm1Services{ui, clock, secrets, *video, shell, jpeg, executable()});
+        TForm1Services{ui, clock, secrets, *video, shell, sound, jpeg, executable()});
   }
   // Shows the window and lets its show handler run.
   void createAndShow() {

@@ -167,7 +167,7 @@ TEST_F(MainWindowFixture, AReadOnlyProgramFolderGivesTheMessagesAndNoCrash) {
   // A path under a plain file cannot be written, whoever runs the tests.
   test::TempDir::writeBytes(dir.path(QStringLiteral("folder")), "not a folder");
   video = std::make_unique<GstVideoSource>(devices.devices());
-  form = std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell, jpeg,
+  form = std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell, sound, jpeg,
                                                  dir.path(QStringLiteral("folder/vigilor"))});
   form->Help2Click();
   form->close();
