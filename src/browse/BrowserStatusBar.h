@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace vigilor {
 
 // A status bar of two text panels; panel 1 keeps its width, panel 0 is sized

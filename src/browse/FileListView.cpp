@@ -243,9 +243,12 @@ void FileListView::paste() {
     }
     if (!done) {
       ui_.showMessage(QStringLiteral("Cannot paste \"%1\": %2").arg(shownName(source), error));
-      break;
+      refresh();
+      return;
     }
   }
+  // Moved files are no longer where the clipboard says.
+  if (cut) QApplication::clipboard()->clear();
   refresh();
 }
 
@@ -279,7 +282,10 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
       if (plain) return refresh();
       break;
     case Qt::Key_Backspace:
-      if (plain) return emit upRequested();
+      if (plain) {
+        emit upRequested();
+        return;
+      }
       break;
     case Qt::Key_C:
       if (ctrl) return copySelected(false);

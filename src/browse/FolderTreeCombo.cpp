@@ -1,14 +1,12 @@
 #include "FolderTreeCombo.h"
 
+#include "ByteText.h"
 #include "FolderFiles.h"
 #include "ShownName.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFrame>
-#include <QHeaderView>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -36,7 +34,10 @@ FolderTreeCombo::FolderTreeCombo(QWidget* parent) : QComboBox(parent) {
   tree_->setColumnCount(1);
   layout->addWidget(tree_);
 
-  QTreeWidgetItem* home = addFolderItem(nullptr, QDir::homePath(), QDir::homePath());
+  // The home folder by its bytes, like every other name here.
+  const QByteArray homeBytes = qgetenv("HOME");
+  const QString homePath = homeBytes.isEmpty() ? QDir::homePath() : textFromBytes(homeBytes);
+  QTreeWidgetItem* home = addFolderItem(nullptr, homePath, homePath);
   QTreeWidgetItem* root = addFolderItem(nullptr, QStringLiteral("/"), QStringLiteral("/"));
   home->setIcon(0, style()->standardIcon(QStyle::SP_DirHomeIcon));
   root->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
@@ -130,6 +131,13 @@ void FolderTreeCombo::revealCurrent() {
 }
 
 void FolderTreeCombo::showPopup() {
+  // Read the folders afresh each time: they may have changed meanwhile.
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* top = tree_->topLevelItem(i);
+    qDeleteAll(top->takeChildren());
+    top->setData(0, kFilledRole, false);
+    top->setExpanded(false);
+  }
   revealCurrent();
   const QPoint below = mapToGlobal(QPoint(0, height()));
   popup_->setGeometry(below.x(), below.y(), std::max(width(), 300), treeHeight_);

@@ -110,7 +110,11 @@ void GstMediaPlayer::pause() {
 
 void GstMediaPlayer::stop() {
   busTimer_.stop();
-  // Tearing down joins the streaming threads, so no callback runs afterwards.
+  // Stopping joins the streaming threads while their callback can still
+  // reach the pipeline; only then does it go.
+  if (pipeline_) {
+    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
+  }
   pipeline_.reset();
   state_ = PlaybackState::Stopped;
   atEnd_ = false;

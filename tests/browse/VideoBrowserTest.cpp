@@ -154,12 +154,14 @@ TEST_F(VideoBrowserTest, PauseResumeSeekAndStop) {
   EXPECT_EQ(player.state(), PlaybackState::Playing);
   EXPECT_TRUE(test::waitUntil([&] { return player.positionMs() > pausedAt + 300; }));
 
-  // The seek bar moves the position.
-  form.DSTrackBar1->triggerAction(QAbstractSlider::SliderToMaximum);
-  player.seek(4000);
+  // The seek bar follows the file and dragging it moves the position.
+  ASSERT_TRUE(test::waitUntil([&] { return form.DSTrackBar1->maximum() == 6000; }));
+  emit form.DSTrackBar1->sliderMoved(4000);
   EXPECT_TRUE(test::waitUntil([&] { return player.positionMs() >= 4000; }));
   EXPECT_LT(player.positionMs(), 5500);
+  EXPECT_TRUE(test::waitUntil([&] { return form.DSTrackBar1->value() >= 4000; }));
   EXPECT_TRUE(positionText().startsWith(QStringLiteral("Position: 12:00:0")));
+  EXPECT_TRUE(positionText().endsWith(QStringLiteral("Duration: 12:00:06 AM")));
 
   form.btnSptop->click();
   EXPECT_FALSE(player.isActive());
