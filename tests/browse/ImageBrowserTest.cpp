@@ -127,7 +127,8 @@ TEST_F(ImageBrowserTest, BrokenPictureChangesNothingAndSaysNothing) {
   const QString good = file(QStringLiteral("a"), QStringLiteral("a-good.jpg"));
   ASSERT_TRUE(writePicture(good, {64, 48}));
   const QString bad = file(QStringLiteral("a"), QStringLiteral("b-broken.jpg"));
-  test::TempDir::writeBytes(bad, QByteArray("\xFF\xD8\xFF\xE0 not really a picture", 28));
+  const char notAPicture[] = "\xFF\xD8\xFF\xE0 not really a picture";
+  test::TempDir::writeBytes(bad, QByteArray(notAPicture, sizeof notAPicture - 1));
   // Half a real picture.
   const QString cut = file(QStringLiteral("a"), QStringLiteral("c-cut.jpg"));
   ASSERT_TRUE(writePicture(cut, {64, 48}));

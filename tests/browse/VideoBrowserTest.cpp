@@ -197,8 +197,8 @@ TEST_F(VideoBrowserTest, PlayNeedsASelectionAndAnyButtonReleaseStartsIt) {
 }
 
 TEST_F(VideoBrowserTest, AnUnplayableFileStaysBlankWithoutAMessage) {
-  test::TempDir::writeBytes(video(QStringLiteral("broken.avi")),
-                            QByteArray("RIFF\0\0\0\0AVI junk", 17));
+  const char junk[] = "RIFF\0\0\0\0AVI junk";
+  test::TempDir::writeBytes(video(QStringLiteral("broken.avi")), QByteArray(junk, sizeof junk - 1));
   show();
   playEntry(QStringLiteral("broken.avi"));
   test::runEventsFor(700);
