@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSet>
@@ -48,6 +49,10 @@ FileListView::FileListView(Ui& ui, QWidget* parent) : QListWidget(parent), ui_(u
   connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (!filling_) finishRename(item);
   });
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    // A refresh would close an open name editor; F5 catches up later.
+    if (!isRenaming()) refresh();
+  });
 }
 
 void FileListView::setMask(const QString& mask) {
@@ -66,6 +71,12 @@ void FileListView::setMask(const QString& mask) {
 void FileListView::setFolder(const QString& folder) {
   if (folder == folder_) return;
   folder_ = folder;
+  if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+  // The watcher takes names in Qt's encoding only; other folders are read
+  // again on F5.
+  if (!folder_.isEmpty() && QFile::encodeName(folder_) == nativePath(folder_)) {
+    watcher_.addPath(folder_);
+  }
   clear();
   refresh();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QListWidget>
 #include <QRegularExpression>
 
@@ -14,7 +15,7 @@ class Ui;
 // Delete (to the Trash), F2 rename in place, F5 refresh, Backspace up one
 // folder, Ctrl+A select all, Ctrl+C / Ctrl+X / Ctrl+V files, Ctrl+N new
 // folder. A double click or Enter opens nothing. Names are read and used by
-// their exact bytes.
+// their exact bytes. The list follows changes in the folder.
 class FileListView : public QListWidget {
   Q_OBJECT
 
@@ -61,6 +62,8 @@ class FileListView : public QListWidget {
   std::vector<QRegularExpression> patterns_;
   QString folder_;
   bool filling_ = false;
+  // New snapshots and recordings appear while the list is open.
+  QFileSystemWatcher watcher_;
 };
 
 }  // namespace vigilor

@@ -78,6 +78,10 @@ TEST_F(ImageBrowserTest, OpensOnTheFolderOfTheSnapshotFile) {
   showOn(file(QStringLiteral("b"), QStringLiteral("next.jpg")));
   EXPECT_EQ(listedNames(form.LsFilelistView281), QStringList{QStringLiteral("yard.jpg")});
 
+  // A snapshot saved while the browser is open joins the list.
+  ASSERT_TRUE(writePicture(file(QStringLiteral("b"), QStringLiteral("new.jpg")), {8, 8}));
+  EXPECT_TRUE(test::waitUntil([&] { return listedNames(form.LsFilelistView281).size() == 2; }));
+
   // Backspace goes up one folder; the list follows the chooser.
   form.LsFilelistView281->setFocus();
   QTest::keyClick(form.LsFilelistView281, Qt::Key_Backspace);
