@@ -185,9 +185,9 @@ void TForm5::btnPauseClick() {
 void TForm5::btnSptopClick() {
   setBrowsingEnabled(true);
   LsFilelistView281->setItemIndex(-1);
+  trackTimer_.stop();
   if (player_.isActive()) {
     player_.stop();
-    trackTimer_.stop();
     DSTrackBar1->setRange(0, 0);
     DSTrackBar1->setValue(0);
     StatusBar1->setPanelText(1, QString());
