@@ -15,7 +15,7 @@ packages=(
   xdg-utils
   # test
   gnome-keyring dbus python3-aiosmtpd python3-pyftpdlib python3-openssl openssl ffmpeg
-  gstreamer1.0-plugins-base-apps xvfb xauth sox
+  gstreamer1.0-plugins-base-apps gstreamer1.0-tools xvfb xauth sox
 )
 
 missing=()

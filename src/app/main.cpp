@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "CurlFtpClient.h"
 #include "CurlMailClient.h"
+#include "GstMediaPlayer.h"
 #include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
@@ -30,14 +31,15 @@ int main(int argc, char* argv[]) {
   vigilor::CurlMailClient mail;
   vigilor::CurlFtpClient ftp;
   vigilor::OpenDmlAviWriter avi;
+  vigilor::GstMediaPlayer player;
 
   vigilor::TForm1 form1({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
                          QApplication::applicationFilePath()});
   mainWindow = &form1;
   vigilor::TForm2 form2(form1, ui, clock, &form1);
-  vigilor::TForm3 form3(&form1);
-  vigilor::TForm4 form4(&form1);
-  vigilor::TForm5 form5(&form1);
+  vigilor::TForm3 form3(shell, form1.helpFilePath(), &form1);
+  vigilor::TForm4 form4(form1.settings(), ui, &form1);
+  vigilor::TForm5 form5(form1.settings(), ui, player, &form1);
   form1.setOtherWindows(&form2, &form3, &form4, &form5);
 
   form1.show();

@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "GstMediaPlayer.h"
+
 namespace vigilor {
 namespace {
 
@@ -109,8 +111,9 @@ TEST_F(MainWindowFixture, ArmingSnapshotsWithoutAFileAsksForOne) {
 
 TEST_F(MainWindowFixture, OtherWindowsArePlacedBesideTheMainWindow) {
   createAndShow();
-  TForm4 images;
-  TForm5 videos;
+  TForm4 images(form->settings(), ui);
+  GstMediaPlayer player;
+  TForm5 videos(form->settings(), ui, player);
   form->setOtherWindows(nullptr, nullptr, &images, &videos);
   form->move(100, 80);
   form->mnuBrowseClick();

@@ -1,0 +1,254 @@
+#include "TForm5.h"
+
+#include "BrowserFiles.h"
+#include "BrowserStatusBar.h"
+#include "EventWait.h"
+#include "FakeUi.h"
+#include "FileListView.h"
+#include "FolderTreeCombo.h"
+#include "GstMediaPlayer.h"
+#include "MediaView.h"
+#include "Settings.h"
+#include "TempDir.h"
+#include "TestRecordings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace vigilor {
+namespace {
+
+using test::clickEntry;
+using test::kRecordings;
+using test::listedNames;
+using test::makeRecording;
+using test::Recording;
+
+// Share of the view's pixels that are not black.
+double litShare(QWidget* view) {
+  const QImage picture = view->grab().toImage();
+  int lit = 0;
+  int all = 0;
+  for (int y = 0; y < picture.height(); y += 3) {
+    for (int x = 0; x < picture.width(); x += 3) {
+      ++all;
+      lit += picture.pixelColor(x, y).lightness() > 40 ? 1 : 0;
+    }
+  }
+  return all == 0 ? 0.0 : static_cast<double>(lit) / all;
+}
+
+struct VideoBrowserTest : testing::Test {
+  test::TempDir dir;
+  test::FakeUi ui;
+  Settings settings;
+  GstMediaPlayer player;
+  TForm5 form{settings, ui, player};
+
+  QString videos() const { return dir.path(QStringLiteral("videos")); }
+  QString video(const QString& name) const { return videos() + QLatin1Char('/') + name; }
+  void SetUp() override {
+    QDir().mkpath(videos());
+    settings.VideoFile = video(QStringLiteral("capture.avi"));
+  }
+  void show() {
+    form.hide();
+    form.show();
+    test::runEventsFor(10);
+  }
+  QString positionText() const { return form.StatusBar1->panelText(1); }
+  bool browsingEnabled() const {
+    return form.LsFilelistView281->isEnabled() && form.LsDirTreeCombo281->isEnabled();
+  }
+  void playEntry(const QString& name) {
+    ASSERT_TRUE(clickEntry(form.LsFilelistView281, name));
+    ASSERT_TRUE(player.isActive());
+  }
+};
+
+TEST_F(VideoBrowserTest, FiltersFollowBrowseAllMediaAndAreKept) {
+  for (const char* name : {"a.avi", "b.ASF", "c.mpg", "d.vob", "e.wmv", "f.mp4", "g.txt"}) {
+    test::TempDir::writeBytes(video(QString::fromLatin1(name)), "x");
+  }
+  const QStringList aviOnly{QStringLiteral("a.avi")};
+  const QStringList allMedia{QStringLiteral("a.avi"), QStringLiteral("b.ASF"),
+                             QStringLiteral("c.mpg"), QStringLiteral("d.vob"),
+                             QStringLiteral("e.wmv")};
+
+  show();
+  EXPECT_EQ(form.LsDirTreeCombo281->path(), videos()) << "the folder of VideoFile, file or not";
+  EXPECT_EQ(listedNames(form.LsFilelistView281), aviOnly);
+  EXPECT_TRUE(form.mnuShowAVI->isChecked());
+  EXPECT_FALSE(form.mnuShowAll->isChecked());
+
+  form.close();
+  EXPECT_FALSE(settings.BrowseAllMedia);
+  settings.BrowseAllMedia = true;
+  show();
+  EXPECT_EQ(listedNames(form.LsFilelistView281), allMedia);
+  EXPECT_TRUE(form.mnuShowAll->isChecked());
+
+  form.mnuShowAVI->trigger();
+  EXPECT_EQ(listedNames(form.LsFilelistView281), aviOnly);
+  form.close();
+  EXPECT_FALSE(settings.BrowseAllMedia);
+  form.show();
+  form.mnuShowAll->trigger();
+  form.close();
+  EXPECT_TRUE(settings.BrowseAllMedia);
+
+  // A VideoFile whose folder is gone leaves the browser where it was.
+  settings.VideoFile = dir.path(QStringLiteral("gone/x.avi"));
+  show();
+  EXPECT_EQ(form.LsDirTreeCombo281->path(), videos());
+}
+
+class PlaysRecording : public VideoBrowserTest, public testing::WithParamInterface<Recording> {};
+
+TEST_P(PlaysRecording, ToTheEndWithThePicturePainted) {
+  const QString name = QStringLiteral("%1.avi").arg(QString::fromLatin1(GetParam().codec));
+  ASSERT_TRUE(makeRecording(GetParam(), 20, video(name)));
+  show();
+  EXPECT_LT(litShare(form.VideoWindow1), 0.01) << "black before anything plays";
+
+  playEntry(name);
+  EXPECT_FALSE(browsingEnabled()) << "the file cannot change while it is loaded";
+  EXPECT_TRUE(test::waitUntil([&] { return litShare(form.VideoWindow1) > 0.5; }))
+      << "the colour bars are painted";
+  ASSERT_TRUE(test::waitUntil([&] { return player.atEnd(); }, 15000));
+  EXPECT_EQ(player.durationMs(), 2000);
+  test::runEventsFor(300);
+  EXPECT_EQ(positionText(), QStringLiteral("Position: 12:00:02 AM   Duration: 12:00:02 AM"));
+  EXPECT_EQ(form.DSTrackBar1->value(), 2000);
+  EXPECT_GT(litShare(form.VideoWindow1), 0.5) << "the last picture stays";
+  EXPECT_FALSE(browsingEnabled());
+  EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCodecs, PlaysRecording, testing::ValuesIn(kRecordings),
+                         [](const testing::TestParamInfo<Recording>& param) {
+                           return std::string(param.param.codec);
+                         });
+
+TEST_F(VideoBrowserTest, PauseResumeSeekAndStop) {
+  ASSERT_TRUE(makeRecording(kRecordings[1], 60, video(QStringLiteral("long.avi"))));
+  show();
+  playEntry(QStringLiteral("long.avi"));
+  ASSERT_TRUE(test::waitUntil([&] { return player.positionMs() > 300; }));
+
+  form.btnPause->click();
+  EXPECT_EQ(player.state(), PlaybackState::Paused);
+  test::runEventsFor(200);
+  const std::int64_t pausedAt = player.positionMs();
+  test::runEventsFor(400);
+  EXPECT_NEAR(static_cast<double>(player.positionMs()), static_cast<double>(pausedAt), 50.0);
+  EXPECT_FALSE(browsingEnabled());
+
+  form.btnPlay->click();
+  EXPECT_EQ(player.state(), PlaybackState::Playing);
+  EXPECT_TRUE(test::waitUntil([&] { return player.positionMs() > pausedAt + 300; }));
+
+  // The seek bar follows the file and dragging it moves the position.
+  ASSERT_TRUE(test::waitUntil([&] { return form.DSTrackBar1->maximum() == 6000; }));
+  emit form.DSTrackBar1->sliderMoved(4000);
+  EXPECT_TRUE(test::waitUntil([&] { return player.positionMs() >= 4000; }));
+  EXPECT_LT(player.positionMs(), 5500);
+  EXPECT_TRUE(test::waitUntil([&] { return form.DSTrackBar1->value() >= 4000; }));
+  EXPECT_TRUE(positionText().startsWith(QStringLiteral("Position: 12:00:0")));
+  EXPECT_TRUE(positionText().endsWith(QStringLiteral("Duration: 12:00:06 AM")));
+
+  form.btnSptop->click();
+  EXPECT_FALSE(player.isActive());
+  EXPECT_TRUE(browsingEnabled());
+  EXPECT_EQ(form.LsFilelistView281->itemIndex(), -1);
+  EXPECT_EQ(positionText(), QString());
+  EXPECT_EQ(form.DSTrackBar1->value(), 0);
+  EXPECT_LT(litShare(form.VideoWindow1), 0.01);
+}
+
+TEST_F(VideoBrowserTest, PlayNeedsASelectionAndAnyButtonReleaseStartsIt) {
+  ASSERT_TRUE(makeRecording(kRecordings[0], 30, video(QStringLiteral("a.avi"))));
+  ASSERT_TRUE(makeRecording(kRecordings[0], 30, video(QStringLiteral("b.avi"))));
+  show();
+  form.btnPlay->click();
+  EXPECT_FALSE(player.isActive());
+  EXPECT_EQ(form.LsFilelistView281->itemIndex(), -1);
+
+  // Enter and keyboard selection open nothing.
+  form.LsFilelistView281->setFocus();
+  QTest::keyClick(form.LsFilelistView281, Qt::Key_Down);
+  ASSERT_EQ(form.LsFilelistView281->itemIndex(), 1);
+  QTest::keyClick(form.LsFilelistView281, Qt::Key_Return);
+  EXPECT_FALSE(player.isActive());
+  // Play plays the selection.
+  form.btnPlay->click();
+  EXPECT_TRUE(player.isActive());
+  form.btnSptop->click();
+
+  ASSERT_TRUE(clickEntry(form.LsFilelistView281, QStringLiteral("a.avi"), Qt::RightButton));
+  EXPECT_TRUE(player.isActive());
+  EXPECT_FALSE(browsingEnabled());
+}
+
+TEST_F(VideoBrowserTest, AnUnplayableFileStaysBlankWithoutAMessage) {
+  const char junk[] = "RIFF\0\0\0\0AVI junk";
+  test::TempDir::writeBytes(video(QStringLiteral("broken.avi")), QByteArray(junk, sizeof junk - 1));
+  show();
+  playEntry(QStringLiteral("broken.avi"));
+  test::runEventsFor(700);
+  EXPECT_LT(litShare(form.VideoWindow1), 0.01);
+  EXPECT_TRUE(ui.messages.isEmpty());
+  EXPECT_FALSE(browsingEnabled());
+  form.btnSptop->click();
+  EXPECT_TRUE(browsingEnabled());
+}
+
+TEST_F(VideoBrowserTest, ClosingWhilePlayingStops) {
+  ASSERT_TRUE(makeRecording(kRecordings[1], 40, video(QStringLiteral("a.avi"))));
+  show();
+  playEntry(QStringLiteral("a.avi"));
+  ASSERT_TRUE(test::waitUntil([&] { return !positionText().isEmpty(); }));
+  form.Button1->click();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(player.isActive());
+  show();
+  EXPECT_TRUE(browsingEnabled());
+  EXPECT_EQ(positionText(), QString());
+}
+
+TEST_F(VideoBrowserTest, FullScreenWithEscapeAndThePopupCaption) {
+  show();
+  form.PopupMenuPopup();
+  EXPECT_EQ(form.FullScreen1->text(), QStringLiteral("Full Screen"));
+  form.FullScreen1->trigger();
+  EXPECT_TRUE(form.isFullScreen());
+  EXPECT_TRUE(form.VideoWindow1->isWindow());
+  EXPECT_TRUE(form.VideoWindow1->windowState().testFlag(Qt::WindowFullScreen));
+  form.PopupMenuPopup();
+  EXPECT_EQ(form.FullScreen1->text(), QStringLiteral("Exit Full Screen"));
+
+  QTest::keyClick(form.VideoWindow1, Qt::Key_Space);
+  EXPECT_TRUE(form.isFullScreen());
+  QTest::keyClick(form.VideoWindow1, Qt::Key_Escape);
+  EXPECT_FALSE(form.isFullScreen());
+  EXPECT_EQ(form.VideoWindow1->parentWidget(), form.Panel1);
+  form.PopupMenuPopup();
+  EXPECT_EQ(form.FullScreen1->text(), QStringLiteral("Full Screen"));
+}
+
+TEST_F(VideoBrowserTest, PositionTextUsesTheLongTimeFormat) {
+  show();
+  form.DSTrackBar1Timer(5000, 3723000);
+  EXPECT_EQ(positionText(), QStringLiteral("Position: 12:00:05 AM   Duration: 1:02:03 AM"));
+  form.resize(800, 500);
+  EXPECT_EQ(form.StatusBar1->panelWidth(0), form.StatusBar1->width() - 230);
+}
+
+}  // namespace
+}  // namespace vigilor
