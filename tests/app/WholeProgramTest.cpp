@@ -190,8 +190,8 @@ struct WholeProgramTest : testing::Test {
   TempDir mailStores;
   std::unique_ptr<test::FtpServer> ftpServer;
   std::unique_ptr<test::SmtpServer> smtp;
-  std::vector<QString> retiredMailStores;
   int smtpServersStarted = 0;
+  long retiredMails = 0;  // received by servers that were stopped
 
   QString snapDir() const { return dir.path(QStringLiteral("snaps")); }
   QString videoDir() const { return dir.path(QStringLiteral("video")); }
@@ -207,7 +207,6 @@ struct WholeProgramTest : testing::Test {
     retiredMails += smtp->messageCount();
     smtp.reset();
   }
-  long retiredMails = 0;
 
   void openCamera(const QString& name) {
     form->setSourceItem(static_cast<int>(video->deviceNames().indexOf(name)));
