@@ -1,20 +1,16 @@
 #include "HelpFile.h"
 
-#include "FilePaths.h"
-
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace vigilor {
 
-QString HelpFilePathFor(const QString& executablePath) {
-  return ReplaceExtension(executablePath, QStringLiteral(".html"));
-}
-
 void WriteHelpFileIfAbsent(const QString& path) {
   if (QFileInfo::exists(path)) {
     return;
   }
+  QDir().mkpath(QFileInfo(path).absolutePath());  // a first run's cache folder
   QFile manual(QStringLiteral(":/help/vigilor.html"));
   QFile out(path);
   if (manual.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {

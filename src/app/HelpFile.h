@@ -4,9 +4,8 @@
 
 namespace vigilor {
 
-// The user manual is compiled into the program and written beside the
-// executable so the desktop's browser can show it.
-QString HelpFilePathFor(const QString& executablePath);
+// The user manual is compiled into the program and written out as a file
+// (see DataFilesFor) so the desktop's browser can show it.
 // Writes the manual when no file is there yet; an existing one is left alone.
 // Failure (a read-only folder) is silent: the Help command reports it.
 void WriteHelpFileIfAbsent(const QString& path);
