@@ -3,6 +3,8 @@
 #include "MainWindowFixture.h"
 
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 
 namespace vigilor {
 namespace {
@@ -156,6 +158,25 @@ TEST(HelpFileTest, TheManualIsWrittenIntoAFolderNotMadeYet) {
   const QString help = dir.path(QStringLiteral("cache/vigilor/vigilor.html"));
   WriteHelpFileIfAbsent(help);
   EXPECT_TRUE(test::TempDir::readBytes(help).contains("<html"));
+}
+
+// The written manual is one file: every picture it shows is inside it and
+// is a picture a browser can show.
+TEST_F(MainWindowFixture, HelpFileCarriesEveryPictureItShows) {
+  create();
+  const QString html = QString::fromUtf8(test::TempDir::readBytes(form->helpFilePath()));
+  const QRegularExpression image(QStringLiteral("<img [^>]*src=\"([^\"]*)\""));
+  int pictures = 0;
+  for (const QRegularExpressionMatch& match : image.globalMatch(html)) {
+    const QString source = match.captured(1);
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    ASSERT_TRUE(source.startsWith(prefix)) << source.left(80).toStdString();
+    const QImage picture =
+        QImage::fromData(QByteArray::fromBase64(source.mid(prefix.size()).toLatin1()));
+    EXPECT_FALSE(picture.isNull());
+    ++pictures;
+  }
+  EXPECT_GT(pictures, 0);
 }
 
 TEST_F(MainWindowFixture, CloseSavesEveryKeyEvenWhenAMessageIsOpen) {
