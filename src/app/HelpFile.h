@@ -5,9 +5,9 @@
 namespace vigilor {
 
 // The user manual is compiled into the program and written out as a file
-// (see DataFilesFor) so the desktop's browser can show it.
-// Writes the manual when no file is there yet; an existing one is left alone.
-// Failure (a read-only folder) is silent: the Help command reports it.
+// (where: DataFilesFor) so the desktop's browser can show it. Writes it when
+// no file is there yet; an existing one is left alone. Failure (a read-only
+// folder) is silent: the Help command reports it.
 void WriteHelpFileIfAbsent(const QString& path);
 
 }  // namespace vigilor
