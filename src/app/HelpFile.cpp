@@ -1,7 +1,6 @@
 #include "HelpFile.h"
 
-#include "FilePaths.h"
-
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,14 +35,11 @@ QByteArray InlinePictures(QByteArray html) {
 
 }  // namespace
 
-QString HelpFilePathFor(const QString& executablePath) {
-  return ReplaceExtension(executablePath, QStringLiteral(".html"));
-}
-
 void WriteHelpFileIfAbsent(const QString& path) {
   if (QFileInfo::exists(path)) {
     return;
   }
+  QDir().mkpath(QFileInfo(path).absolutePath());  // a first run's cache folder
   QFile manual(QStringLiteral(":/help/vigilor.html"));
   QFile out(path);
   if (manual.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {

@@ -1,4 +1,5 @@
 #include "DisplayText.h"
+#include "HelpFile.h"
 #include "MainWindowFixture.h"
 
 #include <QFile>
@@ -149,6 +150,14 @@ TEST_F(MainWindowFixture, HelpFileIsWrittenOpenedReusedAndRemovedAtClose) {
   EXPECT_EQ(test::TempDir::readBytes(help), QByteArray("left from an earlier run"));
   form->close();
   EXPECT_FALSE(QFile::exists(help));
+}
+
+// An installed copy writes the manual into a cache folder not made yet.
+TEST(HelpFileTest, TheManualIsWrittenIntoAFolderNotMadeYet) {
+  const test::TempDir dir;
+  const QString help = dir.path(QStringLiteral("cache/vigilor/vigilor.html"));
+  WriteHelpFileIfAbsent(help);
+  EXPECT_TRUE(test::TempDir::readBytes(help).contains("<html"));
 }
 
 // The written manual is one file: every picture it shows is inside it and
