@@ -14,6 +14,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-liberation2 fonts-dejavu-core
   xdg-utils
   # test
+  desktop-file-utils appstream dpkg-dev
   gnome-keyring dbus python3-aiosmtpd python3-pyftpdlib python3-openssl openssl ffmpeg
   gstreamer1.0-plugins-base-apps gstreamer1.0-tools xvfb xauth sox
 )

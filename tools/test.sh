@@ -24,5 +24,6 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVIGILOR_BENCH=OFF >/dev/null
 cmake --build build/sanitize -j "$jobs"
 ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+grep -h "inputs run" build/sanitize/Testing/Temporary/LastTest.log || true
 
 echo "All tests passed."

@@ -4,11 +4,10 @@
 
 namespace vigilor {
 
-// The user manual is compiled into the program and written beside the
-// executable so the desktop's browser can show it.
-QString HelpFilePathFor(const QString& executablePath);
-// Writes the manual when no file is there yet; an existing one is left alone.
-// Failure (a read-only folder) is silent: the Help command reports it.
+// The user manual is compiled into the program and written out as a file
+// (where: DataFilesFor) so the desktop's browser can show it. Writes it when
+// no file is there yet; an existing one is left alone. Failure (a read-only
+// folder) is silent: the Help command reports it.
 void WriteHelpFileIfAbsent(const QString& path);
 
 }  // namespace vigilor

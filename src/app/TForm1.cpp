@@ -58,10 +58,9 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
       ui_(services.ui),
       video_(services.video),
       shell_(services.shell),
-      settingsFile_(SettingsFilePath(services.executablePath),
-                    QFileInfo(services.executablePath).absolutePath(), services.secrets,
-                    services.ui),
-      helpFilePath_(HelpFilePathFor(services.executablePath)),
+      dataFiles_(DataFilesFor(services.executablePath, UserFoldersFromEnvironment())),
+      settingsFile_(dataFiles_.settingsFile, QFileInfo(services.executablePath).absolutePath(),
+                    services.secrets, services.ui),
       motionDetector_(settings_, state_, services.video),
       snapshots_(settings_, services.video, services.jpeg, services.clock),
       alarm_(settings_, services.sound),
@@ -170,7 +169,7 @@ void TForm1::connectWidgets() {
 void TForm1::FormCreate() {
   widgets_.ListBox1->addItems(video_.deviceNames());
   settingsFile_.LoadSettings(settings_, *this);
-  WriteHelpFileIfAbsent(helpFilePath_);
+  WriteHelpFileIfAbsent(dataFiles_.helpFile);
   btnMotionClick();  // the file stores the inverse of the switch
   if (settings_.DebugMode) {
     widgets_.btnEmail->setToolTip(QStringLiteral("Debug mode in operation."));
@@ -252,8 +251,8 @@ void TForm1::FormCloseQuery() {
     StopVideo();  // leaves a recording in progress complete and playable
   }
   settingsFile_.SaveSettings(settings_, *this);
-  if (QFileInfo::exists(helpFilePath_)) {
-    QFile::remove(helpFilePath_);
+  if (QFileInfo::exists(dataFiles_.helpFile)) {
+    QFile::remove(dataFiles_.helpFile);
   }
 }
 
@@ -367,8 +366,8 @@ void TForm1::configureOn(ConfigPage page) {
 }
 
 void TForm1::Help2Click() {
-  if (QFileInfo::exists(helpFilePath_)) {
-    shell_.openDocument(helpFilePath_);
+  if (QFileInfo::exists(dataFiles_.helpFile)) {
+    shell_.openDocument(dataFiles_.helpFile);
     return;
   }
   ui_.showMessage(

@@ -4,6 +4,7 @@
 #include "AppLauncher.h"
 #include "AviRecorder.h"
 #include "ConfigHost.h"
+#include "DataFiles.h"
 #include "DebugMode.h"
 #include "EmailSender.h"
 #include "FtpUploader.h"
@@ -66,7 +67,7 @@ class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
   Settings& settings() override { return settings_; }
   RunState& runState() override { return state_; }
   const MainWindowUi& widgets() const { return widgets_; }
-  QString helpFilePath() const { return helpFilePath_; }
+  QString helpFilePath() const { return dataFiles_.helpFile; }
   // The alarm the dialog's play button shares with the motion monitor.
   Alarm& alarm() { return alarm_; }
 
@@ -175,8 +176,8 @@ class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
   Shell& shell_;
   Settings settings_;
   RunState state_;
+  DataFiles dataFiles_;
   SettingsFile settingsFile_;
-  QString helpFilePath_;
   MainWindowUi widgets_;
   MotionDetector motionDetector_;
   SnapshotCapture snapshots_;

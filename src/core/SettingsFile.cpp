@@ -334,6 +334,8 @@ bool SettingsFile::SaveSettings(const Settings& settings, const SourcePanel& pan
   // would. The owner's bit is what marks it, whoever runs the program.
   const QFileInfo existing(filePath_);
   const bool readOnly = existing.exists() && !existing.permission(QFileDevice::WriteOwner);
+  // The user's configuration folder may not exist yet on a first run.
+  QDir().mkpath(existing.absolutePath());
   QSaveFile out(filePath_);
   // A program folder users may not write can still hold a settings file they
   // may: then the file is rewritten where it stands.

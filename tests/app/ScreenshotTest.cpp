@@ -18,6 +18,8 @@ TEST_F(ScreenshotTest, MainWindowWithTheTestPicture) {
   if (artifacts.isEmpty()) {
     GTEST_SKIP() << "VIGILOR_ARTIFACTS names the folder for the screenshot";
   }
+  // A folder of the kind a user picks, shown in the status bar; nothing is saved.
+  writeIni("[Vigilor]\nSnapFile=/home/user/Pictures/door.jpg\n");
   createAndShow();
   openDevice(TestVideoDevices::movingName());
   ASSERT_TRUE(video->isActive());

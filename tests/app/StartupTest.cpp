@@ -1,7 +1,10 @@
 #include "DisplayText.h"
+#include "HelpFile.h"
 #include "MainWindowFixture.h"
 
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 
 namespace vigilor {
 namespace {
@@ -147,6 +150,33 @@ TEST_F(MainWindowFixture, HelpFileIsWrittenOpenedReusedAndRemovedAtClose) {
   EXPECT_EQ(test::TempDir::readBytes(help), QByteArray("left from an earlier run"));
   form->close();
   EXPECT_FALSE(QFile::exists(help));
+}
+
+// An installed copy writes the manual into a cache folder not made yet.
+TEST(HelpFileTest, TheManualIsWrittenIntoAFolderNotMadeYet) {
+  const test::TempDir dir;
+  const QString help = dir.path(QStringLiteral("cache/vigilor/vigilor.html"));
+  WriteHelpFileIfAbsent(help);
+  EXPECT_TRUE(test::TempDir::readBytes(help).contains("<html"));
+}
+
+// The written manual is one file: every picture it shows is inside it and
+// is a picture a browser can show.
+TEST_F(MainWindowFixture, HelpFileCarriesEveryPictureItShows) {
+  create();
+  const QString html = QString::fromUtf8(test::TempDir::readBytes(form->helpFilePath()));
+  const QRegularExpression image(QStringLiteral("<img [^>]*src=\"([^\"]*)\""));
+  int pictures = 0;
+  for (const QRegularExpressionMatch& match : image.globalMatch(html)) {
+    const QString source = match.captured(1);
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    ASSERT_TRUE(source.startsWith(prefix)) << source.left(80).toStdString();
+    const QImage picture =
+        QImage::fromData(QByteArray::fromBase64(source.mid(prefix.size()).toLatin1()));
+    EXPECT_FALSE(picture.isNull());
+    ++pictures;
+  }
+  EXPECT_GT(pictures, 0);
 }
 
 TEST_F(MainWindowFixture, CloseSavesEveryKeyEvenWhenAMessageIsOpen) {

@@ -5,7 +5,9 @@
 #include "FileListView.h"
 #include "GstMediaPlayer.h"
 #include "MediaView.h"
+#include "RecordingShell.h"
 #include "Settings.h"
+#include "TForm3.h"
 #include "TempDir.h"
 #include "TestRecordings.h"
 
@@ -111,6 +113,16 @@ TEST_F(BrowserScreenshotTest, VideoBrowserPlayingARecording) {
   const QRect area(form.VideoWindow1->mapTo(&form, QPoint(0, 0)), form.VideoWindow1->size());
   EXPECT_GT(coloured(shot, area.intersected(shot.rect()), Qt::black), 0.5);
   form.close();
+}
+
+TEST_F(BrowserScreenshotTest, AboutBox) {
+  test::RecordingShell shell;
+  TForm3 about(shell, dir.path(QStringLiteral("vigilor.html")));
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  const QImage shot = keep(about, QStringLiteral("about-box.png"));
+  EXPECT_EQ(shot.size(), QSize(337, 161));
+  about.close();
 }
 
 }  // namespace

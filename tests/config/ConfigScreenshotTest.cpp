@@ -19,8 +19,12 @@ TEST_F(ConfigScreenshotTest, EveryPage) {
     GTEST_SKIP() << "VIGILOR_ARTIFACTS names the folder for the screenshots";
   }
   createDialog(
-      "[Motion]\nUseOv=1\nX1=40\nY1=30\nX2=280\nY2=200\nOvX=8\nOvY=210\n"
-      "[Email]\nWait=1\n1st=0\nLogin=1\n[FTP]\nEvery=1\n[Extras]\nDebug=1\n");
+      "[Vigilor]\nSnapFile=/home/user/Pictures/door.jpg\n[Video]\nVidFile=/home/user/Videos/"
+      "door.avi\n[Motion]\nUseOv=1\nX1=40\nY1=30\nX2=280\nY2=200\nOvX=8\nOvY=210\n"
+      "[Email]\nWait=1\n1st=0\nLogin=1\nServer=mail.example.com:587\nUser=me\n"
+      "To=me@example.com\nFrom=door@example.com\nSubject=Motion at the door\nAttach=1\n"
+      "[FTP]\nEvery=1\nServer=ftp.example.com\nUser=me\nDirectory=/door/\n"
+      "[Extras]\nSiren=1\nDebug=1\n");
   openDevice(TestVideoDevices::movingName());
   ASSERT_TRUE(video->isActive());
   QImage frame;

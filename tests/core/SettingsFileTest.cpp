@@ -203,6 +203,15 @@ TEST_F(SettingsFileTest, AnUnwritableFolderGivesTheMessage) {
   EXPECT_EQ(ui.messages.size(), 1);
 }
 
+// An installed copy's first save goes to a configuration folder not made yet.
+TEST_F(SettingsFileTest, TheFirstSaveMakesTheSettingsFolder) {
+  const QString nested = dir.path(QStringLiteral("config/vigilor/vigilor.ini"));
+  SettingsFile firstRun(nested, QStringLiteral("/prog"), secrets, ui);
+  ASSERT_TRUE(firstRun.SaveSettings(settings, panel));
+  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 70);
+  EXPECT_TRUE(ui.messages.isEmpty());
+}
+
 // An administrator's install: users may not write the program folder, but the
 // settings file there is theirs to change.
 TEST_F(SettingsFileTest, AWritableFileInAFolderTakingNoNewFilesIsSavedInPlace) {

@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""Runs every benchmark program and prints each ratio with its target.
+
+  bench/run_all.py [--build build/test] [--repetitions 3] [--cpu]
+
+Each Google Benchmark program runs with repetitions; a ratio is taken within
+each repetition (both sides measured in the same run) and printed as
+median (min-max) with the target beside it. The side-by-side Motion-JPEG CPU
+benchmark (watch_mjpeg_cpu.py) takes several minutes under Xvfb, so it runs
+only with --cpu. Times are wall-clock; the machine's other load shows up in
+every figure, so the ratios are what to compare.
+"""
+
+import argparse
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def run_benchmark(program, repetitions, extra_filter=None):
+    """Iteration runs of `program` as {name: [per-repetition result]}."""
+    command = [program, "--benchmark_format=json",
+               f"--benchmark_repetitions={repetitions}"]
+    if extra_filter:
+        command.append(f"--benchmark_filter={extra_filter}")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    env.pop("DISPLAY", None)
+    done = subprocess.run(command, check=True, capture_output=True, text=True, env=env)
+    runs = {}
+    for entry in json.loads(done.stdout)["benchmarks"]:
+        if entry.get("run_type", "iteration") == "iteration":
+            runs.setdefault(entry["run_name"], []).append(entry)
+    return runs
+
+
+def spread(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def report(label, values, target=None, unit="x"):
+    """One line: the figure, then the target and whether the median meets it."""
+    median, low, high = spread(values)
+    line = f"{label:56s} {median:8.2f}{unit} ({low:.2f}-{high:.2f})"
+    if target is not None:
+        verdict = "ok" if median <= target else "MISSED"
+        line += f"   target <= {target:g}{unit}  {verdict}"
+    print(line, flush=True)
+
+
+def ratios(runs, numerator, denominator, field="real_time"):
+    return [a[field] / b[field] for a, b in zip(runs[numerator], runs[denominator])]
+
+
+def frame_sizes(runs, prefix):
+    """The WxH arguments `prefix` ran with, in the order they ran."""
+    sizes = []
+    for name in runs:
+        match = re.fullmatch(re.escape(prefix) + r"/(\d+)/(\d+)", name)
+        if match and match.groups() not in sizes:
+            sizes.append(match.groups())
+    return sizes
+
+
+def compare_bitmaps(bench, repetitions):
+    runs = run_benchmark(os.path.join(bench, "compare_bitmaps_bench"), repetitions)
+    for width, height in frame_sizes(runs, "BM_CompareBitmaps"):
+        size = f"{width}/{height}"
+        # The bound only holds once a frame outgrows the cache.
+        target = 1.5 if int(width) >= 640 else None
+        report(f"CompareBitmaps / plain read {width}x{height}",
+               ratios(runs, f"BM_CompareBitmaps/{size}", f"BM_PlainRead/{size}"), target)
+
+
+def snapshot(bench, repetitions):
+    runs = run_benchmark(os.path.join(bench, "snapshot_bench"), repetitions)
+    for width, height in frame_sizes(runs, "BM_MotionSnapshot"):
+        size = f"{width}/{height}"
+        report(f"snapshot / bare encode {width}x{height}",
+               ratios(runs, f"BM_MotionSnapshot/{size}", f"BM_BareEncode/{size}"), 1.3)
+
+
+def recording(bench, repetitions):
+    runs = run_benchmark(os.path.join(bench, "recording_bench"), repetitions)
+    report("recording MJPEG tick / bare encode 640x480",
+           ratios(runs, "BM_RecordMotionJpeg", "BM_BareEncode"), 1.15)
+    report("recording uncompressed tick / memcpy+write",
+           ratios(runs, "BM_RecordUncompressed", "BM_MemcpyPlusWrite"), 1.5)
+    context = subprocess.run(
+        ["bash", os.path.join(HERE, "ffmpeg_mjpeg_context.sh"),
+         os.path.join(bench, "recording_bench")], capture_output=True, text=True)
+    if context.returncode == 0:
+        print("  for context, " + context.stdout.strip())
+
+
+def img_resize(bench, repetitions):
+    runs = run_benchmark(os.path.join(bench, "img_resize_bench"), repetitions)
+    # No target was set: the figures sit beside a well-optimised library's
+    # bilinear resize measured on this kind of machine.
+    library = {"640": 86, "1920": 210}
+    for width, height in frame_sizes(runs, "BM_ImgResize"):
+        size = f"{width}/{height}"
+        times = [r["real_time"] for r in runs[f"BM_ImgResize/{size}"]]
+        report(f"ImgResize {width}x{height} to 320x240 (library ~{library.get(width, '?')} us)",
+               times, unit=" us")
+        report(f"ImgResize gain over the scalar rule {width}x{height}",
+               ratios(runs, f"BM_ReferenceResize/{size}", f"BM_ImgResize/{size}"))
+
+
+def watch(bench, repetitions):
+    runs = run_benchmark(os.path.join(bench, "watch_bench"), repetitions)
+    program = runs["BM_WholeProgram/iterations:1"]
+    report("watching YUY2 640x480@30: program CPU / bare pipeline",
+           [r["cpu_ratio_to_bare"] for r in program], 1.5)
+    report("watching YUY2 640x480@30: program peak RSS",
+           [r["peak_rss_MiB"] for r in program], 50, unit=" MiB")
+
+
+def mjpeg_cpu(bench):
+    """The long side-by-side run; its summary gives min / median / max."""
+    done = subprocess.run(
+        [sys.executable, os.path.join(HERE, "watch_mjpeg_cpu.py"),
+         "--watch-camera", os.path.join(bench, "watch_camera")],
+        check=True, capture_output=True, text=True)
+    for line in done.stdout.splitlines():
+        match = re.fullmatch(r"\s*(\d+) fps (\S+(?: \S+)*?)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)", line)
+        if not match:
+            continue
+        fps, key, low, median, high = match.groups()
+        if key in ("vigilor/bare", "motion/bare"):
+            target = 1.5 if key == "vigilor/bare" else None
+            label = f"watching MJPEG 640x480@{fps} over HTTP: {key}"
+            line = f"{label:56s} {float(median):8.2f}x ({float(low):.2f}-{float(high):.2f})"
+            if target:
+                verdict = "ok" if float(median) <= target else "MISSED"
+                line += f"   target <= {target:g}x  {verdict} (stretch < 1.0x)"
+            print(line, flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build/test", help="the build folder")
+    parser.add_argument("--repetitions", type=int, default=3)
+    parser.add_argument("--cpu", action="store_true",
+                        help="also run the Motion-JPEG CPU benchmark (several minutes)")
+    args = parser.parse_args()
+    bench = os.path.join(args.build, "bench")
+
+    print(f"{'figure':56s}   median (min-max)")
+    compare_bitmaps(bench, args.repetitions)
+    snapshot(bench, args.repetitions)
+    recording(bench, args.repetitions)
+    img_resize(bench, args.repetitions)
+    watch(bench, args.repetitions)
+    if args.cpu:
+        mjpeg_cpu(bench)
+    else:
+        print("(the Motion-JPEG CPU benchmark runs with --cpu)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
