@@ -128,16 +128,20 @@ void VideoRecordingControl::btnVideoClick() {
   }
 }
 
-void VideoRecordingControl::armMotionVideo() {
+bool VideoRecordingControl::prepareFile(QString& backup) {
   if (!confirmReplace()) {
-    return;
+    return false;
   }
   if (!folderExists()) {
     s_.ui.showMessage(kNeedFolder);
-    return;
+    return false;
   }
+  return moveAside(backup);
+}
+
+void VideoRecordingControl::armMotionVideo() {
   QString backup;
-  if (!moveAside(backup)) {
+  if (!prepareFile(backup)) {
     return;
   }
   recordingFile_ = s_.settings.VideoFile;
@@ -190,15 +194,8 @@ void VideoRecordingControl::btnManualVideoClick() {
 }
 
 void VideoRecordingControl::startManualVideo() {
-  if (!confirmReplace()) {
-    return;
-  }
-  if (!folderExists()) {
-    s_.ui.showMessage(kNeedFolder);
-    return;
-  }
   QString backup;
-  if (!moveAside(backup)) {
+  if (!prepareFile(backup)) {
     return;
   }
   recordingFile_ = s_.settings.VideoFile;

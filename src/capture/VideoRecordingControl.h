@@ -33,6 +33,9 @@ class VideoRecordingControl {
   static std::optional<QString> BackupNameFor(const QString& path);
 
  private:
+  // Before either kind of recording builds its file: the replace question,
+  // the folder check and the old file moved aside to `backup`.
+  bool prepareFile(QString& backup);
   bool confirmReplace();
   bool folderExists() const;
   bool moveAside(QString& backup);
