@@ -4,6 +4,7 @@
 #include "ButtonPictures.h"
 #include "CheckMail.h"
 #include "DisplayText.h"
+#include "FileDialogs.h"
 #include "HelpFile.h"
 #include "IndicatorSquare.h"
 #include "RecordingRate.h"
@@ -336,12 +337,7 @@ void TForm1::btnAlarmClick() {
 }
 
 void TForm1::Snapshotfilename1Click() {
-  FileDialogOptions options;
-  options.initialDir = QFileInfo(settings_.SnapFile).absolutePath();
-  options.fileName = settings_.SnapFile;
-  options.filter = QStringLiteral("JPEG (*.jpg)|*.jpg");
-  options.defaultExtension = QStringLiteral(".jpg");
-  const std::optional<QString> chosen = ui_.askSaveFileName(options);
+  const std::optional<QString> chosen = ui_.askSaveFileName(SnapshotSaveDialog(settings_.SnapFile));
   if (!chosen) {
     return;
   }

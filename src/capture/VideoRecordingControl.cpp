@@ -1,5 +1,6 @@
 #include "VideoRecordingControl.h"
 
+#include "FileDialogs.h"
 #include "FilePaths.h"
 #include "RecordingRate.h"
 
@@ -17,15 +18,6 @@ const QString kStop = QStringLiteral("Stop");
 const QString kVideo = QStringLiteral("Video");
 const QString kZeroLength = QStringLiteral("00:00:00  ");
 constexpr int kBackupAttempts = 100;
-
-FileDialogOptions SaveDialog2(const QString& initialDir, const QString& fileName) {
-  FileDialogOptions options;
-  options.initialDir = initialDir;
-  options.fileName = fileName;
-  options.filter = QStringLiteral("AVI Files (*.avi)|*.avi");
-  options.defaultExtension = QStringLiteral(".avi");
-  return options;
-}
 
 }  // namespace
 
@@ -60,7 +52,7 @@ bool VideoRecordingControl::confirmReplace() {
     return true;
   }
   const std::optional<QString> chosen =
-      s_.ui.askSaveFileName(SaveDialog2(s_.state.ProgramDir, videoFile));
+      s_.ui.askSaveFileName(VideoSaveDialog(s_.state.ProgramDir, videoFile));
   if (!chosen) {
     return false;
   }
@@ -253,7 +245,7 @@ void VideoRecordingControl::VideoTimerTimer() {
 void VideoRecordingControl::Videofilename1Click() {
   const QString& videoFile = s_.settings.VideoFile;
   const std::optional<QString> chosen =
-      s_.ui.askSaveFileName(SaveDialog2(QFileInfo(videoFile).absolutePath(), videoFile));
+      s_.ui.askSaveFileName(VideoSaveDialog(QFileInfo(videoFile).absolutePath(), videoFile));
   if (chosen) {
     s_.settings.VideoFile = *chosen;
     s_.view.showVideoFile(*chosen);

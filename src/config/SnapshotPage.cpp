@@ -1,6 +1,7 @@
 #include "SnapshotPage.h"
 
-#include <QFileInfo>
+#include "FileDialogs.h"
+
 #include <QGuiApplication>
 
 namespace vigilor {
@@ -69,12 +70,8 @@ void SnapshotPage::takeOver(Settings& settings) const {
 
 void SnapshotPage::btnSnapBrowseClick() {
   Settings& settings = context_.host.settings();
-  FileDialogOptions options;
-  options.initialDir = QFileInfo(settings.SnapFile).absolutePath();
-  options.fileName = settings.SnapFile;
-  options.filter = QStringLiteral("JPEG (*.jpg)|*.jpg");
-  options.defaultExtension = QStringLiteral(".jpg");
-  const std::optional<QString> chosen = context_.ui.askSaveFileName(options);
+  const std::optional<QString> chosen =
+      context_.ui.askSaveFileName(SnapshotSaveDialog(settings.SnapFile));
   if (!chosen) {
     return;
   }

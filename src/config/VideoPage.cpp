@@ -1,5 +1,7 @@
 #include "VideoPage.h"
 
+#include "FileDialogs.h"
+
 #include <QFileInfo>
 
 namespace vigilor {
@@ -54,12 +56,8 @@ void VideoPage::takeOver(Settings& settings) const {
 
 void VideoPage::btnVidBrowseClick() {
   Settings& settings = context_.host.settings();
-  FileDialogOptions options;
-  options.initialDir = QFileInfo(settings.VideoFile).absolutePath();
-  options.fileName = settings.VideoFile;
-  options.filter = QStringLiteral("AVI Files (*.avi)|*.avi");
-  options.defaultExtension = QStringLiteral(".avi");
-  const std::optional<QString> chosen = context_.ui.askSaveFileName(options);
+  const std::optional<QString> chosen = context_.ui.askSaveFileName(
+      VideoSaveDialog(QFileInfo(settings.VideoFile).absolutePath(), settings.VideoFile));
   if (!chosen) {
     return;
   }
