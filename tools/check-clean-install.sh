@@ -80,7 +80,7 @@ host_debian_sources() {
   apt-cache policy 2>/dev/null | awk '
     $1 ~ /^[0-9]+$/ && $2 ~ /^[a-z]+:\/\// { site = $2; n = split($3, part, "/"); next }
     site != "" && $1 == "release" {
-      if ($2 ~ /(^|,)o=Debian(,|$)/ && $2 ~ /(^|,)n=bookworm(,|$)/ && n == 2)
+      if ($2 ~ /(^|,)o=Debian(,|$)/ && $2 ~ /(^|,)n=bookworm(-updates|-security)?(,|$)/ && n == 2)
         print "deb " site " " part[1] " " part[2]
       site = ""
     }' | sort -u
@@ -128,7 +128,8 @@ mount_into "$root/var/cache/apt/archives" --bind "$archives"
 
 say "apt-get install ./$(basename "$deb")"
 cp "$deb" "$root/tmp/"
-in_root apt-get update -q >"$work/apt-update.log" 2>&1 ||
+# Up to date, as a machine installed today would be.
+in_root sh -c "apt-get update -q && apt-get upgrade -y -q" >"$work/apt-update.log" 2>&1 ||
   {
     cat "$work/apt-update.log"
     exit 1
@@ -155,9 +156,12 @@ in_root dpkg-query -W -f='  ${Package} ${Version}\n' $depends
 
 in_root useradd --create-home --shell /bin/bash "$user"
 home=$root/home/$user
+# What a login session gives the user.
+uid=$(in_root id -u "$user")
+install -d -m 700 -o "$uid" -g "$uid" "$root/run/user/$uid"
 as_user() {
   chroot --userspec="$user:$user" "$root" env -i HOME="/home/$user" USER="$user" \
-    PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 "$@"
+    XDG_RUNTIME_DIR="/run/user/$uid" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
 manual=$home/.cache/vigilor/vigilor.html
 settings=$home/.config/vigilor/vigilor.ini
@@ -271,6 +275,16 @@ if grep -q '^\[Vigilor\]' "$settings" 2>/dev/null && grep -q '^SnapFile=' "$sett
 else
   fail "the settings are saved to ~/.config/vigilor/vigilor.ini on close"
 fi
+# Until the user names them, the snapshot and the video go where the user
+# may write.
+for key in SnapFile VidFile; do
+  file=$(sed -n "s/^$key=//p" "$settings" 2>/dev/null)
+  if [ -n "$file" ] && as_user test -w "$(dirname "$file")"; then
+    pass "the default $key ($file) is in a folder the user may write"
+  else
+    fail "the default $key (${file:-none}) is in a folder the user may write"
+  fi
+done
 if [ -e "$root/usr/bin/vigilor.ini" ] || [ -e "$root/usr/bin/vigilor.html" ]; then
   fail "nothing is written beside the installed program"
 else

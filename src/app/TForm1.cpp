@@ -60,8 +60,7 @@ TForm1::TForm1(const TForm1Services& services, QWidget* parent)
       video_(services.video),
       shell_(services.shell),
       dataFiles_(DataFilesFor(services.executablePath, UserFoldersFromEnvironment())),
-      settingsFile_(dataFiles_.settingsFile, QFileInfo(services.executablePath).absolutePath(),
-                    services.secrets, services.ui),
+      settingsFile_(dataFiles_.settingsFile, dataFiles_.filesFolder, services.secrets, services.ui),
       motionDetector_(settings_, state_, services.video),
       snapshots_(settings_, services.video, services.jpeg, services.clock),
       alarm_(settings_, services.sound),
@@ -188,10 +187,10 @@ void TForm1::FormCreate() {
   EmailWaitTimer.setIntervalMs(intervalMs(settings_.EmailWaitMinutes, 60'000));
   state_.EmailsSent = 0;
   if (settings_.SnapFile.isEmpty()) {
-    settings_.SnapFile = state_.ProgramDir + QStringLiteral("/untitled.jpg");
+    settings_.SnapFile = dataFiles_.filesFolder + QStringLiteral("/untitled.jpg");
   }
   if (settings_.VideoFile.isEmpty()) {
-    settings_.VideoFile = state_.ProgramDir + QStringLiteral("/untitled.avi");
+    settings_.VideoFile = dataFiles_.filesFolder + QStringLiteral("/untitled.avi");
   }
   FramesTimer.setIntervalMs(FramePeriodMs(settings_.Fps));
   state_.FtpFirstDone = false;

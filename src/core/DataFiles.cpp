@@ -23,18 +23,19 @@ QString baseFolder(const char* variable, const QString& fallbackUnderHome) {
 
 UserFolders UserFoldersFromEnvironment() {
   return {baseFolder("XDG_CONFIG_HOME", QStringLiteral(".config")),
-          baseFolder("XDG_CACHE_HOME", QStringLiteral(".cache"))};
+          baseFolder("XDG_CACHE_HOME", QStringLiteral(".cache")), QDir::homePath()};
 }
 
 DataFiles DataFilesFor(const QString& executablePath, const UserFolders& user) {
-  const DataFiles beside{SettingsFilePath(executablePath),
-                         ReplaceExtension(executablePath, QStringLiteral(".html"))};
   const QFileInfo folder(QFileInfo(executablePath).absolutePath());
+  const DataFiles beside{SettingsFilePath(executablePath),
+                         ReplaceExtension(executablePath, QStringLiteral(".html")),
+                         folder.absoluteFilePath()};
   if (folder.isWritable() || QFileInfo::exists(beside.settingsFile)) {
     return beside;
   }
   return {user.configHome + QStringLiteral("/vigilor/vigilor.ini"),
-          user.cacheHome + QStringLiteral("/vigilor/vigilor.html")};
+          user.cacheHome + QStringLiteral("/vigilor/vigilor.html"), user.home};
 }
 
 }  // namespace vigilor

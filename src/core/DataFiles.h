@@ -8,19 +8,22 @@ namespace vigilor {
 struct DataFiles {
   QString settingsFile;
   QString helpFile;
+  QString filesFolder;  // where the untitled snapshot and video go
 };
 
 // The per-user folders of the desktop's base-directory convention.
 struct UserFolders {
   QString configHome;  // $XDG_CONFIG_HOME, else ~/.config
   QString cacheHome;   // $XDG_CACHE_HOME, else ~/.cache
+  QString home;
 };
 UserFolders UserFoldersFromEnvironment();
 
 // A copy run from its own folder keeps both files beside the executable, as
 // does one whose folder already holds its settings file. An installed copy
 // (its folder takes no new files, like /usr/bin) keeps the settings in the
-// user's configuration folder and the manual in the user's cache folder.
+// user's configuration folder, the manual in the user's cache folder and the
+// untitled snapshot and video in the user's home folder.
 DataFiles DataFilesFor(const QString& executablePath, const UserFolders& user);
 
 }  // namespace vigilor

@@ -192,9 +192,9 @@ QString decodeBodyText(const QString& stored) {
   return body;
 }
 
-SettingsFile::SettingsFile(QString filePath, QString programDir, SecretStore& secrets, Ui& ui)
+SettingsFile::SettingsFile(QString filePath, QString filesFolder, SecretStore& secrets, Ui& ui)
     : filePath_(std::move(filePath)),
-      programDir_(std::move(programDir)),
+      filesFolder_(std::move(filesFolder)),
       secrets_(secrets),
       ui_(ui) {}
 
@@ -204,9 +204,9 @@ QString SettingsFile::secretEntry(const char* section) {
 
 void SettingsFile::LoadSettings(Settings& settings, SourcePanel& panel) const {
   settings = Settings();
-  settings.SnapFile = programDir_ + QStringLiteral("/untitled.jpg");
+  settings.SnapFile = filesFolder_ + QStringLiteral("/untitled.jpg");
   settings.LastSaved = settings.SnapFile;
-  settings.VideoFile = programDir_ + QStringLiteral("/untitled.avi");
+  settings.VideoFile = filesFolder_ + QStringLiteral("/untitled.avi");
 
   const IniFile file = readIniFile(filePath_);
   const Reader read(file);

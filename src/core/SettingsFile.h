@@ -19,7 +19,8 @@ QString decodeBodyText(const QString& stored);
 // Reads and writes the settings file and the remembered passwords.
 class SettingsFile {
  public:
-  SettingsFile(QString filePath, QString programDir, SecretStore& secrets, Ui& ui);
+  // The snapshot and the video are "untitled" files in filesFolder until named.
+  SettingsFile(QString filePath, QString filesFolder, SecretStore& secrets, Ui& ui);
 
   // Never fails: a missing file, an unreadable value or anything else gives
   // the defaults. The body is left in its stored form.
@@ -34,7 +35,7 @@ class SettingsFile {
 
  private:
   QString filePath_;
-  QString programDir_;
+  QString filesFolder_;
   SecretStore& secrets_;
   Ui& ui_;
 };

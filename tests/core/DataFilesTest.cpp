@@ -21,7 +21,8 @@ TEST(DataFilesTest, BesideTheProgramUnlessItsFolderTakesNoFileAndHoldsNone) {
     Folder folder;
     bool beside;
   };
-  const UserFolders user{QStringLiteral("/home/u/.config"), QStringLiteral("/home/u/.cache")};
+  const UserFolders user{QStringLiteral("/home/u/.config"), QStringLiteral("/home/u/.cache"),
+                         QStringLiteral("/home/u")};
   for (const Case& c :
        {Case{"writable folder", Folder::Writable, true},
         Case{"read-only folder holding the file", Folder::ReadOnlyWithSettings, true},
@@ -46,13 +47,15 @@ TEST(DataFilesTest, BesideTheProgramUnlessItsFolderTakesNoFileAndHoldsNone) {
     }
     const DataFiles expected =
         c.beside ? DataFiles{prog + QStringLiteral("/vigilor.ini"),
-                             prog + QStringLiteral("/vigilor.html")}
+                             prog + QStringLiteral("/vigilor.html"), prog}
                  : DataFiles{QStringLiteral("/home/u/.config/vigilor/vigilor.ini"),
-                             QStringLiteral("/home/u/.cache/vigilor/vigilor.html")};
+                             QStringLiteral("/home/u/.cache/vigilor/vigilor.html"),
+                             QStringLiteral("/home/u")};
 
     const int matched = test::runUnprivileged([&] {
       const DataFiles chosen = DataFilesFor(exe, user);
-      return chosen.settingsFile == expected.settingsFile && chosen.helpFile == expected.helpFile
+      return chosen.settingsFile == expected.settingsFile && chosen.helpFile == expected.helpFile &&
+                     chosen.filesFolder == expected.filesFolder
                  ? 0
                  : 1;
     });
@@ -82,6 +85,7 @@ TEST(DataFilesTest, UserFoldersFollowTheEnvironmentAndFallBackUnderHome) {
     const UserFolders folders = UserFoldersFromEnvironment();
     EXPECT_EQ(folders.configHome, c.expectedConfig);
     EXPECT_EQ(folders.cacheHome, c.expectedCache);
+    EXPECT_EQ(folders.home, home);
   }
   savedConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", savedConfig);
   savedCache.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", savedCache);
