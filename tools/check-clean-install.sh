@@ -20,10 +20,18 @@ usage() {
 [ "$(id -u)" -eq 0 ] || usage
 
 # Private mount and process namespaces: whatever way this script ends, no
-# mount it made and no process it started inside the tree outlives it.
+# mount it made and no process it started inside the tree outlives it. An
+# interruption ends the namespaces' first process, and with it all of them.
 if [ -z "${VIGILOR_CLEAN_INSTALL_NAMESPACE:-}" ]; then
   export VIGILOR_CLEAN_INSTALL_NAMESPACE=1
-  exec unshare --mount --pid --fork --propagation private "$BASH" "$(realpath "$0")" "$@"
+  unshare --mount --pid --fork --kill-child --propagation private \
+    "$BASH" "$(realpath "$0")" "$@" &
+  inner=$!
+  trap 'kill -KILL "$inner" 2>/dev/null' INT TERM HUP
+  while :; do
+    wait "$inner" && status=0 || status=$?
+    kill -0 "$inner" 2>/dev/null || exit "$status"
+  done
 fi
 
 build=$(realpath "$1")
@@ -159,16 +167,14 @@ home=$root/home/$user
 # What a login session gives the user.
 uid=$(in_root id -u "$user")
 install -d -m 700 -o "$uid" -g "$uid" "$root/run/user/$uid"
-as_user() {
-  chroot --userspec="$user:$user" "$root" env -i HOME="/home/$user" USER="$user" \
-    XDG_RUNTIME_DIR="/run/user/$uid" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 "$@"
-}
+as_user=(chroot --userspec="$user:$user" "$root" env -i HOME="/home/$user" USER="$user"
+  XDG_RUNTIME_DIR="/run/user/$uid" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8)
 manual=$home/.cache/vigilor/vigilor.html
 settings=$home/.config/vigilor/vigilor.ini
 has_manual_text() { grep -q "<title>Vigilor user manual</title>" "$1" 2>/dev/null; }
 
 say "start with nothing but the package's Depends (offscreen)"
-as_user env QT_QPA_PLATFORM=offscreen /usr/bin/vigilor >"$work/offscreen.log" 2>&1 &
+"${as_user[@]}" env QT_QPA_PLATFORM=offscreen /usr/bin/vigilor >"$work/offscreen.log" 2>&1 &
 program=$!
 for _ in $(seq 1 50); do
   [ -s "$manual" ] && break
@@ -264,7 +270,7 @@ EOF
 chmod 755 "$root/usr/local/bin/vigilor-session"
 
 say "start, open the manual and close, as user $user under Xvfb"
-session=$(as_user xvfb-run -a -s "-screen 0 1280x1024x24" /usr/local/bin/vigilor-session 2>&1) || true
+session=$("${as_user[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" /usr/local/bin/vigilor-session 2>&1) || true
 printf '%s\n' "$session" | grep -Ev "^(PASS|FAIL)  " || true
 while IFS= read -r line; do
   results+=("$line")
@@ -279,7 +285,7 @@ fi
 # may write.
 for key in SnapFile VidFile; do
   file=$(sed -n "s/^$key=//p" "$settings" 2>/dev/null)
-  if [ -n "$file" ] && as_user test -w "$(dirname "$file")"; then
+  if [ -n "$file" ] && "${as_user[@]}" test -w "$(dirname "$file")"; then
     pass "the default $key ($file) is in a folder the user may write"
   else
     fail "the default $key (${file:-none}) is in a folder the user may write"
