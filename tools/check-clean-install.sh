@@ -198,12 +198,24 @@ wait "$program" 2>/dev/null || true
 rm -rf "$home/.cache/vigilor" "$home/.config/vigilor"
 
 say "test tools (after the package, so they prove none of its Depends)"
-in_root apt-get install -y -q --no-install-recommends xvfb xauth xdotool \
+in_root apt-get install -y -q --no-install-recommends xvfb xauth xdotool gstreamer1.0-tools \
   >"$work/apt-tools.log" 2>&1 || {
   tail -30 "$work/apt-tools.log"
   exit 1
 }
 grep -E "^[0-9]+ upgraded, [0-9]+ newly installed" "$work/apt-tools.log" || true
+# The GStreamer elements the program builds its pipelines from (camera,
+# pictures, video browser, alarm sound) come with the package's Depends.
+missing=()
+for element in v4l2src jpegdec decodebin appsink appsrc playbin avidemux videoconvert \
+  videoscale wavparse audioconvert audioresample autoaudiosink; do
+  "${as_user[@]}" gst-inspect-1.0 --exists "$element" || missing+=("$element")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  pass "the GStreamer elements the program uses are installed"
+else
+  fail "the GStreamer elements the program uses are installed (missing: ${missing[*]})"
+fi
 # The browser a desktop would open the manual in: a stand-in registered the
 # way Debian's browsers register, which keeps what it was asked to show.
 cat >"$root/usr/local/bin/manual-viewer" <<'EOF'
