@@ -360,17 +360,21 @@ void GstVideoSource::Impl::fail(std::uint64_t failedRun, const QString& reason) 
 
 // Any thread. Only failures matter. Before the graph runs they stay on the
 // bus for waitForStart; once it runs they go to the UI thread. Everything
-// else is dropped so the bus holds nothing.
+// else is dropped so the bus holds nothing. A dropped message is ours to
+// release: each one holds its element, and so the whole graph, alive.
 GstBusSyncReply GstVideoSource::Impl::onBusMessage(GstBus*, GstMessage* message, gpointer self) {
   auto* impl = static_cast<Impl*>(self);
   const GstMessageType type = GST_MESSAGE_TYPE(message);
-  if (type != GST_MESSAGE_ERROR && type != GST_MESSAGE_EOS) return GST_BUS_DROP;
   const std::uint64_t watched = impl->watchedRun;
-  if (watched == 0) return GST_BUS_PASS;
-  const QString reason = messageText(message);
-  QMetaObject::invokeMethod(
-      &impl->notifier, [impl, watched, reason] { impl->fail(watched, reason); },
-      Qt::QueuedConnection);
+  const bool failure = type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS;
+  if (failure && watched == 0) return GST_BUS_PASS;
+  const gst::MessagePtr dropped(message);
+  if (failure) {
+    const QString reason = messageText(message);
+    QMetaObject::invokeMethod(
+        &impl->notifier, [impl, watched, reason] { impl->fail(watched, reason); },
+        Qt::QueuedConnection);
+  }
   return GST_BUS_DROP;
 }
 

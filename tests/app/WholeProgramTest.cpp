@@ -1,6 +1,8 @@
 // The whole program watching a moving test camera on the real clock, every
 // reaction armed against local servers, with bad inputs along the way. A
-// short run by default; VIGILOR_SOAK_SECONDS asks for a long one.
+// short run by default; VIGILOR_SOAK_SECONDS asks for a long one, and
+// VIGILOR_CYCLE_SECONDS sets how often the bad inputs come round (memory
+// growth per cycle shows sooner with short cycles).
 
 #include "CurlFtpClient.h"
 #include "CurlMailClient.h"
@@ -268,10 +270,10 @@ TEST_F(WholeProgramTest, WatchesWithEveryReactionThroughBadInputs) {
   const bool soak = qEnvironmentVariableIsSet("VIGILOR_SOAK_SECONDS");
   const bool checkMemory = true;
 #endif
-  const int cycleSeconds = soak ? 300 : 75;
+  const int cycleSeconds = envSeconds("VIGILOR_CYCLE_SECONDS", soak ? 300 : 75);
   const int runSeconds = soak ? envSeconds("VIGILOR_SOAK_SECONDS", 3600) : 2 * cycleSeconds;
   const int cycles = std::max(2, runSeconds / cycleSeconds);
-  const int progressSeconds = soak ? 300 : 30;
+  const int progressSeconds = soak ? cycleSeconds : 30;
 
   QDir().mkpath(snapDir());
   QDir().mkpath(videoDir());

@@ -2,6 +2,7 @@
 #include "FramePictures.h"
 #include "GstVideoSource.h"
 #include "LibJpegReader.h"
+#include "LiveCounterElement.h"
 #include "QStringPrinter.h"
 #include "TestVideoDevices.h"
 
@@ -289,6 +290,46 @@ TEST_F(GstVideoSourceTest, FailureHandlerMayOpenAnotherDevice) {
   runEventsFor(300);
   EXPECT_EQ(failures, 1);
   EXPECT_TRUE(source.isActive());
+}
+
+// Every graph that a close, a reopen or a failure ends is released with
+// everything it holds: a camera that is unplugged and plugged in again all
+// day costs no memory.
+TEST(GstVideoSourceReleaseTest, GraphsThatEndAreReleased) {
+  const QString counted = QStringLiteral(" ! vigilorlivecounter");
+  GstVideoSource source({
+      {QStringLiteral("counted"),
+       QStringLiteral("videotestsrc is-live=true ! video/x-raw,width=64,height=48") + counted,
+       nullptr},
+      {QStringLiteral("counted, stops"),
+       QStringLiteral("videotestsrc is-live=true num-buffers=5 ! video/x-raw,width=64,height=48") +
+           counted,
+       nullptr},
+  });
+  test::registerLiveCounterElement();
+  int failures = 0;
+  source.onFailure = [&](const QString&) { ++failures; };
+  const QStringList names = source.deviceNames();
+  const int steady = static_cast<int>(names.indexOf(QStringLiteral("counted")));
+  const int stops = static_cast<int>(names.indexOf(QStringLiteral("counted, stops")));
+  auto onlyOneAlive = [] { return test::liveCounterElements() <= 1; };
+  auto noneAlive = [] { return test::liveCounterElements() == 0; };
+  QImage bitmap;
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(source.open(steady), QString());
+    ASSERT_TRUE(waitUntil([&] { return source.grabFrame(bitmap); }, kFrameTimeoutMs));
+    ASSERT_EQ(source.open(steady), QString());  // reopened: the old graph goes
+    ASSERT_TRUE(waitUntil([&] { return source.grabFrame(bitmap); }, kFrameTimeoutMs));
+    EXPECT_TRUE(waitUntil(onlyOneAlive, kFrameTimeoutMs)) << test::liveCounterElements();
+    source.close();
+    EXPECT_TRUE(waitUntil(noneAlive, kFrameTimeoutMs)) << test::liveCounterElements();
+
+    ASSERT_EQ(source.open(stops), QString());
+    ASSERT_TRUE(waitUntil([&] { return failures == round + 1; }, kFrameTimeoutMs));
+    EXPECT_TRUE(waitUntil(noneAlive, kFrameTimeoutMs)) << test::liveCounterElements();
+  }
 }
 
 // Motion-JPEG frames are kept compressed and decoded only for a grab: the
