@@ -9,7 +9,8 @@
 #   tools/check-clean-install.sh BUILD_FOLDER [WORK_FOLDER]
 # BUILD_FOLDER holds the vigilor_*.deb that `cpack -G DEB` made there.
 # WORK_FOLDER (default /var/tmp/vigilor-clean-install) keeps the downloaded
-# system and packages, so a second run only copies them.
+# system and packages, so a second run only copies them; the logs and the
+# tree of the last run stay there until the next one.
 set -euo pipefail
 
 usage() {
@@ -24,7 +25,7 @@ usage() {
 # interruption ends the namespaces' first process, and with it all of them.
 if [ -z "${VIGILOR_CLEAN_INSTALL_NAMESPACE:-}" ]; then
   export VIGILOR_CLEAN_INSTALL_NAMESPACE=1
-  unshare --mount --pid --fork --kill-child --propagation private \
+  unshare --mount --pid --fork --kill-child --mount-proc --propagation private \
     "$BASH" "$(realpath "$0")" "$@" &
   inner=$!
   trap 'kill -KILL "$inner" 2>/dev/null' INT TERM HUP
@@ -263,6 +264,7 @@ else
   report FAIL "X11: Help > Help opens the manual in the browser"
 fi
 
+touch "$HOME/before-exit"
 xdotool windowfocus --sync "$window"
 xdotool key --delay 300 alt+f x
 for _ in $(seq 1 75); do
@@ -288,7 +290,8 @@ while IFS= read -r line; do
   results+=("$line")
 done < <(grep -E "^(PASS|FAIL)  " <<<"$session")
 grep -qE "^(PASS|FAIL)  " <<<"$session" || fail "X11: the session ran"
-if grep -q '^\[Vigilor\]' "$settings" 2>/dev/null && grep -q '^SnapFile=' "$settings"; then
+if [ "$settings" -nt "$home/before-exit" ] && grep -q '^\[Vigilor\]' "$settings" &&
+  grep -q '^SnapFile=' "$settings"; then
   pass "the settings are saved to ~/.config/vigilor/vigilor.ini on close"
 else
   fail "the settings are saved to ~/.config/vigilor/vigilor.ini on close"
@@ -296,7 +299,7 @@ fi
 # Until the user names them, the snapshot and the video go where the user
 # may write.
 for key in SnapFile VidFile; do
-  file=$(sed -n "s/^$key=//p" "$settings" 2>/dev/null)
+  file=$(sed -n "s/^$key=//p" "$settings" 2>/dev/null) || true
   if [ -n "$file" ] && "${as_user[@]}" test -w "$(dirname "$file")"; then
     pass "the default $key ($file) is in a folder the user may write"
   else
