@@ -15,6 +15,7 @@
 #include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
 #include "LibJpegWriter.h"
+#include "MallocArenas.h"
 #include "MemorySecretStore.h"
 #include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+  vigilor::shareOneMallocArena();  // as the program does
   QApplication app(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: watch_camera \"<source description>\" [seconds]\n");

@@ -7,6 +7,7 @@
 #include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
 #include "LibJpegWriter.h"
+#include "MallocArenas.h"
 #include "OpenDmlAviWriter.h"
 #include "QtUi.h"
 #include "Shell.h"
@@ -17,6 +18,7 @@
 
 // The composition root: the only place that makes the real platform objects.
 int main(int argc, char* argv[]) {
+  vigilor::shareOneMallocArena();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vigilor"));
 

@@ -10,6 +10,7 @@
 #include "FakeUi.h"
 #include "GstSoundPlayer.h"
 #include "LibJpegWriter.h"
+#include "MallocArenas.h"
 #include "MemorySecretStore.h"
 #include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
@@ -173,6 +174,9 @@ struct Counts {
 };
 
 struct WholeProgramTest : testing::Test {
+  // As the program's entry does, before any of its threads start.
+  static void SetUpTestSuite() { shareOneMallocArena(); }
+
   TempDir dir;
   test::FakeUi ui;
   SystemClock clock;
