@@ -1,13 +1,11 @@
 #include "MallocArenas.h"
 
-#ifdef __GLIBC__
 #include <malloc.h>
-#endif
 
 namespace vigilor {
 
 void shareOneMallocArena() {
-#ifdef __GLIBC__
+#ifdef M_ARENA_MAX  // the GNU C library's own setting
   mallopt(M_ARENA_MAX, 1);
 #endif
 }
