@@ -2,6 +2,7 @@
 
 #include "BrowserStatusBar.h"
 #include "FileListView.h"
+#include "FolderBrowsing.h"
 #include "FolderTreeCombo.h"
 #include "LibJpegReader.h"
 #include "Settings.h"
@@ -51,23 +52,16 @@ TForm4::TForm4(const Settings& settings, Ui& ui, QWidget* parent)
   PopupMenu1 = new QMenu(this);
   Delete1 = PopupMenu1->addAction(QStringLiteral("Delete"));
   mnuRename = PopupMenu1->addAction(QStringLiteral("Rename"));
-  LsFilelistView281->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  connect(LsDirTreeCombo281, &FolderTreeCombo::pathChanged, this, [this](const QString& folder) {
-    LsFilelistView281->setFolder(folder);
-    LsDirTreeCombo281PathChange();
-  });
+  linkFolderAndFiles(*LsDirTreeCombo281, *LsFilelistView281, *PopupMenu1);
+  connect(LsDirTreeCombo281, &FolderTreeCombo::pathChanged, this,
+          [this] { LsDirTreeCombo281PathChange(); });
   connect(LsDirTreeCombo281, &FolderTreeCombo::pressed, this,
           [this] { LsDirTreeCombo281MouseDown(); });
   connect(LsDirTreeCombo281, &FolderTreeCombo::released, this,
           [this] { LsFilelistView281MouseUp(); });
   connect(LsFilelistView281, &FileListView::mouseReleased, this,
           [this] { LsFilelistView281MouseUp(); });
-  connect(LsFilelistView281, &FileListView::upRequested, this,
-          [this] { LsDirTreeCombo281->openPath(folderOf(LsDirTreeCombo281->path())); });
-  connect(LsFilelistView281, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    PopupMenu1->popup(LsFilelistView281->viewport()->mapToGlobal(at));
-  });
   connect(Delete1, &QAction::triggered, this, [this] { Delete1Click(); });
   connect(mnuRename, &QAction::triggered, this, [this] { mnuRenameClick(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

@@ -3,6 +3,7 @@
 #include "BrowserStatusBar.h"
 #include "DateTimePattern.h"
 #include "FileListView.h"
+#include "FolderBrowsing.h"
 #include "FolderTreeCombo.h"
 #include "MediaPlayer.h"
 #include "MediaView.h"
@@ -54,7 +55,6 @@ TForm5::TForm5(Settings& settings, Ui& ui, MediaPlayer& player, QWidget* parent)
   LsDirTreeCombo281->setTreeHeight(240);
   LsFilelistView281 = new FileListView(ui, this);
   LsFilelistView281->setMask(aviMask());
-  LsFilelistView281->setContextMenuPolicy(Qt::CustomContextMenu);
 
   Panel1 = new QFrame(this);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -93,18 +93,12 @@ TForm5::TForm5(Settings& settings, Ui& ui, MediaPlayer& player, QWidget* parent)
   connect(&trackTimer_, &QTimer::timeout, this,
           [this] { DSTrackBar1Timer(player_.positionMs(), player_.durationMs()); });
 
-  connect(LsDirTreeCombo281, &FolderTreeCombo::pathChanged, this, [this](const QString& folder) {
-    LsFilelistView281->setFolder(folder);
-    LsDirTreeCombo281PathChange();
-  });
+  linkFolderAndFiles(*LsDirTreeCombo281, *LsFilelistView281, *PopupMenu1);
+  connect(LsDirTreeCombo281, &FolderTreeCombo::pathChanged, this,
+          [this] { LsDirTreeCombo281PathChange(); });
   connect(LsDirTreeCombo281, &FolderTreeCombo::released, this, [this] { btnSptopClick(); });
   connect(LsFilelistView281, &FileListView::mouseReleased, this,
           [this] { LsFilelistView281MouseUp(); });
-  connect(LsFilelistView281, &FileListView::upRequested, this,
-          [this] { LsDirTreeCombo281->openPath(folderOf(LsDirTreeCombo281->path())); });
-  connect(LsFilelistView281, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    PopupMenu1->popup(LsFilelistView281->viewport()->mapToGlobal(at));
-  });
   connect(VideoWindow1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu->popup(VideoWindow1->mapToGlobal(at)); });
   connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
