@@ -29,16 +29,7 @@ struct AlarmLaunchTest : test::MainWindowFixture {
     red = red == 10 ? 200 : 10;
     tick();
   }
-  void tick() {
-    QImage frame(64, 48, QImage::Format_BGR888);
-    frame.fill(QColor(red, 40, 200));
-    ASSERT_TRUE(devices.feed->push(frame));
-    QImage grabbed;
-    ASSERT_TRUE(test::waitUntil([&] {
-      return form->GrabFrame(grabbed) && grabbed.pixelColor(0, 0) == frame.pixelColor(0, 0);
-    }));
-    clock.advance(250);
-  }
+  void tick() { tickWith(picture(red)); }
 
   void armAlarm() {
     form->btnAlarmClick();

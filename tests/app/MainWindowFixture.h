@@ -70,6 +70,23 @@ struct MainWindowFixture : testing::Test {
   QString picture(const QToolButton* button) const {
     return button->property("picture").toString();
   }
+  // A plain picture for the fed camera; two reds far apart differ by more
+  // than the motion sensitivity.
+  static QImage picture(int red) {
+    QImage frame(64, 48, QImage::Format_BGR888);
+    frame.fill(QColor(red, 40, 200));
+    return frame;
+  }
+  // Hands the fed camera a picture, waits until the graph delivers it, then
+  // lets one motion tick run.
+  void tickWith(const QImage& frame) {
+    ASSERT_TRUE(devices.feed->push(frame));
+    QImage grabbed;
+    ASSERT_TRUE(waitUntil([&] {
+      return form->GrabFrame(grabbed) && grabbed.pixelColor(0, 0) == frame.pixelColor(0, 0);
+    }));
+    clock.advance(250);
+  }
 
   void TearDown() override {
     if (form) {

@@ -25,21 +25,6 @@ struct MotionWindowTest : test::MainWindowFixture {
     ASSERT_TRUE(video->isActive());
   }
 
-  static QImage picture(int red) {
-    QImage frame(64, 48, QImage::Format_BGR888);
-    frame.fill(QColor(red, 40, 200));
-    return frame;
-  }
-  // Hands the camera a picture, waits until the graph delivers it, then lets
-  // one motion tick run.
-  void tickWith(const QImage& frame) {
-    ASSERT_TRUE(devices.feed->push(frame));
-    QImage grabbed;
-    ASSERT_TRUE(test::waitUntil([&] {
-      return form->GrabFrame(grabbed) && grabbed.pixelColor(0, 0) == frame.pixelColor(0, 0);
-    }));
-    clock.advance(250);
-  }
   QColor indicator() const { return form->widgets().Shape1->brushColour(); }
   QStringList snapshots() const {
     return QDir(dir.path())

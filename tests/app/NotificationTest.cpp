@@ -38,14 +38,7 @@ struct NotificationWindowTest : test::MainWindowFixture {
     ASSERT_TRUE(form->runState().EmailArmed) << ui.texts().join(QLatin1Char('|')).toStdString();
   }
   void tickWith(int red) {
-    QImage frame(64, 48, QImage::Format_BGR888);
-    frame.fill(QColor(red, 40, 200));
-    ASSERT_TRUE(devices.feed->push(frame));
-    QImage grabbed;
-    ASSERT_TRUE(test::waitUntil([&] {
-      return form->GrabFrame(grabbed) && grabbed.pixelColor(0, 0) == frame.pixelColor(0, 0);
-    }));
-    clock.advance(250);
+    MainWindowFixture::tickWith(picture(red));
     lastRed_ = red;
   }
   // Motion, then the snapshot delay: the snapshot is saved and dispatched.
