@@ -116,9 +116,9 @@ void BM_RecordFrame(benchmark::State& state, VideoCodec codec) {
   AviRecorder recorder({settings, run, camera, writer, ui, clock, framesTimer, videoTimer, view});
   auto start = [&] {
     ui.compressionAnswers = {CompressionChoice{codec, kQuality}};
-    run.AviReady = true;
-    recorder.CreateAVI(path, 15);
-    return run.AviReady;
+    run.RecordingBuildOk = true;
+    recorder.createFile(path, 15);
+    return run.RecordingBuildOk;
   };
   if (!start()) {
     state.SkipWithError("the file could not be built");
@@ -126,19 +126,19 @@ void BM_RecordFrame(benchmark::State& state, VideoCodec codec) {
   }
   int inFile = 0;
   for (auto _ : state) {
-    if (recorder.FramesTimerBakTimer() != AviRecorder::Tick::kWritten) {
+    if (recorder.writeNextFrame() != AviRecorder::Tick::kWritten) {
       state.SkipWithError("a frame was not written");
       break;
     }
     if (++inFile == kFramesPerFile) {
       state.PauseTiming();
-      recorder.StopVideo();
+      recorder.finishFile();
       start();
       inFile = 0;
       state.ResumeTiming();
     }
   }
-  recorder.StopVideo();
+  recorder.finishFile();
 }
 
 void BM_RecordUncompressed(benchmark::State& state) {

@@ -9,10 +9,10 @@
 #include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
 #include "LibJpegWriter.h"
+#include "MainWindow.h"
 #include "MemorySecretStore.h"
 #include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
-#include "TForm1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -104,11 +104,11 @@ int runWholeProgram() {
       QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter caps=\"%1\"")
           .arg(QLatin1String(kCaps));
   vigilor::GstVideoSource video({{QStringLiteral("bench camera"), source, nullptr}});
-  vigilor::TForm1 form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
-                        dir.filePath(QStringLiteral("vigilor"))});
+  vigilor::MainWindow form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
+                            dir.filePath(QStringLiteral("vigilor"))});
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
-  form.btnVideoSourceCloseClick();
+  form.openSelectedSource();
   if (!video.isActive()) {
     std::fprintf(stderr, "the bench camera did not open: %s\n",
                  qPrintable(ui.texts().join(QLatin1Char(' '))));

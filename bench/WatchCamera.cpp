@@ -15,11 +15,11 @@
 #include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
 #include "LibJpegWriter.h"
+#include "MainWindow.h"
 #include "MallocArenas.h"
 #include "MemorySecretStore.h"
 #include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
-#include "TForm1.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -46,11 +46,11 @@ int main(int argc, char* argv[]) {
   vigilor::OpenDmlAviWriter avi;
   vigilor::GstVideoSource video(
       {{QStringLiteral("bench camera"), QString::fromLocal8Bit(argv[1]), nullptr}});
-  vigilor::TForm1 form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
-                        dir.filePath(QStringLiteral("vigilor"))});
+  vigilor::MainWindow form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
+                            dir.filePath(QStringLiteral("vigilor"))});
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
-  form.btnVideoSourceCloseClick();
+  form.openSelectedSource();
   if (!video.isActive()) {
     std::fprintf(stderr, "the camera did not open: %s\n",
                  qPrintable(ui.texts().join(QLatin1Char(' '))));

@@ -66,13 +66,13 @@ def frame_sizes(runs, prefix):
     return sizes
 
 
-def compare_bitmaps(bench, repetitions):
-    runs = run_benchmark(os.path.join(bench, "compare_bitmaps_bench"), repetitions)
+def count_changed_pixels(bench, repetitions):
+    runs = run_benchmark(os.path.join(bench, "count_changed_pixels_bench"), repetitions)
     for width, height in frame_sizes(runs, "BM_CompareBitmaps"):
         size = f"{width}/{height}"
         # The bound only holds once a frame outgrows the cache.
         target = 1.5 if int(width) >= 640 else None
-        report(f"CompareBitmaps / plain read {width}x{height}",
+        report(f"CountChangedPixels / plain read {width}x{height}",
                ratios(runs, f"BM_CompareBitmaps/{size}", f"BM_PlainRead/{size}"), target)
 
 
@@ -97,17 +97,17 @@ def recording(bench, repetitions):
         print("  for context, " + context.stdout.strip())
 
 
-def img_resize(bench, repetitions):
-    runs = run_benchmark(os.path.join(bench, "img_resize_bench"), repetitions)
+def bilinear_resize(bench, repetitions):
+    runs = run_benchmark(os.path.join(bench, "bilinear_resize_bench"), repetitions)
     # No target was set: the figures sit beside a well-optimised library's
     # bilinear resize measured on this kind of machine.
     library = {"640": 86, "1920": 210}
     for width, height in frame_sizes(runs, "BM_ImgResize"):
         size = f"{width}/{height}"
         times = [r["real_time"] for r in runs[f"BM_ImgResize/{size}"]]
-        report(f"ImgResize {width}x{height} to 320x240 (library ~{library.get(width, '?')} us)",
+        report(f"ResizeBilinear {width}x{height} to 320x240 (library ~{library.get(width, '?')} us)",
                times, unit=" us")
-        report(f"ImgResize gain over the scalar rule {width}x{height}",
+        report(f"ResizeBilinear gain over the scalar rule {width}x{height}",
                ratios(runs, f"BM_ReferenceResize/{size}", f"BM_ImgResize/{size}"))
 
 
@@ -151,10 +151,10 @@ def main():
     bench = os.path.join(args.build, "bench")
 
     print(f"{'figure':56s}   median (min-max)")
-    compare_bitmaps(bench, args.repetitions)
+    count_changed_pixels(bench, args.repetitions)
     snapshot(bench, args.repetitions)
     recording(bench, args.repetitions)
-    img_resize(bench, args.repetitions)
+    bilinear_resize(bench, args.repetitions)
     watch(bench, args.repetitions)
     if args.cpu:
         mjpeg_cpu(bench)

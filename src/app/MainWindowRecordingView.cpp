@@ -12,32 +12,34 @@ MainWindowRecordingView::MainWindowRecordingView(const MainWindowUi& widgets, co
       showVideoSwitch_(std::move(showVideoSwitch)),
       showVideoFile_(std::move(showVideoFile)) {}
 
-QString MainWindowRecordingView::manualVideoCaption() const { return w_.btnManualVideo->text(); }
+QString MainWindowRecordingView::manualVideoCaption() const { return w_.manualVideoButton->text(); }
 
 void MainWindowRecordingView::setManualVideoCaption(const QString& caption) {
-  w_.btnManualVideo->setText(caption);
+  w_.manualVideoButton->setText(caption);
 }
 
 void MainWindowRecordingView::showRecordingLabel(bool paused) {
-  w_.Label2->setText(paused ? QStringLiteral("PAUSED") : QStringLiteral("RECORDING"));
-  w_.Label2->setStyleSheet(paused ? QStringLiteral("color: rgb(128, 128, 128)")
-                                  : QStringLiteral("color: rgb(255, 0, 0)"));
-  w_.Label2->show();
+  w_.recordingLabel->setText(paused ? QStringLiteral("PAUSED") : QStringLiteral("RECORDING"));
+  w_.recordingLabel->setStyleSheet(paused ? QStringLiteral("color: rgb(128, 128, 128)")
+                                          : QStringLiteral("color: rgb(255, 0, 0)"));
+  w_.recordingLabel->show();
 }
 
-void MainWindowRecordingView::hideRecordingLabel() { w_.Label2->hide(); }
+void MainWindowRecordingView::hideRecordingLabel() { w_.recordingLabel->hide(); }
 
 void MainWindowRecordingView::showPausePicture(bool paused) {
   const QString picture = paused ? QStringLiteral("play") : QStringLiteral("pause");
-  w_.btnPause->setIcon(ButtonPicture(picture, 20));
-  w_.btnPause->setProperty("picture", picture);
+  w_.pauseButton->setIcon(ButtonPicture(picture, 20));
+  w_.pauseButton->setProperty("picture", picture);
 }
 
 void MainWindowRecordingView::showRecordedLength(const QString& text) {
-  w_.statusPanel1->setText(text);
+  w_.statusRecordedLength->setText(text);
 }
 
-void MainWindowRecordingView::showFrameCount(const QString& text) { w_.Panel7->setText(text); }
+void MainWindowRecordingView::showFrameCount(const QString& text) {
+  w_.frameCounter->setText(text);
+}
 
 QPoint MainWindowRecordingView::windowTopLeft() const { return window_.pos(); }
 

@@ -50,108 +50,110 @@ void MainWindowUi::setup(QMainWindow* window, VideoSource& video) {
   central->setMinimumSize(kDesignWidth, kDesignHeight);
   window->setCentralWidget(central);
 
-  Panel1 = makePanel(central, QFrame::Sunken);
-  btnSource = makeSpeedButton(Panel1, 8, 4, QStringLiteral("SOURCE"),
-                              QStringLiteral("Select video source"));
-  btnConfig = makeSpeedButton(Panel1, 40, 4, QStringLiteral("CONFIG"),
-                              QStringLiteral("Configure filenames, email & ftp server, etc"));
-  makeSeparator(Panel1, 80, 4);
-  btnMotion = makeSpeedButton(Panel1, 92, 4, QStringLiteral("MOTION"),
-                              QStringLiteral("Enable / disable motion detection"));
-  btnSnapshot = makeSpeedButton(Panel1, 132, 4, QStringLiteral("SNAPSHOTOFF"),
-                                QStringLiteral("Enable motion snapshot"));
-  btnVideo = makeSpeedButton(Panel1, 164, 4, QStringLiteral("VIDEOOFF"),
-                             QStringLiteral("Enable motion video"));
-  btnEmail = makeSpeedButton(Panel1, 196, 4, QStringLiteral("EMAILOFF"),
-                             QStringLiteral("Enable motion email"));
-  btnAlarm = makeSpeedButton(Panel1, 228, 4, QStringLiteral("ALARMOFF"),
-                             QStringLiteral("Enable motion alarm"));
-  makeSeparator(Panel1, 302, 3);
-  Shape1 = new IndicatorSquare(Panel1);
-  Shape1->setGeometry(312, 12, 13, 13);
+  toolbar = makePanel(central, QFrame::Sunken);
+  sourceButton = makeSpeedButton(toolbar, 8, 4, QStringLiteral("SOURCE"),
+                                 QStringLiteral("Select video source"));
+  configButton = makeSpeedButton(toolbar, 40, 4, QStringLiteral("CONFIG"),
+                                 QStringLiteral("Configure filenames, email & ftp server, etc"));
+  makeSeparator(toolbar, 80, 4);
+  motionButton = makeSpeedButton(toolbar, 92, 4, QStringLiteral("MOTION"),
+                                 QStringLiteral("Enable / disable motion detection"));
+  snapshotButton = makeSpeedButton(toolbar, 132, 4, QStringLiteral("SNAPSHOTOFF"),
+                                   QStringLiteral("Enable motion snapshot"));
+  videoButton = makeSpeedButton(toolbar, 164, 4, QStringLiteral("VIDEOOFF"),
+                                QStringLiteral("Enable motion video"));
+  emailButton = makeSpeedButton(toolbar, 196, 4, QStringLiteral("EMAILOFF"),
+                                QStringLiteral("Enable motion email"));
+  alarmButton = makeSpeedButton(toolbar, 228, 4, QStringLiteral("ALARMOFF"),
+                                QStringLiteral("Enable motion alarm"));
+  makeSeparator(toolbar, 302, 3);
+  motionIndicator = new IndicatorSquare(toolbar);
+  motionIndicator->setGeometry(312, 12, 13, 13);
 
-  Panel3 = makePanel(central, QFrame::Sunken, 2);
-  VideoWindow1 = video.createPreview(Panel3);
-  VideoWindow1->setObjectName(QStringLiteral("VideoWindow1"));
+  previewFrame = makePanel(central, QFrame::Sunken, 2);
+  preview = video.createPreview(previewFrame);
+  preview->setObjectName(QStringLiteral("preview"));
 
-  Panel4 = makePanel(central, QFrame::Plain, 0);
-  Panel4->setAutoFillBackground(true);
-  Panel4->setGeometry(8, 52, 233, 225);
-  auto* Label1 = new QLabel(QStringLiteral("Video sources:"), Panel4);
-  Label1->setGeometry(8, 6, 217, 14);
-  ListBox1 = new QListWidget(Panel4);
-  ListBox1->setGeometry(8, 22, 217, 124);
-  cbAutoSource = new QCheckBox(QStringLiteral("Select this video source next time"), Panel4);
-  cbAutoSource->setGeometry(8, 152, 217, 17);
-  cbAutoSource->setEnabled(false);
-  cbAspectRatio = new QCheckBox(QStringLiteral("Maintain aspect ratio of video source"), Panel4);
-  cbAspectRatio->setGeometry(8, 172, 217, 17);
-  btnVideoSourceClose = new QPushButton(QStringLiteral("OK"), Panel4);
-  btnVideoSourceClose->setGeometry(79, 194, 75, 25);
-  Panel4->hide();
+  sourcePanel = makePanel(central, QFrame::Plain, 0);
+  sourcePanel->setAutoFillBackground(true);
+  sourcePanel->setGeometry(8, 52, 233, 225);
+  auto* sourcesLabel = new QLabel(QStringLiteral("Video sources:"), sourcePanel);
+  sourcesLabel->setGeometry(8, 6, 217, 14);
+  sourceList = new QListWidget(sourcePanel);
+  sourceList->setGeometry(8, 22, 217, 124);
+  openAtStartCheck =
+      new QCheckBox(QStringLiteral("Select this video source next time"), sourcePanel);
+  openAtStartCheck->setGeometry(8, 152, 217, 17);
+  openAtStartCheck->setEnabled(false);
+  keepAspectCheck =
+      new QCheckBox(QStringLiteral("Maintain aspect ratio of video source"), sourcePanel);
+  keepAspectCheck->setGeometry(8, 172, 217, 17);
+  sourceOkButton = new QPushButton(QStringLiteral("OK"), sourcePanel);
+  sourceOkButton->setGeometry(79, 194, 75, 25);
+  sourcePanel->hide();
 
-  Panel6 = makePanel(central, QFrame::Sunken);
-  btnManualSnap = new QPushButton(QStringLiteral("Snapshot"), Panel6);
-  btnManualSnap->setGeometry(32, 16, 93, 33);
-  btnManualSnap->setIcon(ButtonPicture(QStringLiteral("SNAPSHOT"), 22));
-  btnManualSnap->setToolTip(QStringLiteral("Take an instant snapshot"));
-  btnManualVideo = new QPushButton(QStringLiteral("Video"), Panel6);
-  btnManualVideo->setGeometry(192, 16, 77, 33);
-  btnManualVideo->setIcon(ButtonPicture(QStringLiteral("VIDEO"), 22));
-  btnManualVideo->setToolTip(QStringLiteral("Take an instant video"));
-  btnPause = new QToolButton(Panel6);
-  btnPause->setGeometry(270, 16, 25, 33);
-  btnPause->setAutoRaise(true);
-  btnPause->setIcon(ButtonPicture(QStringLiteral("PAUSE"), 20));
-  Label2 = new QLabel(QStringLiteral("RECORDING"), Panel6);
-  Label2->setGeometry(212, 1, 63, 14);
-  Label2->setAlignment(Qt::AlignCenter);
+  manualPanel = makePanel(central, QFrame::Sunken);
+  manualSnapshotButton = new QPushButton(QStringLiteral("Snapshot"), manualPanel);
+  manualSnapshotButton->setGeometry(32, 16, 93, 33);
+  manualSnapshotButton->setIcon(ButtonPicture(QStringLiteral("SNAPSHOT"), 22));
+  manualSnapshotButton->setToolTip(QStringLiteral("Take an instant snapshot"));
+  manualVideoButton = new QPushButton(QStringLiteral("Video"), manualPanel);
+  manualVideoButton->setGeometry(192, 16, 77, 33);
+  manualVideoButton->setIcon(ButtonPicture(QStringLiteral("VIDEO"), 22));
+  manualVideoButton->setToolTip(QStringLiteral("Take an instant video"));
+  pauseButton = new QToolButton(manualPanel);
+  pauseButton->setGeometry(270, 16, 25, 33);
+  pauseButton->setAutoRaise(true);
+  pauseButton->setIcon(ButtonPicture(QStringLiteral("PAUSE"), 20));
+  recordingLabel = new QLabel(QStringLiteral("RECORDING"), manualPanel);
+  recordingLabel->setGeometry(212, 1, 63, 14);
+  recordingLabel->setAlignment(Qt::AlignCenter);
   QFont courier(QStringLiteral("Courier New"));
   courier.setPixelSize(11);
-  Label2->setFont(courier);
-  Label2->setStyleSheet(QStringLiteral("color: red"));
-  Label2->hide();
+  recordingLabel->setFont(courier);
+  recordingLabel->setStyleSheet(QStringLiteral("color: red"));
+  recordingLabel->hide();
 
-  Panel7 = new QLabel(central);
-  Panel7->setGeometry(196, 52, 93, 13);
-  Panel7->hide();
+  frameCounter = new QLabel(central);
+  frameCounter->setGeometry(196, 52, 93, 13);
+  frameCounter->hide();
 
-  statusPanel0 = new QLabel(window);
-  statusPanel0->setMinimumWidth(260);
-  statusPanel1 = new QLabel(window);
-  statusPanel1->setMinimumWidth(170);
-  statusPanel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  window->statusBar()->addWidget(statusPanel0, 1);
-  window->statusBar()->addPermanentWidget(statusPanel1);
+  statusPath = new QLabel(window);
+  statusPath->setMinimumWidth(260);
+  statusRecordedLength = new QLabel(window);
+  statusRecordedLength->setMinimumWidth(170);
+  statusRecordedLength->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  window->statusBar()->addWidget(statusPath, 1);
+  window->statusBar()->addPermanentWidget(statusRecordedLength);
 
   QMenuBar* bar = window->menuBar();
   fileMenu = bar->addMenu(QStringLiteral("&File"));
-  Videosource1 = fileMenu->addAction(QStringLiteral("Video source..."));
+  videoSourceAction = fileMenu->addAction(QStringLiteral("Video source..."));
   fileMenu->addSeparator();
-  Snapshotfilename1 = fileMenu->addAction(QStringLiteral("Snapshot filename..."));
-  Videofilename1 = fileMenu->addAction(QStringLiteral("Video filename..."));
+  snapshotFileAction = fileMenu->addAction(QStringLiteral("Snapshot filename..."));
+  videoFileAction = fileMenu->addAction(QStringLiteral("Video filename..."));
   fileMenu->addSeparator();
-  mnuBrowse = fileMenu->addAction(QStringLiteral("Browse images..."));
-  BrowseVideos1 = fileMenu->addAction(QStringLiteral("Browse videos..."));
+  browseImagesAction = fileMenu->addAction(QStringLiteral("Browse images..."));
+  browseVideosAction = fileMenu->addAction(QStringLiteral("Browse videos..."));
   fileMenu->addSeparator();
-  Exit1 = fileMenu->addAction(QStringLiteral("E&xit"));
+  exitAction = fileMenu->addAction(QStringLiteral("E&xit"));
 
   configureMenu = bar->addMenu(QStringLiteral("&Configure"));
-  Configuremotion1 = configureMenu->addAction(QStringLiteral("&Motion..."));
-  Configuresnapshot1 = configureMenu->addAction(QStringLiteral("&Snapshot..."));
-  Configurevideo1 = configureMenu->addAction(QStringLiteral("&Video..."));
-  Overlays1 = configureMenu->addAction(QStringLiteral("Overlays..."));
+  configureMotionAction = configureMenu->addAction(QStringLiteral("&Motion..."));
+  configureSnapshotAction = configureMenu->addAction(QStringLiteral("&Snapshot..."));
+  configureVideoAction = configureMenu->addAction(QStringLiteral("&Video..."));
+  configureOverlaysAction = configureMenu->addAction(QStringLiteral("Overlays..."));
   configureMenu->addSeparator();
   emailMenu = configureMenu->addMenu(QStringLiteral("&E-mail"));
-  Message1 = emailMenu->addAction(QStringLiteral("&Message..."));
-  Server1 = emailMenu->addAction(QStringLiteral("&Server && Timing..."));
-  ConfigureFTP1 = configureMenu->addAction(QStringLiteral("&FTP..."));
-  ConfigureSound1 = configureMenu->addAction(QStringLiteral("&Sound..."));
+  emailMessageAction = emailMenu->addAction(QStringLiteral("&Message..."));
+  emailServerAction = emailMenu->addAction(QStringLiteral("&Server && Timing..."));
+  configureFtpAction = configureMenu->addAction(QStringLiteral("&FTP..."));
+  configureExtrasAction = configureMenu->addAction(QStringLiteral("&Sound..."));
 
   helpMenu = bar->addMenu(QStringLiteral("&Help"));
-  Help2 = helpMenu->addAction(QStringLiteral("&Help"));
+  helpAction = helpMenu->addAction(QStringLiteral("&Help"));
   helpMenu->addSeparator();
-  About1 = helpMenu->addAction(QStringLiteral("&About"));
+  aboutAction = helpMenu->addAction(QStringLiteral("&About"));
 
   relayout();
 }
@@ -159,12 +161,12 @@ void MainWindowUi::setup(QMainWindow* window, VideoSource& video) {
 void MainWindowUi::relayout() {
   const int width = central->width();
   const int height = central->height();
-  Panel1->setGeometry(0, 0, width, 41);
-  Panel3->setGeometry(6, 44, width - 11, height - 44 - 81);
-  VideoWindow1->setGeometry(2, 2, Panel3->width() - 4, Panel3->height() - 4);
-  Panel6->setGeometry(8, height - 73, width - 14, 69);
-  Panel4->raise();
-  Panel7->raise();
+  toolbar->setGeometry(0, 0, width, 41);
+  previewFrame->setGeometry(6, 44, width - 11, height - 44 - 81);
+  preview->setGeometry(2, 2, previewFrame->width() - 4, previewFrame->height() - 4);
+  manualPanel->setGeometry(8, height - 73, width - 14, 69);
+  sourcePanel->raise();
+  frameCounter->raise();
 }
 
 }  // namespace vigilor

@@ -23,55 +23,55 @@ struct MainWindowUi {
   void relayout();
 
   QWidget* central = nullptr;
-  QFrame* Panel1 = nullptr;
-  QToolButton* btnSource = nullptr;
-  QToolButton* btnConfig = nullptr;
-  QToolButton* btnMotion = nullptr;
-  QToolButton* btnSnapshot = nullptr;
-  QToolButton* btnVideo = nullptr;
-  QToolButton* btnEmail = nullptr;
-  QToolButton* btnAlarm = nullptr;
-  IndicatorSquare* Shape1 = nullptr;
+  QFrame* toolbar = nullptr;
+  QToolButton* sourceButton = nullptr;
+  QToolButton* configButton = nullptr;
+  QToolButton* motionButton = nullptr;
+  QToolButton* snapshotButton = nullptr;
+  QToolButton* videoButton = nullptr;
+  QToolButton* emailButton = nullptr;
+  QToolButton* alarmButton = nullptr;
+  IndicatorSquare* motionIndicator = nullptr;
 
-  QFrame* Panel3 = nullptr;
-  QWidget* VideoWindow1 = nullptr;
+  QFrame* previewFrame = nullptr;
+  QWidget* preview = nullptr;
 
-  QFrame* Panel4 = nullptr;
-  QListWidget* ListBox1 = nullptr;
-  QCheckBox* cbAutoSource = nullptr;
-  QCheckBox* cbAspectRatio = nullptr;
-  QPushButton* btnVideoSourceClose = nullptr;
+  QFrame* sourcePanel = nullptr;
+  QListWidget* sourceList = nullptr;
+  QCheckBox* openAtStartCheck = nullptr;
+  QCheckBox* keepAspectCheck = nullptr;
+  QPushButton* sourceOkButton = nullptr;
 
-  QFrame* Panel6 = nullptr;
-  QPushButton* btnManualSnap = nullptr;
-  QPushButton* btnManualVideo = nullptr;
-  QToolButton* btnPause = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Panel7 = nullptr;
+  QFrame* manualPanel = nullptr;
+  QPushButton* manualSnapshotButton = nullptr;
+  QPushButton* manualVideoButton = nullptr;
+  QToolButton* pauseButton = nullptr;
+  QLabel* recordingLabel = nullptr;
+  QLabel* frameCounter = nullptr;
 
-  QLabel* statusPanel0 = nullptr;
-  QLabel* statusPanel1 = nullptr;
+  QLabel* statusPath = nullptr;
+  QLabel* statusRecordedLength = nullptr;
 
   QMenu* fileMenu = nullptr;
-  QAction* Videosource1 = nullptr;
-  QAction* Snapshotfilename1 = nullptr;
-  QAction* Videofilename1 = nullptr;
-  QAction* mnuBrowse = nullptr;
-  QAction* BrowseVideos1 = nullptr;
-  QAction* Exit1 = nullptr;
+  QAction* videoSourceAction = nullptr;
+  QAction* snapshotFileAction = nullptr;
+  QAction* videoFileAction = nullptr;
+  QAction* browseImagesAction = nullptr;
+  QAction* browseVideosAction = nullptr;
+  QAction* exitAction = nullptr;
   QMenu* configureMenu = nullptr;
-  QAction* Configuremotion1 = nullptr;
-  QAction* Configuresnapshot1 = nullptr;
-  QAction* Configurevideo1 = nullptr;
-  QAction* Overlays1 = nullptr;
+  QAction* configureMotionAction = nullptr;
+  QAction* configureSnapshotAction = nullptr;
+  QAction* configureVideoAction = nullptr;
+  QAction* configureOverlaysAction = nullptr;
   QMenu* emailMenu = nullptr;
-  QAction* Message1 = nullptr;
-  QAction* Server1 = nullptr;
-  QAction* ConfigureFTP1 = nullptr;
-  QAction* ConfigureSound1 = nullptr;
+  QAction* emailMessageAction = nullptr;
+  QAction* emailServerAction = nullptr;
+  QAction* configureFtpAction = nullptr;
+  QAction* configureExtrasAction = nullptr;
   QMenu* helpMenu = nullptr;
-  QAction* Help2 = nullptr;
-  QAction* About1 = nullptr;
+  QAction* helpAction = nullptr;
+  QAction* aboutAction = nullptr;
 };
 
 }  // namespace vigilor

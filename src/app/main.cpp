@@ -1,5 +1,6 @@
 #include "BrowserWindows.h"
 #include "Clock.h"
+#include "ConfigDialog.h"
 #include "CurlFtpClient.h"
 #include "CurlMailClient.h"
 #include "GstMediaPlayer.h"
@@ -7,12 +8,11 @@
 #include "GstVideoSource.h"
 #include "KeychainSecretStore.h"
 #include "LibJpegWriter.h"
+#include "MainWindow.h"
 #include "MallocArenas.h"
 #include "OpenDmlAviWriter.h"
 #include "QtUi.h"
 #include "Shell.h"
-#include "TForm1.h"
-#include "TForm2.h"
 
 #include <QApplication>
 
@@ -22,8 +22,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vigilor"));
 
-  QWidget* mainWindow = nullptr;  // dialogs are parented to it once it exists
-  vigilor::QtUi ui([&mainWindow] { return mainWindow; });
+  QWidget* dialogParent = nullptr;  // dialogs are parented to it once it exists
+  vigilor::QtUi ui([&dialogParent] { return dialogParent; });
   vigilor::SystemClock clock;
   vigilor::KeychainSecretStore secrets(QStringLiteral("Vigilor"));
   vigilor::GstVideoSource video;
@@ -35,15 +35,15 @@ int main(int argc, char* argv[]) {
   vigilor::OpenDmlAviWriter avi;
   vigilor::GstMediaPlayer player;
 
-  vigilor::TForm1 form1({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
-                         QApplication::applicationFilePath()});
-  mainWindow = &form1;
-  vigilor::TForm2 form2(form1, ui, clock, &form1);
-  vigilor::TForm3 form3(shell, form1.helpFilePath(), &form1);
-  vigilor::TForm4 form4(form1.settings(), ui, &form1);
-  vigilor::TForm5 form5(form1.settings(), ui, player, &form1);
-  form1.setOtherWindows(&form2, &form3, &form4, &form5);
+  vigilor::MainWindow mainWindow({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
+                                  QApplication::applicationFilePath()});
+  dialogParent = &mainWindow;
+  vigilor::ConfigDialog configDialog(mainWindow, ui, clock, &mainWindow);
+  vigilor::AboutBox aboutBox(shell, mainWindow.helpFilePath(), &mainWindow);
+  vigilor::ImageBrowser imageBrowser(mainWindow.settings(), ui, &mainWindow);
+  vigilor::VideoBrowser videoBrowser(mainWindow.settings(), ui, player, &mainWindow);
+  mainWindow.setCompanionWindows(&configDialog, &aboutBox, &imageBrowser, &videoBrowser);
 
-  form1.show();
+  mainWindow.show();
   return QApplication::exec();
 }

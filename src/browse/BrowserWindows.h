@@ -1,6 +1,6 @@
 #pragma once
 
 // The windows beside the main window: the About box and the two browsers.
-#include "TForm3.h"
-#include "TForm4.h"
-#include "TForm5.h"
+#include "AboutBox.h"
+#include "ImageBrowser.h"
+#include "VideoBrowser.h"

@@ -29,22 +29,22 @@ void Put32(QByteArray& bytes, int at, std::uint32_t value) {
 
 AviRecorder::AviRecorder(const Services& services) : s_(services) {}
 
-std::uint32_t AviRecorder::DibImageBytes(int width, int height) {
+std::uint32_t AviRecorder::dibImageBytes(int width, int height) {
   const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3U;
   return rowBytes * static_cast<std::uint32_t>(height);
 }
 
-QByteArray AviRecorder::BitmapInfoHeader(int width, int height) {
+QByteArray AviRecorder::bitmapInfoHeader(int width, int height) {
   QByteArray header(40, '\0');
   Put32(header, 0, 40);
   Put32(header, 4, static_cast<std::uint32_t>(width));
   Put32(header, 8, static_cast<std::uint32_t>(height));  // positive: bottom-up rows
   Put32(header, 12, 1U | (24U << 16));                   // one plane, 24 bits
-  Put32(header, 20, DibImageBytes(width, height));
+  Put32(header, 20, dibImageBytes(width, height));
   return header;
 }
 
-QString AviRecorder::RecordedLengthText(std::uint32_t seconds) {
+QString AviRecorder::recordedLengthText(std::uint32_t seconds) {
   return QString::asprintf("%.2u:%.2u:%.2u  ", seconds / 3600, (seconds / 60) % 60, seconds % 60);
 }
 
@@ -65,14 +65,14 @@ bool AviRecorder::grabProbe(QImage& probe) {
 
 bool AviRecorder::buildFailed() {
   s_.ui.showMessage(kBuildFailed);
-  s_.state.AviReady = false;
+  s_.state.RecordingBuildOk = false;
   return false;
 }
 
-void AviRecorder::CreateAVI(const QString& fileName, std::uint32_t fps) {
+void AviRecorder::createFile(const QString& fileName, std::uint32_t fps) {
   rate_ = RecordingRate(fps);
   s_.framesTimer.setIntervalMs(FramePeriodMs(fps));
-  s_.state.FramesWritten = 1;
+  s_.state.NextFramePosition = 1;
   streamReady_ = false;
   if (QFile::exists(fileName)) {
     QFile::remove(fileName);
@@ -81,15 +81,15 @@ void AviRecorder::CreateAVI(const QString& fileName, std::uint32_t fps) {
 
   QImage probe;
   if (!grabProbe(probe)) {
-    s_.state.AviReady = false;  // no picture: nothing to fix a format from
+    s_.state.RecordingBuildOk = false;  // no picture: nothing to fix a format from
     return;
   }
-  const QByteArray format = BitmapInfoHeader(probe.width(), probe.height());
+  const QByteArray format = bitmapInfoHeader(probe.width(), probe.height());
   if (!s_.writer.open(fileName).isEmpty()) {
     buildFailed();
     return;
   }
-  const AviStreamInfo info{rate_, DibImageBytes(probe.width(), probe.height()), probe.width(),
+  const AviStreamInfo info{rate_, dibImageBytes(probe.width(), probe.height()), probe.width(),
                            probe.height()};
   if (!s_.writer.createStream(info).isEmpty()) {
     buildFailed();
@@ -98,7 +98,7 @@ void AviRecorder::CreateAVI(const QString& fileName, std::uint32_t fps) {
   if (s_.settings.VideoCompression) {
     const std::optional<CompressionChoice> chosen = s_.ui.askVideoCompression(compression);
     if (!chosen) {
-      s_.state.AviReady = false;
+      s_.state.RecordingBuildOk = false;
       return;
     }
     compression = *chosen;
@@ -108,21 +108,21 @@ void AviRecorder::CreateAVI(const QString& fileName, std::uint32_t fps) {
     return;
   }
   if (s_.state.VideoArmed) {
-    // The arming countdown counts VideoDelay as milliseconds, so with the
+    // The arming countdown counts VideoTailSeconds as milliseconds, so with the
     // usual delays no frame is written before the first motion.
-    s_.state.MotionVideoActive = true;
-    s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoDelay, 1));
+    s_.state.VideoTailCountdownStarted = true;
+    s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoTailSeconds, 1));
     s_.videoTimer.setEnabled(true);
   }
   streamReady_ = true;
-  s_.state.AviOpen = true;
+  s_.state.RecordingFileOpen = true;
   s_.framesTimer.setEnabled(true);
 }
 
-AviRecorder::Tick AviRecorder::FramesTimerBakTimer() {
+AviRecorder::Tick AviRecorder::writeNextFrame() {
   // Also keeps frames away from a file whose build is still running or
   // failed, whoever switched the timer on meanwhile.
-  if (!s_.state.AviOpen || !streamReady_) {
+  if (!s_.state.RecordingFileOpen || !streamReady_) {
     return Tick::kNothing;
   }
   if (!s_.source.grabFrame(frame_) || frame_.isNull()) {
@@ -131,37 +131,37 @@ AviRecorder::Tick AviRecorder::FramesTimerBakTimer() {
   const bool stamp =
       s_.state.ManualRecording ? s_.settings.UseManualVideoOverlay : s_.settings.UseVideoOverlay;
   if (stamp) {
-    DrawOverlay(frame_, s_.settings.VideoOverlayFormat, s_.settings, s_.clock.localNow());
+    StampOverlay(frame_, s_.settings.VideoOverlayFormat, s_.settings, s_.clock.localNow());
   }
   if (!s_.writer.fitsFormat(frame_)) {
     // Another camera with another frame size: its pictures cannot go into
     // this file.
     s_.framesTimer.setEnabled(false);
-    StopVideo();
+    finishFile();
     return Tick::kFormatError;
   }
-  if (!s_.writer.writeFrame(s_.state.FramesWritten, frame_).isEmpty()) {
+  if (!s_.writer.writeFrame(s_.state.NextFramePosition, frame_).isEmpty()) {
     s_.ui.showMessage(kWriteFailed);
     return Tick::kWriteFailed;
   }
-  ++s_.state.FramesWritten;
-  s_.view.showRecordedLength(RecordedLengthText(s_.state.FramesWritten / rate_));
-  if (s_.settings.ShowFrames) {
-    s_.view.showFrameCount(QString::number(s_.state.FramesWritten));
+  ++s_.state.NextFramePosition;
+  s_.view.showRecordedLength(recordedLengthText(s_.state.NextFramePosition / rate_));
+  if (s_.settings.ShowFrameCounter) {
+    s_.view.showFrameCount(QString::number(s_.state.NextFramePosition));
   }
   return Tick::kWritten;
 }
 
-void AviRecorder::StopVideo() {
+void AviRecorder::finishFile() {
   s_.framesTimer.setEnabled(false);
   s_.videoTimer.setEnabled(false);
-  if (s_.state.AviOpen) {
+  if (s_.state.RecordingFileOpen) {
     // Whatever the close reports, the file stays readable up to its last
     // committed frames; a full disk was already reported by the writes.
     static_cast<void>(s_.writer.close());
   }
   streamReady_ = false;
-  s_.state.AviOpen = false;
+  s_.state.RecordingFileOpen = false;
 }
 
 }  // namespace vigilor

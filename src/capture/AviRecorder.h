@@ -17,9 +17,9 @@
 
 namespace vigilor {
 
-// Writes the live picture into an AVI file: CreateAVI opens a file and fixes
-// its format from one probe frame, each FramesTimer tick appends a frame,
-// StopVideo closes the file. When frames flow is decided by the recording
+// Writes the live picture into an AVI file: createFile opens a file and fixes
+// its format from one probe frame, each frame timer tick appends a frame,
+// finishFile closes the file. When frames flow is decided by the recording
 // control and the motion monitor.
 class AviRecorder {
  public:
@@ -46,22 +46,22 @@ class AviRecorder {
 
   explicit AviRecorder(const Services& services);
 
-  // Builds a new file. AviReady says whether it worked; on success AviOpen
-  // is set and FramesTimer runs. A cancelled compression choice or a missing
+  // Builds a new file. RecordingBuildOk says whether it worked; on success
+  // RecordingFileOpen is set and the frame timer runs. A cancelled compression choice or a missing
   // probe frame fail without a message.
-  void CreateAVI(const QString& fileName, std::uint32_t fps);
-  // One FramesTimer tick.
-  Tick FramesTimerBakTimer();
+  void createFile(const QString& fileName, std::uint32_t fps);
+  // One frame timer tick.
+  Tick writeNextFrame();
   // Stops both timers and finishes the file if one is open.
-  void StopVideo();
+  void finishFile();
 
   // The file's format, kept from the probe frame: BITMAPINFOHEADER of a
   // bottom-up 24-bit DIB.
-  static QByteArray BitmapInfoHeader(int width, int height);
+  static QByteArray bitmapInfoHeader(int width, int height);
   // The bytes of its pixel array: rows padded to 4 bytes.
-  static std::uint32_t DibImageBytes(int width, int height);
+  static std::uint32_t dibImageBytes(int width, int height);
   // "hh:mm:ss  " for `seconds`; hours may run past two digits.
-  static QString RecordedLengthText(std::uint32_t seconds);
+  static QString recordedLengthText(std::uint32_t seconds);
 
  private:
   bool grabProbe(QImage& probe);

@@ -60,9 +60,9 @@ std::int32_t ChangedInRow(const uchar* reference, const uchar* current, int pixe
 
 }  // namespace
 
-bool CompareBitmaps(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
-                    std::int32_t& unchanged, std::int32_t& changed) {
-  const int threshold = settings.Sensitivity;
+bool CountChangedPixels(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
+                        std::int32_t& unchanged, std::int32_t& changed) {
+  const int threshold = settings.ChangeThreshold;
   if (reference.size() != current.size()) {
     return false;
   }

@@ -9,7 +9,7 @@
 namespace vigilor {
 
 // Counts, inside the detection rectangle, the pixels whose red component
-// changed by Sensitivity or more between `reference` and `current`.
+// changed by ChangeThreshold or more between `reference` and `current`.
 //
 // Returns false, writing no counter and converting nothing, when the frames
 // differ in size. Otherwise both frames are left in Format_BGR888, `total` is
@@ -17,7 +17,7 @@ namespace vigilor {
 // pixels compared. An AreaY2, then an AreaX2, below 2 is replaced in
 // `settings` by the frame's last row or column index. Empty frames compare
 // nothing and leave the settings alone.
-bool CompareBitmaps(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
-                    std::int32_t& unchanged, std::int32_t& changed);
+bool CountChangedPixels(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
+                        std::int32_t& unchanged, std::int32_t& changed);
 
 }  // namespace vigilor

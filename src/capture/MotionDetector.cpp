@@ -18,8 +18,8 @@ MotionTick MotionDetector::tick() {
   source_.grabFrame(state_.CurrentFrame);
 
   MotionTick result;
-  if (!CompareBitmaps(state_.ReferenceFrame, state_.CurrentFrame, settings_, result.total,
-                      result.unchanged, result.changed)) {
+  if (!CountChangedPixels(state_.ReferenceFrame, state_.CurrentFrame, settings_, result.total,
+                          result.unchanged, result.changed)) {
     // Another camera, another frame size: restart the comparison from this
     // frame rather than failing on every tick until the user notices. An
     // empty reference here means the first frame arrived between the grabs.

@@ -34,8 +34,8 @@ QFont OverlayFont(const Settings& settings) {
 
 }  // namespace
 
-void DrawOverlay(QImage& bitmap, const QString& pattern, const Settings& settings,
-                 const QDateTime& now) {
+void StampOverlay(QImage& bitmap, const QString& pattern, const Settings& settings,
+                  const QDateTime& now) {
   if (bitmap.isNull()) {
     return;
   }

@@ -14,7 +14,7 @@ namespace vigilor {
 // the overlay is transparent. Text reaching past the picture's edge is cut
 // off there; a position outside the picture leaves it unchanged. The bitmap
 // ends up in Format_BGR888; an empty bitmap stays empty.
-void DrawOverlay(QImage& bitmap, const QString& pattern, const Settings& settings,
-                 const QDateTime& now);
+void StampOverlay(QImage& bitmap, const QString& pattern, const Settings& settings,
+                  const QDateTime& now);
 
 }  // namespace vigilor

@@ -21,7 +21,7 @@ SnapshotResult SnapshotCapture::take(Kind kind) {
   if (!source_.grabFrame(frame) || frame.isNull()) {
     // In the first moments after a source opens there is no picture yet. An
     // empty file would only confuse the browser and the mail, so nothing is
-    // written and the counter and LastSaved keep their values.
+    // written and the counter and LastSnapshotPath keep their values.
     result.outcome = SnapshotResult::Outcome::kNoFrame;
     return result;
   }
@@ -31,12 +31,12 @@ SnapshotResult SnapshotCapture::take(Kind kind) {
   const bool stamp =
       kind == Kind::kMotion ? settings_.UseSnapOverlay : settings_.UseManualSnapOverlay;
   if (stamp) {
-    DrawOverlay(frame, settings_.SnapOverlayFormat, settings_, now);
+    StampOverlay(frame, settings_.SnapOverlayFormat, settings_, now);
   }
 
   const SnapName name =
       kind == Kind::kMotion ? MotionSnapName(settings_, now) : ManualSnapName(settings_);
-  settings_.LastSaved = name.path;
+  settings_.LastSnapshotPath = name.path;
   result.path = name.path;
   result.showFullPath = name.showFullPath;
 

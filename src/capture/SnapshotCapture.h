@@ -15,7 +15,7 @@ struct SnapshotResult {
     kInvalid = 0,
     kSaved,        // the file was written
     kNoFrame,      // no frame had arrived yet: nothing named, nothing written
-    kWriteFailed,  // `error` says why; SnapNumber and LastSaved were still set
+    kWriteFailed,  // `error` says why; SnapNumber and LastSnapshotPath were still set
   };
   Outcome outcome = Outcome::kInvalid;
   QString path;               // the name chosen (empty with kNoFrame)
@@ -31,7 +31,7 @@ class SnapshotCapture {
   SnapshotCapture(Settings& settings, VideoSource& source, JpegWriter& writer, Clock& clock);
 
   // A snapshot after motion: stamped when UseSnapOverlay is set, named by the
-  // overwrite, increment or date/time rule, remembered as LastSaved.
+  // overwrite, increment or date/time rule, remembered as LastSnapshotPath.
   SnapshotResult takeMotionSnapshot();
   // The "Snapshot" button: stamped when UseManualSnapOverlay is set, named by
   // the increment rule or SnapFile itself.

@@ -25,7 +25,7 @@ VideoRecordingControl::VideoRecordingControl(const AviRecorder::Services& servic
                                              AviRecorder& recorder)
     : s_(services), recorder_(recorder) {}
 
-std::optional<QString> VideoRecordingControl::BackupNameFor(const QString& path) {
+std::optional<QString> VideoRecordingControl::backupNameFor(const QString& path) {
   QString name = ReplaceExtension(path, QStringLiteral(".tmp"));
   const QString stem = PathWithoutExtension(path);
   for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n) {
@@ -78,7 +78,7 @@ bool VideoRecordingControl::moveAside(QString& backup) {
   if (!QFileInfo::exists(videoFile)) {
     return true;
   }
-  const std::optional<QString> name = BackupNameFor(videoFile);
+  const std::optional<QString> name = backupNameFor(videoFile);
   if (name && QFile::rename(videoFile, *name)) {
     backup = *name;
     return true;
@@ -104,7 +104,7 @@ void VideoRecordingControl::dropBackup(const QString& backup) {
   }
 }
 
-void VideoRecordingControl::btnVideoClick() {
+void VideoRecordingControl::toggleMotionVideo() {
   if (!s_.source.isActive()) {
     s_.ui.showMessage(kNeedSource);
     return;
@@ -140,18 +140,18 @@ void VideoRecordingControl::armMotionVideo() {
   s_.state.VideoArmed = true;
   s_.state.ManualRecording = false;
   s_.view.showMotionVideoSwitch(true);
-  s_.state.AviOpen = false;
-  s_.state.AviReady = true;
+  s_.state.RecordingFileOpen = false;
+  s_.state.RecordingBuildOk = true;
   s_.framesTimer.setEnabled(false);
-  recorder_.CreateAVI(recordingFile_, s_.settings.Fps);
-  if (s_.state.AviReady) {
+  recorder_.createFile(recordingFile_, s_.settings.Fps);
+  if (s_.state.RecordingBuildOk) {
     s_.framesTimer.setEnabled(true);
     s_.view.showRecordedLength(kZeroLength);
     dropBackup(backup);
     return;
   }
   s_.framesTimer.setEnabled(false);
-  s_.state.AviOpen = true;  // so StopVideo releases what the build opened
+  s_.state.RecordingFileOpen = true;  // so finishFile releases what the build opened
   // Straight to the disarming, not through the switch's source check: a
   // source lost during the compression dialog must not leave a half-built
   // file armed.
@@ -160,15 +160,15 @@ void VideoRecordingControl::armMotionVideo() {
 }
 
 void VideoRecordingControl::disarmMotionVideo() {
-  recorder_.StopVideo();
+  recorder_.finishFile();
   s_.state.VideoArmed = false;
   s_.view.showMotionVideoSwitch(false);
-  if (s_.state.FramesWritten < 2 && QFileInfo::exists(recordingFile_)) {
+  if (s_.state.NextFramePosition < 2 && QFileInfo::exists(recordingFile_)) {
     QFile::remove(recordingFile_);  // no frame was written
   }
 }
 
-void VideoRecordingControl::btnManualVideoClick() {
+void VideoRecordingControl::toggleManualVideo() {
   if (!s_.source.isActive()) {
     s_.ui.showMessage(kNeedSource);
     return;
@@ -195,16 +195,16 @@ void VideoRecordingControl::startManualVideo() {
   s_.state.VideoArmed = false;
   s_.view.setManualVideoCaption(kStop);
   s_.state.RecordingPaused = false;
-  s_.state.AviOpen = false;
-  s_.state.AviReady = true;
-  recorder_.CreateAVI(recordingFile_, s_.settings.Fps);
-  if (s_.state.AviReady) {
+  s_.state.RecordingFileOpen = false;
+  s_.state.RecordingBuildOk = true;
+  recorder_.createFile(recordingFile_, s_.settings.Fps);
+  if (s_.state.RecordingBuildOk) {
     dropBackup(backup);
     s_.view.showRecordedLength(kZeroLength);
     s_.view.showRecordingLabel(false);
     return;
   }
-  s_.state.AviOpen = true;
+  s_.state.RecordingFileOpen = true;
   stopManualVideo();
   restore(backup);
 }
@@ -212,14 +212,14 @@ void VideoRecordingControl::startManualVideo() {
 void VideoRecordingControl::stopManualVideo() {
   s_.state.ManualRecording = false;
   s_.view.setManualVideoCaption(kVideo);
-  recorder_.StopVideo();
+  recorder_.finishFile();
   s_.view.hideRecordingLabel();
   if (s_.state.RecordingPaused) {
     s_.view.showPausePicture(false);
   }
 }
 
-void VideoRecordingControl::btnPauseClick() {
+void VideoRecordingControl::togglePause() {
   if (!s_.state.ManualRecording) {
     return;
   }
@@ -230,19 +230,19 @@ void VideoRecordingControl::btnPauseClick() {
   s_.view.showRecordingLabel(pause);
 }
 
-void VideoRecordingControl::StartVideo() {
-  s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoDelay, 1000));
+void VideoRecordingControl::startTailCountdown() {
+  s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoTailSeconds, 1000));
   s_.videoTimer.setEnabled(true);
-  s_.state.MotionVideoActive = true;
+  s_.state.VideoTailCountdownStarted = true;
 }
 
-void VideoRecordingControl::VideoTimerTimer() {
+void VideoRecordingControl::onVideoTailElapsed() {
   if (s_.state.VideoArmed) {
     s_.framesTimer.setEnabled(false);
   }
 }
 
-void VideoRecordingControl::Videofilename1Click() {
+void VideoRecordingControl::chooseVideoFile() {
   const QString& videoFile = s_.settings.VideoFile;
   const std::optional<QString> chosen =
       s_.ui.askSaveFileName(VideoSaveDialog(QFileInfo(videoFile).absolutePath(), videoFile));
@@ -252,8 +252,8 @@ void VideoRecordingControl::Videofilename1Click() {
   }
 }
 
-void VideoRecordingControl::FramesTimerBakTimer() {
-  if (recorder_.FramesTimerBakTimer() != AviRecorder::Tick::kFormatError) {
+void VideoRecordingControl::onFrameTick() {
+  if (recorder_.writeNextFrame() != AviRecorder::Tick::kFormatError) {
     return;
   }
   if (s_.state.ManualRecording) {
@@ -265,15 +265,15 @@ void VideoRecordingControl::FramesTimerBakTimer() {
 }
 
 void VideoRecordingControl::onMotion() {
-  if (s_.state.VideoArmed && !s_.state.MotionVideoActive) {
-    StartVideo();
+  if (s_.state.VideoArmed && !s_.state.VideoTailCountdownStarted) {
+    startTailCountdown();
   }
-  if (s_.state.VideoArmed && s_.state.MotionVideoActive) {
-    // Restarting the countdown keeps frames coming until VideoDelay seconds
+  if (s_.state.VideoArmed && s_.state.VideoTailCountdownStarted) {
+    // Restarting the countdown keeps frames coming until VideoTailSeconds
     // after the last motion.
     s_.framesTimer.setEnabled(true);
     s_.videoTimer.setEnabled(false);
-    s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoDelay, 1000));
+    s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoTailSeconds, 1000));
     s_.videoTimer.setEnabled(true);
   }
 }

@@ -8,29 +8,29 @@
 
 namespace vigilor {
 
-// Decides when video is recorded: motion video (armed by btnVideo; frames
-// while there is motion and VideoDelay seconds after it, all into one file)
-// and manual video (btnManualVideo starts and stops, btnPause pauses). An
+// Decides when video is recorded: motion video (armed by the video switch;
+// frames while there is motion and VideoTailSeconds after it, all into one file)
+// and manual video (the manual video button starts and stops, the pause button pauses). An
 // existing file is replaced only after the user agrees, and is kept aside
 // until the new file has been built.
 class VideoRecordingControl {
  public:
   explicit VideoRecordingControl(const AviRecorder::Services& services, AviRecorder& recorder);
 
-  void btnVideoClick();
-  void btnManualVideoClick();
-  void btnPauseClick();
-  void StartVideo();
-  void VideoTimerTimer();
-  void Videofilename1Click();
-  void FramesTimerBakTimer();
+  void toggleMotionVideo();
+  void toggleManualVideo();
+  void togglePause();
+  void startTailCountdown();
+  void onVideoTailElapsed();
+  void chooseVideoFile();
+  void onFrameTick();
   // The motion monitor's video steps, on every tick with motion.
   void onMotion();
 
   // Where an existing file goes while a new one is built: its name with
   // ".tmp"; when that name is taken, the first free of name~1.tmp,
   // name~2.tmp, ...
-  static std::optional<QString> BackupNameFor(const QString& path);
+  static std::optional<QString> backupNameFor(const QString& path);
 
  private:
   // Before either kind of recording builds its file: the replace question,

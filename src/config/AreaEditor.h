@@ -14,34 +14,33 @@ namespace vigilor {
 // rectangle to the frame.
 class AreaEditor {
  public:
-  // `refresh` rebuilds the preview (the dialog's showing steps).
+  // `refresh` redraws the preview from a new frame, with the overlay and
+  // the stored area's outline.
   AreaEditor(Settings& settings, PreviewImage& image, std::function<void()> refresh);
 
-  void Image1MouseDown(Qt::KeyboardModifiers modifiers, QPoint position);
-  void Image1MouseMove(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, QPoint position);
-  void Image1MouseUp(Qt::KeyboardModifiers modifiers, QPoint position);
+  void onMousePress(Qt::KeyboardModifiers modifiers, QPoint position);
+  void onMouseMove(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, QPoint position);
+  void onMouseRelease(Qt::KeyboardModifiers modifiers, QPoint position);
 
-  // Draws the outline of FrameRect; a second call erases it.
-  void DrawAreaFrame();
+  // Draws the outline; a second call erases it.
+  void toggleOutline();
   // Outlines the stored area, as the preview refresh does.
   void showStoredArea();
 
-  QRect frameRect() const { return QRect(QPoint(X1, Y1), QPoint(X2, Y2)); }
-  bool frameDrawn() const { return FrameDrawn; }
-  bool areaDragging() const { return AreaDragging; }
+  bool isMarking() const { return marking_; }
 
  private:
-  void setFrameRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  void setOutline(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
   Settings& settings_;
   PreviewImage& image_;
   std::function<void()> refresh_;
-  // FrameRect, the outline on the picture.
-  std::int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-  bool FrameDrawn = false;
-  bool AreaDragging = false;
-  std::int32_t OverlayGrabX = 0;
-  std::int32_t OverlayGrabY = 0;
+  // The outline on the picture, its corners as marked (not sorted).
+  QRect outline_{QPoint(0, 0), QPoint(0, 0)};
+  bool outlineDrawn_ = false;
+  bool marking_ = false;
+  // Where the overlay was grabbed, relative to its anchor.
+  QPoint overlayGrab_;
 };
 
 }  // namespace vigilor

@@ -18,12 +18,12 @@ class EmailMessagePage : public QWidget {
   void load(const Settings& settings);
   void takeOver(Settings& settings) const;
 
-  QLineEdit* edEmailTo;
-  QLineEdit* edEmailFrom;
-  QLineEdit* edEmailSubject;
-  QPlainTextEdit* Memo1;
-  QCheckBox* cbEmailSendSnap;
-  QPushButton* Button1;  // "Test"
+  QLineEdit* toEdit;
+  QLineEdit* fromEdit;
+  QLineEdit* subjectEdit;
+  QPlainTextEdit* bodyEdit;
+  QCheckBox* attachSnapshotCheck;
+  QPushButton* testButton;  // "Test"
 
  private:
   PageContext& context_;
@@ -39,25 +39,25 @@ class EmailServerPage : public QWidget {
   void load(const Settings& settings, bool autoSource);
   void takeOver(Settings& settings) const;
 
-  void cbEmailLoginClick();
-  void rbEmailSnap1stClick();
-  void rbEmailWaitClick();
+  void onLoginToggled();
+  void onFirstOnlyChosen();
+  void onWaitChosen();
 
-  QLineEdit* edEmailServer;
-  QCheckBox* cbEmailLogin;
-  QLabel* Label12;
-  QLineEdit* edEmailUser;
-  QLabel* Label13;
-  QLineEdit* edEmailPass;
-  QCheckBox* cbRemEmailPass;
-  QRadioButton* rbEmailSnap1st;
-  QRadioButton* rbEmailWait;
-  SpinEdit* spEmailWait;
-  QLabel* Label25;
-  QCheckBox* cbMaxEmail;
-  SpinEdit* spMaxEmail;
-  QLabel* Label26;
-  QCheckBox* cbStartEmailAuto;
+  QLineEdit* serverEdit;
+  QCheckBox* loginCheck;
+  QLabel* userLabel;
+  QLineEdit* userEdit;
+  QLabel* passwordLabel;
+  QLineEdit* passwordEdit;
+  QCheckBox* rememberPasswordCheck;
+  QRadioButton* firstSnapshotOnlyRadio;
+  QRadioButton* waitRadio;
+  SpinEdit* waitMinutesSpin;
+  QLabel* waitUnitLabel;
+  QCheckBox* dailyLimitCheck;
+  SpinEdit* dailyLimitSpin;
+  QLabel* dailyLimitUnitLabel;
+  QCheckBox* autoStartCheck;
 
  private:
   void enableWaitControls(bool enabled);

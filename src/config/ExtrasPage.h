@@ -18,20 +18,20 @@ class ExtrasPage : public QWidget {
   void load(const Settings& settings);
   void takeOver(Settings& settings) const;
 
-  void cbSirenClick();
-  void cbUserSoundClick();
-  void btnBrowseSoundClick();
-  void btnAppBrowseClick();
+  void onSirenToggled();
+  void onUserSoundToggled();
+  void browseForSound();
+  void browseForProgram();
 
-  QCheckBox* cbSiren;
-  QCheckBox* cbUserSound;
-  QLineEdit* edSound;
-  QPushButton* btnBrowseSound;
-  QToolButton* btnSound;
-  QCheckBox* cbEnableApp;
-  QLineEdit* edAppFile;
-  QPushButton* btnAppBrowse;
-  QCheckBox* cbDebug;
+  QCheckBox* sirenCheck;
+  QCheckBox* userSoundCheck;
+  QLineEdit* soundFileEdit;
+  QPushButton* browseSoundButton;
+  QToolButton* playSoundButton;
+  QCheckBox* launchProgramCheck;
+  QLineEdit* programFileEdit;
+  QPushButton* browseProgramButton;
+  QCheckBox* debugCheck;
 
  private:
   PageContext& context_;

@@ -6,104 +6,104 @@ namespace vigilor {
 
 FtpPage::FtpPage(PageContext& context, QWidget* parent) : QWidget(parent), context_(context) {
   QGroupBox* group = makeGroup(this, QStringLiteral("FTP "), 6, 6, 320, 280);
-  cbFTP = makeCheck(group, QStringLiteral("Enable FTP"), 10, 20, 120);
-  Label34 = makeDebugMark(group, 220, 20);
+  enableCheck = makeCheck(group, QStringLiteral("Enable FTP"), 10, 20, 120);
+  debugMark = makeDebugMark(group, 220, 20);
   makeLabel(group, QStringLiteral("Server:"), 10, 50, 64);
-  edFTPServer = makeEdit(group, 76, 46, 232);
+  serverEdit = makeEdit(group, 76, 46, 232);
   makeLabel(group, QStringLiteral("Username:"), 10, 78, 64);
-  edFTPUser = makeEdit(group, 76, 74, 232);
+  userEdit = makeEdit(group, 76, 74, 232);
   makeLabel(group, QStringLiteral("Password:"), 10, 106, 64);
-  edFTPPass = makePasswordEdit(group, 76, 102, 232);
-  cbFTPRemPass = makeCheck(group, QStringLiteral("Remember password"), 76, 128, 200);
+  passwordEdit = makePasswordEdit(group, 76, 102, 232);
+  rememberPasswordCheck = makeCheck(group, QStringLiteral("Remember password"), 76, 128, 200);
   makeLabel(group, QStringLiteral("Directory:"), 10, 156, 64);
-  edFTPDirectory = makeEdit(group, 76, 152, 232);
-  rbFTP1st = makeRadio(group, QStringLiteral("1st Snapshot only"), 10, 182, 140);
-  rbFTP1st->setChecked(true);
-  rbFTPEvery = makeRadio(group, QStringLiteral("Every snapshot"), 10, 204, 120);
-  cbFTPOverwrite = makeCheck(group, QStringLiteral("Overwrite previous"), 140, 204, 160);
-  cbFTPOverwrite->setEnabled(false);
+  directoryEdit = makeEdit(group, 76, 152, 232);
+  firstSnapshotOnlyRadio = makeRadio(group, QStringLiteral("1st Snapshot only"), 10, 182, 140);
+  firstSnapshotOnlyRadio->setChecked(true);
+  everySnapshotRadio = makeRadio(group, QStringLiteral("Every snapshot"), 10, 204, 120);
+  overwriteCheck = makeCheck(group, QStringLiteral("Overwrite previous"), 140, 204, 160);
+  overwriteCheck->setEnabled(false);
   makeLabel(group, QStringLiteral("FTP inhibit timer"), 10, 246, 90);
-  spFTPInhibit = new SpinEdit(group, 1, 99'999, 5, 100, 242, 60);
+  inhibitSecondsSpin = new SpinEdit(group, 1, 99'999, 5, 100, 242, 60);
   makeLabel(group, QStringLiteral("seconds"), 166, 246, 50);
-  Panel3 = makeReadout(group, QStringLiteral("00:00:05"), 222, 243, 70);
-  btnTestFTP = makeButton(this, QStringLiteral("Test"), 251, 294);
+  inhibitReadout = makeReadout(group, QStringLiteral("00:00:05"), 222, 243, 70);
+  testButton = makeButton(this, QStringLiteral("Test"), 251, 294);
 
   const auto common = [this] { context_.commonChange(); };
-  for (QLineEdit* edit : {edFTPServer, edFTPUser, edFTPPass, edFTPDirectory}) {
+  for (QLineEdit* edit : {serverEdit, userEdit, passwordEdit, directoryEdit}) {
     connect(edit, &QLineEdit::textChanged, this, common);
   }
-  connect(cbFTPRemPass, &QCheckBox::toggled, this, common);
-  connect(cbFTPOverwrite, &QCheckBox::toggled, this, common);
-  for (QRadioButton* radio : {rbFTP1st, rbFTPEvery}) {
+  connect(rememberPasswordCheck, &QCheckBox::toggled, this, common);
+  connect(overwriteCheck, &QCheckBox::toggled, this, common);
+  for (QRadioButton* radio : {firstSnapshotOnlyRadio, everySnapshotRadio}) {
     connect(radio, &QRadioButton::toggled, this, [common](bool on) {
       if (on) common();
     });
   }
-  connect(cbFTP, &QCheckBox::toggled, this, [this] { cbFTPClick(); });
-  connect(spFTPInhibit, &QSpinBox::valueChanged, this, [this] { spFTPInhibitChange(); });
-  edFTPDirectory->installEventFilter(this);
+  connect(enableCheck, &QCheckBox::toggled, this, [this] { onEnableToggled(); });
+  connect(inhibitSecondsSpin, &QSpinBox::valueChanged, this, [this] { onInhibitChanged(); });
+  directoryEdit->installEventFilter(this);
 }
 
 bool FtpPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edFTPDirectory && event->type() == QEvent::FocusOut) {
-    edFTPDirectoryExit();
+  if (watched == directoryEdit && event->type() == QEvent::FocusOut) {
+    onDirectoryLeft();
   }
   return QWidget::eventFilter(watched, event);
 }
 
 void FtpPage::load(const Settings& settings) {
-  edFTPServer->setText(settings.FtpServer);
-  edFTPUser->setText(settings.FtpUser);
-  edFTPPass->setText(settings.FtpPassword);
-  edFTPDirectory->setText(settings.FtpDirectory);
-  spFTPInhibit->setClampedValue(settings.FtpInhibit);
-  (settings.FtpEvery ? rbFTPEvery : rbFTP1st)->setChecked(true);
-  cbFTPOverwrite->setChecked(settings.FtpOverwrite);
-  cbFTPRemPass->setChecked(settings.FtpRememberPassword);
+  serverEdit->setText(settings.FtpServer);
+  userEdit->setText(settings.FtpUser);
+  passwordEdit->setText(settings.FtpPassword);
+  directoryEdit->setText(settings.FtpDirectory);
+  inhibitSecondsSpin->setClampedValue(settings.FtpInhibitSeconds);
+  (settings.FtpEvery ? everySnapshotRadio : firstSnapshotOnlyRadio)->setChecked(true);
+  overwriteCheck->setChecked(settings.FtpOverwrite);
+  rememberPasswordCheck->setChecked(settings.FtpRememberPassword);
   // Last, so the check of the server details sees the loaded fields.
-  cbFTP->setChecked(settings.FtpEnabled);
+  enableCheck->setChecked(settings.FtpEnabled);
 }
 
 void FtpPage::takeOver(Settings& settings) const {
-  settings.FtpEnabled = cbFTP->isChecked();
-  settings.FtpServer = edFTPServer->text();
-  settings.FtpUser = edFTPUser->text();
-  settings.FtpPassword = edFTPPass->text();
-  settings.FtpDirectory = edFTPDirectory->text();
-  settings.FtpEvery = rbFTPEvery->isChecked();
-  settings.FtpRememberPassword = cbFTPRemPass->isChecked();
-  settings.FtpInhibit = spFTPInhibit->takeOverValue();
+  settings.FtpEnabled = enableCheck->isChecked();
+  settings.FtpServer = serverEdit->text();
+  settings.FtpUser = userEdit->text();
+  settings.FtpPassword = passwordEdit->text();
+  settings.FtpDirectory = directoryEdit->text();
+  settings.FtpEvery = everySnapshotRadio->isChecked();
+  settings.FtpRememberPassword = rememberPasswordCheck->isChecked();
+  settings.FtpInhibitSeconds = inhibitSecondsSpin->takeOverValue();
 }
 
 void FtpPage::takeOverOverwrite(Settings& settings) const {
-  settings.FtpOverwrite = cbFTPOverwrite->isChecked();
+  settings.FtpOverwrite = overwriteCheck->isChecked();
 }
 
-void FtpPage::cbFTPClick() {
-  if (!cbFTP->isChecked()) {
+void FtpPage::onEnableToggled() {
+  if (!enableCheck->isChecked()) {
     return;
   }
-  const bool complete = !edFTPServer->text().isEmpty() && !edFTPUser->text().isEmpty() &&
-                        !edFTPPass->text().isEmpty() && !edFTPDirectory->text().isEmpty();
+  const bool complete = !serverEdit->text().isEmpty() && !userEdit->text().isEmpty() &&
+                        !passwordEdit->text().isEmpty() && !directoryEdit->text().isEmpty();
   if (!complete) {
     context_.ui.showMessage(QStringLiteral("Server details not complete!"));
-    cbFTP->setChecked(false);
+    enableCheck->setChecked(false);
   }
   context_.enableApply();
 }
 
-void FtpPage::edFTPDirectoryExit() {
-  const QString text = edFTPDirectory->text();
+void FtpPage::onDirectoryLeft() {
+  const QString text = directoryEdit->text();
   if (!text.endsWith(QLatin1Char('/'))) {
-    edFTPDirectory->setText(text + QLatin1Char('/'));
+    directoryEdit->setText(text + QLatin1Char('/'));
   }
 }
 
-void FtpPage::spFTPInhibitChange() {
-  showDuration(Panel3, spFTPInhibit->value());
+void FtpPage::onInhibitChanged() {
+  showDuration(inhibitReadout, inhibitSecondsSpin->value());
   context_.enableApply();
 }
 
-void FtpPage::TabSheet5Show() { Label34->setVisible(context_.host.settings().DebugMode); }
+void FtpPage::onShown() { debugMark->setVisible(context_.host.settings().DebugMode); }
 
 }  // namespace vigilor

@@ -19,24 +19,24 @@ class FtpPage : public QWidget {
   // "Overwrite previous" reaches the settings only through "Apply".
   void takeOverOverwrite(Settings& settings) const;
 
-  void cbFTPClick();
-  void edFTPDirectoryExit();
-  void spFTPInhibitChange();
-  void TabSheet5Show();
+  void onEnableToggled();
+  void onDirectoryLeft();
+  void onInhibitChanged();
+  void onShown();
 
-  QCheckBox* cbFTP;
-  QLabel* Label34;  // "Debug Mode"
-  QLineEdit* edFTPServer;
-  QLineEdit* edFTPUser;
-  QLineEdit* edFTPPass;
-  QLineEdit* edFTPDirectory;
-  QCheckBox* cbFTPRemPass;
-  QRadioButton* rbFTP1st;
-  QRadioButton* rbFTPEvery;
-  QCheckBox* cbFTPOverwrite;
-  SpinEdit* spFTPInhibit;
-  QLabel* Panel3;
-  QPushButton* btnTestFTP;
+  QCheckBox* enableCheck;
+  QLabel* debugMark;  // "Debug Mode"
+  QLineEdit* serverEdit;
+  QLineEdit* userEdit;
+  QLineEdit* passwordEdit;
+  QLineEdit* directoryEdit;
+  QCheckBox* rememberPasswordCheck;
+  QRadioButton* firstSnapshotOnlyRadio;
+  QRadioButton* everySnapshotRadio;
+  QCheckBox* overwriteCheck;
+  SpinEdit* inhibitSecondsSpin;
+  QLabel* inhibitReadout;
+  QPushButton* testButton;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -23,12 +23,12 @@ class MotionPage : public QWidget {
   void setIndicatorColour(const QColor& colour);
   QColor indicatorColour() const;
 
-  QFrame* Panel4;
-  PreviewImage* Image1;
-  QSlider* TrackBar1;
-  QLabel* Label21;
-  QLabel* Label33;
-  QFrame* Shape1;
+  QFrame* previewFrame;
+  PreviewImage* preview;
+  QSlider* sensitivitySlider;
+  QLabel* areaHint;
+  QLabel* overlayDragHint;
+  QFrame* motionIndicator;
 
  private:
   PageContext& context_;

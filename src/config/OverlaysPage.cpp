@@ -16,66 +16,70 @@ ColourValue ColourValueOf(const QColor& colour) {
 OverlaysPage::OverlaysPage(PageContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   QGroupBox* snap = makeGroup(this, QStringLiteral("Snapshot Overlay"), 6, 6, 320, 100);
-  cbOverlay = makeCheck(snap, QStringLiteral("Use overlay on automatic snapshots"), 10, 20, 290);
-  cbManualOverlay = makeCheck(snap, QStringLiteral("Use overlay on manual snapshots"), 10, 42, 290);
+  motionSnapshotOverlayCheck =
+      makeCheck(snap, QStringLiteral("Use overlay on automatic snapshots"), 10, 20, 290);
+  manualSnapshotOverlayCheck =
+      makeCheck(snap, QStringLiteral("Use overlay on manual snapshots"), 10, 42, 290);
   makeLabel(snap, QStringLiteral("Overlay"), 10, 72, 50);
-  edOverlay = makeEdit(snap, 60, 68, 240);
-  edOverlay->setText(QStringLiteral(" dd.mm.yyyy  hh:mm:ss "));
+  snapshotPatternEdit = makeEdit(snap, 60, 68, 240);
+  snapshotPatternEdit->setText(QStringLiteral(" dd.mm.yyyy  hh:mm:ss "));
 
   QGroupBox* video = makeGroup(this, QStringLiteral("Video Overlay"), 6, 112, 320, 100);
-  cbVidOverlay = makeCheck(video, QStringLiteral("Use overlay on automatic capture"), 10, 20, 290);
-  cbManualVidOverlay =
+  motionVideoOverlayCheck =
+      makeCheck(video, QStringLiteral("Use overlay on automatic capture"), 10, 20, 290);
+  manualVideoOverlayCheck =
       makeCheck(video, QStringLiteral("Use overlay on manual capture"), 10, 42, 290);
   makeLabel(video, QStringLiteral("Overlay"), 10, 72, 50);
-  edVidOverlay = makeEdit(video, 60, 68, 240);
-  edVidOverlay->setText(QStringLiteral("dd.mmm.yyyy  hh:mm:ss"));
+  videoPatternEdit = makeEdit(video, 60, 68, 240);
+  videoPatternEdit->setText(QStringLiteral("dd.mmm.yyyy  hh:mm:ss"));
 
   QGroupBox* font = makeGroup(this, QStringLiteral("Font && Colours "), 6, 218, 320, 60);
-  Button3 = makeButton(font, QStringLiteral("Font..."), 10, 22);
-  Button4 = makeButton(font, QStringLiteral("Background"), 95, 22);
-  cbTransp = makeCheck(font, QStringLiteral("Transparent"), 190, 26, 110);
+  fontButton = makeButton(font, QStringLiteral("Font..."), 10, 22);
+  backgroundButton = makeButton(font, QStringLiteral("Background"), 95, 22);
+  transparentCheck = makeCheck(font, QStringLiteral("Transparent"), 190, 26, 110);
 
   const auto common = [this] { context_.commonChange(); };
-  for (QCheckBox* box : {cbOverlay, cbManualOverlay, cbVidOverlay, cbManualVidOverlay}) {
+  for (QCheckBox* box : {motionSnapshotOverlayCheck, manualSnapshotOverlayCheck,
+                         motionVideoOverlayCheck, manualVideoOverlayCheck}) {
     connect(box, &QCheckBox::toggled, this, common);
   }
-  connect(edOverlay, &QLineEdit::textChanged, this, common);
-  connect(edVidOverlay, &QLineEdit::textChanged, this, common);
-  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+  connect(snapshotPatternEdit, &QLineEdit::textChanged, this, common);
+  connect(videoPatternEdit, &QLineEdit::textChanged, this, common);
+  connect(fontButton, &QPushButton::clicked, this, [this] { chooseFont(); });
+  connect(backgroundButton, &QPushButton::clicked, this, [this] { chooseBackground(); });
 }
 
 void OverlaysPage::load(const Settings& settings) {
-  edOverlay->setText(settings.SnapOverlayFormat);
-  edVidOverlay->setText(settings.VideoOverlayFormat);
-  cbOverlay->setChecked(settings.UseSnapOverlay);
-  cbManualOverlay->setChecked(settings.UseManualSnapOverlay);
-  cbVidOverlay->setChecked(settings.UseVideoOverlay);
-  cbManualVidOverlay->setChecked(settings.UseManualVideoOverlay);
+  snapshotPatternEdit->setText(settings.SnapOverlayFormat);
+  videoPatternEdit->setText(settings.VideoOverlayFormat);
+  motionSnapshotOverlayCheck->setChecked(settings.UseSnapOverlay);
+  manualSnapshotOverlayCheck->setChecked(settings.UseManualSnapOverlay);
+  motionVideoOverlayCheck->setChecked(settings.UseVideoOverlay);
+  manualVideoOverlayCheck->setChecked(settings.UseManualVideoOverlay);
   fontName_ = settings.OverlayFontName;
   fontSize_ = settings.OverlayFontSize;
   fontStyle_ = settings.OverlayFontStyle;
   textColour_ = settings.OverlayTextColour;
   backColour_ = settings.OverlayBackColour;
-  cbTransp->setChecked(settings.OverlayTransparent);
+  transparentCheck->setChecked(settings.OverlayTransparent);
 }
 
 void OverlaysPage::takeOver(Settings& settings) const {
-  settings.SnapOverlayFormat = edOverlay->text();
-  settings.UseSnapOverlay = cbOverlay->isChecked();
-  settings.UseVideoOverlay = cbVidOverlay->isChecked();
-  settings.VideoOverlayFormat = edVidOverlay->text();
-  settings.UseManualSnapOverlay = cbManualOverlay->isChecked();
-  settings.UseManualVideoOverlay = cbManualVidOverlay->isChecked();
+  settings.SnapOverlayFormat = snapshotPatternEdit->text();
+  settings.UseSnapOverlay = motionSnapshotOverlayCheck->isChecked();
+  settings.UseVideoOverlay = motionVideoOverlayCheck->isChecked();
+  settings.VideoOverlayFormat = videoPatternEdit->text();
+  settings.UseManualSnapOverlay = manualSnapshotOverlayCheck->isChecked();
+  settings.UseManualVideoOverlay = manualVideoOverlayCheck->isChecked();
   settings.OverlayTextColour = textColour_;
   settings.OverlayBackColour = backColour_;
   settings.OverlayFontName = fontName_;
   settings.OverlayFontSize = fontSize_;
   settings.OverlayFontStyle = fontStyle_;
-  settings.OverlayTransparent = cbTransp->isChecked();
+  settings.OverlayTransparent = transparentCheck->isChecked();
 }
 
-void OverlaysPage::Button3Click() {
+void OverlaysPage::chooseFont() {
   FontChoice initial;
   initial.family = fontName_;
   initial.pointSize = fontSize_;
@@ -105,7 +109,7 @@ void OverlaysPage::Button3Click() {
   context_.enableApply();
 }
 
-void OverlaysPage::Button4Click() {
+void OverlaysPage::chooseBackground() {
   const QColor initial = ScreenColour(backColour_);
   const std::optional<QColor> chosen = context_.ui.askColour(initial);
   if (chosen) {

@@ -19,22 +19,23 @@ class OverlaysPage : public QWidget {
   void load(const Settings& settings);
   void takeOver(Settings& settings) const;
 
-  void Button3Click();
-  void Button4Click();
+  void chooseFont();
+  void chooseBackground();
 
-  QCheckBox* cbOverlay;
-  QCheckBox* cbManualOverlay;
-  QLineEdit* edOverlay;
-  QCheckBox* cbVidOverlay;
-  QCheckBox* cbManualVidOverlay;
-  QLineEdit* edVidOverlay;
-  QPushButton* Button3;
-  QPushButton* Button4;
-  QCheckBox* cbTransp;
+  QCheckBox* motionSnapshotOverlayCheck;
+  QCheckBox* manualSnapshotOverlayCheck;
+  QLineEdit* snapshotPatternEdit;
+  QCheckBox* motionVideoOverlayCheck;
+  QCheckBox* manualVideoOverlayCheck;
+  QLineEdit* videoPatternEdit;
+  QPushButton* fontButton;
+  QPushButton* backgroundButton;
+  QCheckBox* transparentCheck;
 
  private:
   PageContext& context_;
-  // FontDialog1's font and colour, ColorDialog1's colour.
+  // The text font and colour last chosen in the font dialog and the
+  // background colour last chosen in the colour dialog.
   QString fontName_ = QStringLiteral("MS Sans Serif");
   std::int32_t fontSize_ = 8;
   std::uint8_t fontStyle_ = 0;

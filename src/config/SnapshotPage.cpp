@@ -14,61 +14,62 @@ SnapshotPage::SnapshotPage(PageContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   QGroupBox* group = makeGroup(this, QStringLiteral("Snapshot "), 6, 6, 320, 300);
   makeLabel(group, QStringLiteral("Save captured image as:"), 10, 20, 200);
-  edSnapFile = makeEdit(group, 10, 36, 220);
-  edSnapFile->setText(QStringLiteral("untitled.jpg"));
-  btnSnapBrowse = makeButton(group, QStringLiteral("Browse..."), 236, 34);
-  rbOverwriteSnap = makeRadio(group, QStringLiteral("Overwrite file on each capture"), 10, 68, 220);
-  rbOverwriteSnap->setChecked(true);
-  rbIncSnap = makeRadio(group, QStringLiteral("Increment filename on each capture"), 10, 90, 220);
-  btnReset = makeButton(group, QStringLiteral("Reset"), 236, 86);
-  rbDateTime = makeRadio(group, QStringLiteral("Append date/time to filename"), 10, 112, 220);
-  cbStartSnapAuto = makeCheck(group, QStringLiteral("Start capture automatically"), 10, 138, 220);
+  fileEdit = makeEdit(group, 10, 36, 220);
+  fileEdit->setText(QStringLiteral("untitled.jpg"));
+  browseButton = makeButton(group, QStringLiteral("Browse..."), 236, 34);
+  overwriteRadio = makeRadio(group, QStringLiteral("Overwrite file on each capture"), 10, 68, 220);
+  overwriteRadio->setChecked(true);
+  incrementRadio =
+      makeRadio(group, QStringLiteral("Increment filename on each capture"), 10, 90, 220);
+  resetCounterButton = makeButton(group, QStringLiteral("Reset"), 236, 86);
+  dateTimeRadio = makeRadio(group, QStringLiteral("Append date/time to filename"), 10, 112, 220);
+  autoStartCheck = makeCheck(group, QStringLiteral("Start capture automatically"), 10, 138, 220);
 
   QGroupBox* delays = makeGroup(group, QStringLiteral("Delays "), 10, 166, 300, 120);
   makeLabel(delays, QStringLiteral("Before capturing image, wait.."), 10, 24, 160);
-  spDelay = new SpinEdit(delays, 0, 5000, 10, 168, 20, 62);
-  spDelay->setSingleStep(10);
+  delayMsSpin = new SpinEdit(delays, 0, 5000, 10, 168, 20, 62);
+  delayMsSpin->setSingleStep(10);
   makeLabel(delays, QStringLiteral("milliseconds"), 234, 24, 62);
-  Panel1 = makeReadout(delays, QStringLiteral("00:00:10"), 168, 56, 76);
+  holdReadout = makeReadout(delays, QStringLiteral("00:00:10"), 168, 56, 76);
   makeLabel(delays, QStringLiteral("Before next capture, wait at least"), 10, 84, 160);
-  spSnapWait = new SpinEdit(delays, kSnapWaitMinimum, 99'999'999, 10, 168, 80, 76);
+  holdSecondsSpin = new SpinEdit(delays, kSnapWaitMinimum, 99'999'999, 10, 168, 80, 76);
   makeLabel(delays, QStringLiteral("seconds"), 248, 84, 48);
 
-  connect(btnSnapBrowse, &QPushButton::clicked, this, [this] { btnSnapBrowseClick(); });
-  connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(); });
-  connect(edSnapFile, &QLineEdit::textChanged, this, [this] { edSnapFileChange(); });
-  for (QRadioButton* radio : {rbOverwriteSnap, rbIncSnap}) {
+  connect(browseButton, &QPushButton::clicked, this, [this] { browseForFile(); });
+  connect(resetCounterButton, &QPushButton::clicked, this, [this] { resetCounter(); });
+  connect(fileEdit, &QLineEdit::textChanged, this, [this] { onFileNameEdited(); });
+  for (QRadioButton* radio : {overwriteRadio, incrementRadio}) {
     connect(radio, &QRadioButton::toggled, this, [this](bool on) {
       if (on) context_.commonChange();
     });
   }
-  connect(cbStartSnapAuto, &QCheckBox::toggled, this, [this] { context_.commonChange(); });
-  connect(spDelay, &QSpinBox::valueChanged, this, [this] { context_.commonChange(); });
-  connect(spSnapWait, &QSpinBox::valueChanged, this, [this] { spSnapWaitChange(); });
-  connect(spSnapWait, &SpinEdit::keyDown, this,
-          [this](Qt::KeyboardModifiers modifiers, int key) { spSnapWaitKeyDown(modifiers, key); });
-  connect(spSnapWait, &SpinEdit::keyUp, this, [this] { spSnapWaitKeyUp(); });
+  connect(autoStartCheck, &QCheckBox::toggled, this, [this] { context_.commonChange(); });
+  connect(delayMsSpin, &QSpinBox::valueChanged, this, [this] { context_.commonChange(); });
+  connect(holdSecondsSpin, &QSpinBox::valueChanged, this, [this] { onHoldChanged(); });
+  connect(holdSecondsSpin, &SpinEdit::keyDown, this,
+          [this](Qt::KeyboardModifiers modifiers, int key) { onHoldKeyPressed(modifiers, key); });
+  connect(holdSecondsSpin, &SpinEdit::keyUp, this, [this] { onHoldKeyReleased(); });
 }
 
 void SnapshotPage::load(const Settings& settings, bool autoSource) {
-  edSnapFile->setText(settings.SnapFile);
-  spDelay->setClampedValue(settings.BeforeSnapDelay);
-  spSnapWait->setClampedValue(settings.AfterSnapWait);
-  if (settings.IncrementSnap) rbIncSnap->setChecked(true);
-  if (settings.DateTimeSnap) rbDateTime->setChecked(true);
-  cbStartSnapAuto->setChecked(settings.AutoSnap && autoSource);
-  cbStartSnapAuto->setEnabled(autoSource);
+  fileEdit->setText(settings.SnapFile);
+  delayMsSpin->setClampedValue(settings.SnapshotDelayMs);
+  holdSecondsSpin->setClampedValue(settings.SnapshotHoldSeconds);
+  if (settings.IncrementSnap) incrementRadio->setChecked(true);
+  if (settings.DateTimeSnap) dateTimeRadio->setChecked(true);
+  autoStartCheck->setChecked(settings.AutoSnap && autoSource);
+  autoStartCheck->setEnabled(autoSource);
 }
 
 void SnapshotPage::takeOver(Settings& settings) const {
-  settings.SnapFile = edSnapFile->text();
-  settings.BeforeSnapDelay = spDelay->takeOverValue();
-  settings.AfterSnapWait = spSnapWait->takeOverValue();
-  settings.IncrementSnap = rbIncSnap->isChecked();
-  settings.DateTimeSnap = rbDateTime->isChecked();
+  settings.SnapFile = fileEdit->text();
+  settings.SnapshotDelayMs = delayMsSpin->takeOverValue();
+  settings.SnapshotHoldSeconds = holdSecondsSpin->takeOverValue();
+  settings.IncrementSnap = incrementRadio->isChecked();
+  settings.DateTimeSnap = dateTimeRadio->isChecked();
 }
 
-void SnapshotPage::btnSnapBrowseClick() {
+void SnapshotPage::browseForFile() {
   Settings& settings = context_.host.settings();
   const std::optional<QString> chosen =
       context_.ui.askSaveFileName(SnapshotSaveDialog(settings.SnapFile));
@@ -76,19 +77,19 @@ void SnapshotPage::btnSnapBrowseClick() {
     return;
   }
   settings.SnapFile = *chosen;
-  edSnapFile->setText(settings.SnapFile);
+  fileEdit->setText(settings.SnapFile);
   context_.host.setStatusPathText(settings.SnapFile);
 }
 
-void SnapshotPage::btnResetClick() { context_.host.settings().SnapNumber = 0; }
+void SnapshotPage::resetCounter() { context_.host.settings().SnapNumber = 0; }
 
-void SnapshotPage::edSnapFileChange() {
+void SnapshotPage::onFileNameEdited() {
   context_.enableApply();
   if (context_.loading()) {
     return;  // the counter keeps the value read from the settings file
   }
   Settings& settings = context_.host.settings();
-  if (rbIncSnap->isChecked() && context_.dialogVisible()) {
+  if (incrementRadio->isChecked() && context_.dialogVisible()) {
     const MessageAnswer answer =
         context_.ui.showMessage(QStringLiteral("Do you want to reset the increment counter?"),
                                 MessageButtons::YesNo, context_.dialogPosition() + QPoint(100, 50));
@@ -100,23 +101,23 @@ void SnapshotPage::edSnapFileChange() {
   settings.SnapNumber = 0;
 }
 
-void SnapshotPage::spSnapWaitChange() {
-  const int seconds = spSnapWait->value();
-  showDuration(Panel1, seconds);
-  Panel1->setStyleSheet(seconds < kSnapWaitMinimum ? QStringLiteral("color: red")
-                                                   : QStringLiteral("color: black"));
+void SnapshotPage::onHoldChanged() {
+  const int seconds = holdSecondsSpin->value();
+  showDuration(holdReadout, seconds);
+  holdReadout->setStyleSheet(seconds < kSnapWaitMinimum ? QStringLiteral("color: red")
+                                                        : QStringLiteral("color: black"));
   context_.enableApply();
 }
 
-void SnapshotPage::spSnapWaitKeyDown(Qt::KeyboardModifiers modifiers, int key) {
+void SnapshotPage::onHoldKeyPressed(Qt::KeyboardModifiers modifiers, int key) {
   // Shift alone: the Shift key itself may or may not report its own modifier.
   const Qt::KeyboardModifiers others = modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier);
   const bool shift = modifiers.testFlag(Qt::ShiftModifier) || key == Qt::Key_Shift;
   if (shift && others == Qt::NoModifier && QGuiApplication::mouseButtons() == Qt::NoButton) {
-    spSnapWait->setMinimumValue(0);
+    holdSecondsSpin->setMinimumValue(0);
   }
 }
 
-void SnapshotPage::spSnapWaitKeyUp() { spSnapWait->setMinimumValue(kSnapWaitMinimum); }
+void SnapshotPage::onHoldKeyReleased() { holdSecondsSpin->setMinimumValue(kSnapWaitMinimum); }
 
 }  // namespace vigilor

@@ -18,23 +18,23 @@ class SnapshotPage : public QWidget {
   // The values that closing the dialog takes over.
   void takeOver(Settings& settings) const;
 
-  void btnSnapBrowseClick();
-  void btnResetClick();
-  void edSnapFileChange();
-  void spSnapWaitChange();
-  void spSnapWaitKeyDown(Qt::KeyboardModifiers modifiers, int key);
-  void spSnapWaitKeyUp();
+  void browseForFile();
+  void resetCounter();
+  void onFileNameEdited();
+  void onHoldChanged();
+  void onHoldKeyPressed(Qt::KeyboardModifiers modifiers, int key);
+  void onHoldKeyReleased();
 
-  QLineEdit* edSnapFile;
-  QPushButton* btnSnapBrowse;
-  QRadioButton* rbOverwriteSnap;
-  QRadioButton* rbIncSnap;
-  QRadioButton* rbDateTime;
-  QPushButton* btnReset;
-  QCheckBox* cbStartSnapAuto;
-  SpinEdit* spDelay;
-  SpinEdit* spSnapWait;
-  QLabel* Panel1;
+  QLineEdit* fileEdit;
+  QPushButton* browseButton;
+  QRadioButton* overwriteRadio;
+  QRadioButton* incrementRadio;
+  QRadioButton* dateTimeRadio;
+  QPushButton* resetCounterButton;
+  QCheckBox* autoStartCheck;
+  SpinEdit* delayMsSpin;
+  SpinEdit* holdSecondsSpin;
+  QLabel* holdReadout;
 
  private:
   PageContext& context_;

@@ -17,17 +17,17 @@ class VideoPage : public QWidget {
   void load(const Settings& settings);
   void takeOver(Settings& settings) const;
 
-  void btnVidBrowseClick();
-  void spVideoDelayChange();
+  void browseForFile();
+  void onTailChanged();
 
-  QLineEdit* edVideoFile;
-  QPushButton* btnVidBrowse;
-  QLabel* Panel2;
-  SpinEdit* spVideoDelay;
-  QCheckBox* cbStartVidAuto;
-  QCheckBox* cbVideoAdvanced;
-  SpinEdit* spFps;
-  QCheckBox* cbShowFrames;
+  QLineEdit* fileEdit;
+  QPushButton* browseButton;
+  QLabel* delayReadout;
+  SpinEdit* tailSecondsSpin;
+  QCheckBox* autoStartCheck;
+  QCheckBox* compressionCheck;
+  SpinEdit* fpsSpin;
+  QCheckBox* frameCounterCheck;
 
  private:
   PageContext& context_;

@@ -2,7 +2,7 @@
 
 namespace vigilor {
 
-QByteArray EnDeCrypt(const QByteArray& bytes) {
+QByteArray ComplementBytes(const QByteArray& bytes) {
   QByteArray result(bytes.size(), Qt::Uninitialized);
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     result[i] = static_cast<char>(255 - static_cast<unsigned char>(bytes[i]));

@@ -6,6 +6,6 @@ namespace vigilor {
 
 // Complements every byte (255 - c). Older settings files hold passwords in
 // this form; applying it twice gives the input back.
-QByteArray EnDeCrypt(const QByteArray& bytes);
+QByteArray ComplementBytes(const QByteArray& bytes);
 
 }  // namespace vigilor

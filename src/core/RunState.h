@@ -17,14 +17,14 @@ struct RunState {
   bool EmailArmed = false;
   bool AlarmArmed = false;
   bool VideoArmed = false;
-  bool SnapHold = false;
+  bool SnapshotHoldActive = false;
 
   bool ManualRecording = false;
   bool RecordingPaused = false;
-  bool MotionVideoActive = false;
-  bool AviReady = false;
-  bool AviOpen = false;
-  std::uint32_t FramesWritten = 0;
+  bool VideoTailCountdownStarted = false;
+  bool RecordingBuildOk = false;
+  bool RecordingFileOpen = false;
+  std::uint32_t NextFramePosition = 0;
 
   std::int32_t EmailsSent = 0;
   bool EmailWaitActive = false;

@@ -23,11 +23,11 @@ struct Settings {
   bool MotionEnabled = false;  // stored inverted under "Motion"
   QString SnapFile;
   std::int32_t SnapNumber = 0;
-  QString LastSaved;
-  std::int32_t Sensitivity = 80;
+  QString LastSnapshotPath;
+  std::int32_t ChangeThreshold = 80;
 
-  std::int32_t BeforeSnapDelay = 100;  // ms
-  std::int32_t AfterSnapWait = 10;     // s
+  std::int32_t SnapshotDelayMs = 100;     // ms
+  std::int32_t SnapshotHoldSeconds = 10;  // s
   bool IncrementSnap = false;
   bool DateTimeSnap = false;
   QString SnapOverlayFormat = QStringLiteral(" dd.mm.yyyy  hh:mm:ss ");
@@ -44,9 +44,9 @@ struct Settings {
   bool UseSiren = false;
   bool UseUserSound = false;
   QString SoundFile;
-  QString AppFile;
-  bool AppEnabled = false;
-  bool ShowFrames = true;
+  QString LaunchProgramFile;
+  bool LaunchProgramEnabled = false;
+  bool ShowFrameCounter = true;
   bool DebugMode = false;
 
   std::int32_t AreaX1 = 0;
@@ -58,7 +58,7 @@ struct Settings {
 
   bool PauseVideo = false;
   QString VideoFile;
-  std::int32_t VideoDelay = 10;  // s
+  std::int32_t VideoTailSeconds = 10;  // s
   bool VideoCompression = false;
   QString VideoOverlayFormat = QStringLiteral(" dd.mmm.yyyy  hh:mm:ss ");
   bool UseVideoOverlay = false;
@@ -89,7 +89,7 @@ struct Settings {
   QString FtpDirectory;
   bool FtpEvery = false;
   bool FtpRememberPassword = false;
-  std::int32_t FtpInhibit = 5;  // s
+  std::int32_t FtpInhibitSeconds = 5;  // s
   bool FtpOverwrite = false;
 
   bool AutoSnap = false;

@@ -51,10 +51,10 @@ const std::array<Key, 70> kKeys{{
     {"Vigilor", "Motion", Encoding::InvertedBoolean, &Settings::MotionEnabled},
     {"Vigilor", "SnapFile", Encoding::String, &Settings::SnapFile},
     {"Vigilor", "SnapNumber", Encoding::Integer, &Settings::SnapNumber},
-    {"Vigilor", "LastSaved", Encoding::String, &Settings::LastSaved},
-    {"Vigilor", "Sensitivity", Encoding::Integer, &Settings::Sensitivity},
-    {"Motion", "BeforeSnapDelayTime", Encoding::Integer, &Settings::BeforeSnapDelay},
-    {"Motion", "AfterSnap", Encoding::Integer, &Settings::AfterSnapWait},
+    {"Vigilor", "LastSaved", Encoding::String, &Settings::LastSnapshotPath},
+    {"Vigilor", "Sensitivity", Encoding::Integer, &Settings::ChangeThreshold},
+    {"Motion", "BeforeSnapDelayTime", Encoding::Integer, &Settings::SnapshotDelayMs},
+    {"Motion", "AfterSnap", Encoding::Integer, &Settings::SnapshotHoldSeconds},
     {"Motion", "IncSnap", Encoding::Boolean, &Settings::IncrementSnap},
     {"Motion", "DateTime", Encoding::Boolean, &Settings::DateTimeSnap},
     {"Motion", "Overlay", Encoding::String, &Settings::SnapOverlayFormat},
@@ -69,9 +69,9 @@ const std::array<Key, 70> kKeys{{
     {"Extras", "Siren", Encoding::Boolean, &Settings::UseSiren},
     {"Extras", "UserSound", Encoding::Boolean, &Settings::UseUserSound},
     {"Extras", "Sound", Encoding::String, &Settings::SoundFile},
-    {"Extras", "AppFile", Encoding::String, &Settings::AppFile},
-    {"Extras", "EnableApp", Encoding::Boolean, &Settings::AppEnabled},
-    {"Extras", "ShowFrames", Encoding::Boolean, &Settings::ShowFrames},
+    {"Extras", "AppFile", Encoding::String, &Settings::LaunchProgramFile},
+    {"Extras", "EnableApp", Encoding::Boolean, &Settings::LaunchProgramEnabled},
+    {"Extras", "ShowFrames", Encoding::Boolean, &Settings::ShowFrameCounter},
     {"Extras", "Debug", Encoding::Boolean, &Settings::DebugMode},
     {"Motion", "X1", Encoding::Integer, &Settings::AreaX1},
     {"Motion", "X2", Encoding::Integer, &Settings::AreaX2},
@@ -81,7 +81,7 @@ const std::array<Key, 70> kKeys{{
     {"Motion", "OvY", Encoding::Integer, &Settings::OverlayY},
     {"Video", "PauseVid", Encoding::Boolean, &Settings::PauseVideo},
     {"Video", "VidFile", Encoding::String, &Settings::VideoFile},
-    {"Video", "Delay", Encoding::Integer, &Settings::VideoDelay},
+    {"Video", "Delay", Encoding::Integer, &Settings::VideoTailSeconds},
     {"Video", "Comp", Encoding::Boolean, &Settings::VideoCompression},
     {"Video", "VidOverlay", Encoding::String, &Settings::VideoOverlayFormat},
     {"Video", "UseVidOv", Encoding::Boolean, &Settings::UseVideoOverlay},
@@ -110,7 +110,7 @@ const std::array<Key, 70> kKeys{{
     {"FTP", "Directory", Encoding::String, &Settings::FtpDirectory},
     {"FTP", "Every", Encoding::Boolean, &Settings::FtpEvery},
     {"FTP", "Rem", Encoding::Boolean, &Settings::FtpRememberPassword},
-    {"FTP", "Inhibit", Encoding::Integer, &Settings::FtpInhibit},
+    {"FTP", "Inhibit", Encoding::Integer, &Settings::FtpInhibitSeconds},
     {"FTP", "OverWrite", Encoding::Boolean, &Settings::FtpOverwrite},
     {"Source", "Auto", Encoding::PanelAuto, {}},
     {"Source", "Item", Encoding::PanelItem, {}},
@@ -202,10 +202,10 @@ QString SettingsFile::secretEntry(const char* section) {
   return QLatin1String(section) + QStringLiteral("/Pass");
 }
 
-void SettingsFile::LoadSettings(Settings& settings, SourcePanel& panel) const {
+void SettingsFile::load(Settings& settings, SourcePanel& panel) const {
   settings = Settings();
   settings.SnapFile = filesFolder_ + QStringLiteral("/untitled.jpg");
-  settings.LastSaved = settings.SnapFile;
+  settings.LastSnapshotPath = settings.SnapFile;
   settings.VideoFile = filesFolder_ + QStringLiteral("/untitled.avi");
 
   const IniFile file = readIniFile(filePath_);
@@ -247,7 +247,7 @@ void SettingsFile::LoadSettings(Settings& settings, SourcePanel& panel) const {
         if (stored.secret) {
           field<QString>(settings, key) = *stored.secret;
         } else {
-          field<QString>(settings, key) = textFromBytes(EnDeCrypt(read.bytes(key)));
+          field<QString>(settings, key) = textFromBytes(ComplementBytes(read.bytes(key)));
         }
         break;
       }
@@ -264,7 +264,7 @@ void SettingsFile::LoadSettings(Settings& settings, SourcePanel& panel) const {
   }
 }
 
-bool SettingsFile::SaveSettings(const Settings& settings, const SourcePanel& panel) const {
+bool SettingsFile::save(const Settings& settings, const SourcePanel& panel) const {
   IniFile file = readIniFile(filePath_);
   QStringList keyringErrors;
   for (const Key& key : kKeys) {

@@ -24,12 +24,12 @@ class SettingsFile {
 
   // Never fails: a missing file, an unreadable value or anything else gives
   // the defaults. The body is left in its stored form.
-  void LoadSettings(Settings& settings, SourcePanel& panel) const;
+  void load(Settings& settings, SourcePanel& panel) const;
 
   // Writes all keys through a temporary file that replaces the old one only
   // when complete. Shows the user a message and returns false when the file
   // cannot be written; passwords never reach the file.
-  bool SaveSettings(const Settings& settings, const SourcePanel& panel) const;
+  bool save(const Settings& settings, const SourcePanel& panel) const;
 
   static QString secretEntry(const char* section);
 

@@ -17,8 +17,8 @@ class SoundChoice {
   virtual bool userSoundChecked() const = 0;
 };
 
-// The alarm sound, shared by the motion monitor and the dialog's play
-// button (the work of `btnSoundClick`). It has no state between alarms.
+// The alarm sound, shared by the motion monitor and the play button on the
+// dialog's "Extras" page. It has no state between alarms.
 class Alarm {
  public:
   Alarm(const Settings& settings, SoundPlayer& player);

@@ -11,9 +11,9 @@ namespace vigilor {
 AppLauncher::AppLauncher(const Settings& settings, RunState& state, Shell& shell)
     : settings_(settings), state_(state), shell_(shell) {}
 
-void AppLauncher::LaunchApp() {
-  const QFileInfo file(settings_.AppFile);
-  if (!settings_.AppFile.isEmpty() && file.exists()) {
+void AppLauncher::launch() {
+  const QFileInfo file(settings_.LaunchProgramFile);
+  if (!settings_.LaunchProgramFile.isEmpty() && file.exists()) {
     if (file.isFile() && file.isExecutable()) {
       shell_.startProgram(file.absoluteFilePath());
     } else {

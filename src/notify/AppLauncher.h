@@ -11,11 +11,11 @@ class AppLauncher {
  public:
   AppLauncher(const Settings& settings, RunState& state, Shell& shell);
 
-  // Starts `AppFile`: an executable file (a program, or a script with its run
+  // Starts `LaunchProgramFile`: an executable file (a program, or a script with its run
   // bit) directly, anything else with the desktop's default application. No
   // shell sees the path. Sets `AppLaunched` whatever happens, so a failed
   // launch is not retried in this run; a missing file starts nothing.
-  void LaunchApp();
+  void launch();
 
  private:
   const Settings& settings_;

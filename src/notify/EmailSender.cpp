@@ -1,9 +1,9 @@
 #include "EmailSender.h"
 
-#include "CheckMail.h"
 #include "Clock.h"
 #include "DateTimePattern.h"
 #include "DebugMode.h"
+#include "MailSettingsCheck.h"
 #include "RunState.h"
 #include "Settings.h"
 #include "Timer.h"
@@ -23,7 +23,7 @@ constexpr int kConnectTimeoutMs = 5000;
 
 EmailSender::EmailSender(const Settings& settings, RunState& state, Ui& ui, Clock& clock,
                          MailClient& client, const DebugMode& debugMode, Timer& emailWaitTimer,
-                         Timer& masterEmailTimer)
+                         Timer& dailyEmailTimer)
     : settings_(settings),
       state_(state),
       ui_(ui),
@@ -31,7 +31,7 @@ EmailSender::EmailSender(const Settings& settings, RunState& state, Ui& ui, Cloc
       client_(client),
       debugMode_(debugMode),
       emailWaitTimer_(emailWaitTimer),
-      masterEmailTimer_(masterEmailTimer) {}
+      dailyEmailTimer_(dailyEmailTimer) {}
 
 void EmailSender::motionSnapshotSaved() {
   if (!state_.EmailArmed) {
@@ -39,11 +39,11 @@ void EmailSender::motionSnapshotSaved() {
   }
   // Both rules in turn, each reading the counters as the first left them.
   if (settings_.EmailFirstOnly && state_.EmailsSent < 1) {
-    SendEmail();
+    send();
   }
   if (settings_.EmailWait && !state_.EmailWaitActive &&
       (!settings_.EmailLimitDaily || state_.EmailsSent < settings_.EmailMaxPerDay)) {
-    SendEmail();
+    send();
   }
 }
 
@@ -63,9 +63,9 @@ MailMessage EmailSender::composeMessage() const {
                  settings_.EmailBody;
   if (settings_.EmailAttach) {
     // Read now: a file that vanishes or cannot be read goes unmentioned.
-    QFile file(settings_.LastSaved);
+    QFile file(settings_.LastSnapshotPath);
     if (file.open(QIODevice::ReadOnly)) {
-      message.attachmentName = QFileInfo(settings_.LastSaved).fileName();
+      message.attachmentName = QFileInfo(settings_.LastSnapshotPath).fileName();
       message.attachmentData = file.readAll();
     }
   }
@@ -78,15 +78,15 @@ MailMessage EmailSender::composeMessage() const {
   return message;
 }
 
-void EmailSender::SendEmail() {
-  if (!CheckMail(settings_, ui_) || client_.busy()) {
+void EmailSender::send() {
+  if (!CheckMailSettings(settings_, ui_) || client_.busy()) {
     return;
   }
   bool sent = false;
   if (debugMode_.on()) {
     QString text = QStringLiteral("Debug -> Sending e-mail. ");
     if (settings_.EmailAttach) {
-      text += QStringLiteral("Attachment: ") + settings_.LastSaved;
+      text += QStringLiteral("Attachment: ") + settings_.LastSnapshotPath;
     }
     ui_.showMessage(text);
     sent = true;
@@ -106,18 +106,18 @@ void EmailSender::SendEmail() {
   }
   if (settings_.EmailLimitDaily && !state_.DailyTimerRunning) {
     state_.DailyTimerRunning = true;
-    masterEmailTimer_.setEnabled(true);
+    dailyEmailTimer_.setEnabled(true);
   }
 }
 
-void EmailSender::EmailWaitTimerTimer() {
+void EmailSender::onWaitElapsed() {
   state_.EmailWaitActive = false;
   emailWaitTimer_.setEnabled(false);
 }
 
-void EmailSender::MasterEmailTimerTimer() {
+void EmailSender::onDailyPeriodElapsed() {
   state_.EmailsSent = 0;
-  masterEmailTimer_.setEnabled(settings_.EmailLimitDaily);
+  dailyEmailTimer_.setEnabled(settings_.EmailLimitDaily);
   state_.DailyTimerRunning = settings_.EmailLimitDaily;
 }
 

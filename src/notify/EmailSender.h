@@ -12,19 +12,19 @@ struct RunState;
 struct Settings;
 
 // E-mails the last saved snapshot and paces the messages: the minimum wait
-// between two (EmailWaitTimer) and the 24-hour period of the daily limit
-// (MasterEmailTimer). The timers belong to the main window.
+// between two (the e-mail wait timer) and the 24-hour period of the daily
+// limit (the daily e-mail timer). The timers belong to the main window.
 class EmailSender {
  public:
   EmailSender(const Settings& settings, RunState& state, Ui& ui, Clock& clock, MailClient& client,
-              const DebugMode& debugMode, Timer& emailWaitTimer, Timer& masterEmailTimer);
+              const DebugMode& debugMode, Timer& emailWaitTimer, Timer& dailyEmailTimer);
 
   // Checks the settings, then sends one message (or shows it in debug mode)
   // and moves the counters. While a send is still waiting for its server, a
   // second one is skipped: it would reach the same recipients twice.
-  void SendEmail();
-  void EmailWaitTimerTimer();
-  void MasterEmailTimerTimer();
+  void send();
+  void onWaitElapsed();
+  void onDailyPeriodElapsed();
   // After a motion snapshot is saved: first-only, then wait-and-limit.
   void motionSnapshotSaved();
   // The program closes: a send that waits for its server ends now.
@@ -40,7 +40,7 @@ class EmailSender {
   MailClient& client_;
   const DebugMode& debugMode_;
   Timer& emailWaitTimer_;
-  Timer& masterEmailTimer_;
+  Timer& dailyEmailTimer_;
 };
 
 }  // namespace vigilor

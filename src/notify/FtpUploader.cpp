@@ -21,8 +21,8 @@ FtpUploader::FtpUploader(const Settings& settings, RunState& state, Ui& ui, FtpC
       ftpTimer_(ftpTimer),
       motionTimer_(motionTimer),
       graphActive_(std::move(graphActive)) {
-  client_.onConnected = [this] { IdFTP1Connected(); };
-  client_.onDisconnected = [this] { IdFTP1Disconnected(); };
+  client_.onConnected = [this] { onConnected(); };
+  client_.onDisconnected = [this] { onDisconnected(); };
 }
 
 FtpUploader::~FtpUploader() {
@@ -30,18 +30,18 @@ FtpUploader::~FtpUploader() {
   client_.onDisconnected = nullptr;
 }
 
-QString FtpUploader::RemoteName(const Settings& settings) {
-  const QString& local = settings.FtpOverwrite ? settings.SnapFile : settings.LastSaved;
+QString FtpUploader::remoteName(const Settings& settings) {
+  const QString& local = settings.FtpOverwrite ? settings.SnapFile : settings.LastSnapshotPath;
   return settings.FtpDirectory + QFileInfo(local).fileName();
 }
 
 void FtpUploader::motionSnapshotSaved() {
   if (settings_.FtpEnabled && !state_.FtpInhibitActive && !state_.FtpFirstDone) {
-    SendFTP();
+    upload();
   }
 }
 
-void FtpUploader::SendFTP() {
+void FtpUploader::upload() {
   if (client_.busy()) {
     return;
   }
@@ -51,12 +51,12 @@ void FtpUploader::SendFTP() {
   bool uploaded = false;
   bool cancelled = false;
   if (debugMode_.on()) {
-    ui_.showMessage(QStringLiteral("Debug -> FTP Client connect: ") + settings_.LastSaved);
+    ui_.showMessage(QStringLiteral("Debug -> FTP Client connect: ") + settings_.LastSnapshotPath);
     uploaded = true;
   } else {
     const TransferResult result =
         client_.upload({settings_.FtpServer, settings_.FtpUser, settings_.FtpPassword,
-                        settings_.LastSaved, RemoteName(settings_)});
+                        settings_.LastSnapshotPath, remoteName(settings_)});
     uploaded = result.status == TransferStatus::kDone;
     cancelled = result.status == TransferStatus::kCancelled;
   }
@@ -65,7 +65,7 @@ void FtpUploader::SendFTP() {
   }
   if (!uploaded && !cancelled) {
     ui_.showMessage(QStringLiteral("FTP Error - unable to upload image file:") +
-                    settings_.LastSaved);
+                    settings_.LastSnapshotPath);
   }
   // The client has already sent QUIT and closed the connection.
   if (graphActive_()) {
@@ -73,13 +73,13 @@ void FtpUploader::SendFTP() {
   }
 }
 
-void FtpUploader::FTPTimerTimer() {
+void FtpUploader::onInhibitElapsed() {
   ftpTimer_.setEnabled(false);
   state_.FtpInhibitActive = false;
 }
 
-void FtpUploader::IdFTP1Connected() { state_.FtpConnected = true; }
+void FtpUploader::onConnected() { state_.FtpConnected = true; }
 
-void FtpUploader::IdFTP1Disconnected() { state_.FtpConnected = false; }
+void FtpUploader::onDisconnected() { state_.FtpConnected = false; }
 
 }  // namespace vigilor

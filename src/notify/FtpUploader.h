@@ -13,7 +13,7 @@ struct RunState;
 struct Settings;
 
 // Uploads the last saved snapshot by FTP, one connection per upload, and
-// keeps the inhibit period (FTPTimer) and the "1st snapshot only" mark. The
+// keeps the inhibit period (the FTP inhibit timer) and the "1st snapshot only" mark. The
 // motion timer is paused for the upload. The timers belong to the main window.
 class FtpUploader {
  public:
@@ -23,18 +23,18 @@ class FtpUploader {
   ~FtpUploader();
 
   // An upload asked for while one still waits for its server is skipped.
-  void SendFTP();
-  void FTPTimerTimer();
-  void IdFTP1Connected();
-  void IdFTP1Disconnected();
+  void upload();
+  void onInhibitElapsed();
+  void onConnected();
+  void onDisconnected();
   // After a motion snapshot is saved.
   void motionSnapshotSaved();
   // The program closes: an upload that waits for its server ends now.
   void shutDown() { client_.shutDown(); }
 
   // FtpDirectory followed directly by the file name of SnapFile (overwrite)
-  // or of LastSaved.
-  static QString RemoteName(const Settings& settings);
+  // or of the last saved snapshot.
+  static QString remoteName(const Settings& settings);
 
  private:
   const Settings& settings_;

@@ -32,7 +32,7 @@ struct AlarmLaunchTest : test::MainWindowFixture {
   void tick() { tickWith(picture(red)); }
 
   void armAlarm() {
-    form->btnAlarmClick();
+    form->toggleMotionAlarm();
     ASSERT_TRUE(form->runState().AlarmArmed);
   }
   QString script(const QString& name) const {
@@ -89,8 +89,8 @@ TEST_F(AlarmLaunchTest, TheUserSoundEndsBeforeTheTickLaunchesTheProgram) {
   settings.UseUserSound = true;
   settings.SoundFile = dir.path(QStringLiteral("bell.wav"));
   ASSERT_TRUE(SoundCapture::makeTone(settings.SoundFile, 0.4, 660));
-  settings.AppEnabled = true;
-  settings.AppFile = script(QStringLiteral("on motion.sh"));
+  settings.LaunchProgramEnabled = true;
+  settings.LaunchProgramFile = script(QStringLiteral("on motion.sh"));
   armAlarm();
 
   double heardAtLaunch = -1;
@@ -104,48 +104,48 @@ TEST_F(AlarmLaunchTest, TheUserSoundEndsBeforeTheTickLaunchesTheProgram) {
 
 TEST_F(AlarmLaunchTest, TheProgramStartsOnceARunWhateverIsSwitched) {
   Settings& settings = form->settings();
-  settings.AppEnabled = true;
-  settings.AppFile = script(QStringLiteral("alarm; call 'me'.sh"));
+  settings.LaunchProgramEnabled = true;
+  settings.LaunchProgramFile = script(QStringLiteral("alarm; call 'me'.sh"));
   tick();
   EXPECT_TRUE(shell.started.isEmpty()) << "no motion";
   motion();
   motion();
   motion();
-  EXPECT_EQ(shell.started, QStringList{settings.AppFile});
+  EXPECT_EQ(shell.started, QStringList{settings.LaunchProgramFile});
   EXPECT_TRUE(form->runState().AppLaunched);
 
   // Disarming and re-arming, switching detection off and on, another program:
   // none of it allows a second launch in this run.
-  form->btnMotionClick();
+  form->toggleMotionDetection();
   motion();
-  form->btnMotionClick();
-  settings.AppEnabled = false;
+  form->toggleMotionDetection();
+  settings.LaunchProgramEnabled = false;
   motion();
-  settings.AppEnabled = true;
-  settings.AppFile = script(QStringLiteral("other.sh"));
+  settings.LaunchProgramEnabled = true;
+  settings.LaunchProgramFile = script(QStringLiteral("other.sh"));
   motion();
   EXPECT_EQ(shell.started.size(), 1);
 }
 
 TEST_F(AlarmLaunchTest, WithTheProgramDisabledMotionLaunchesNothingUntilEnabled) {
   Settings& settings = form->settings();
-  settings.AppFile = script(QStringLiteral("alarm.sh"));
+  settings.LaunchProgramFile = script(QStringLiteral("alarm.sh"));
   motion();
   EXPECT_TRUE(shell.started.isEmpty());
   EXPECT_FALSE(form->runState().AppLaunched);
-  settings.AppEnabled = true;
+  settings.LaunchProgramEnabled = true;
   motion();
   EXPECT_EQ(shell.started.size(), 1);
 }
 
 TEST_F(AlarmLaunchTest, ADocumentOpensWithItsApplication) {
   Settings& settings = form->settings();
-  settings.AppEnabled = true;
-  settings.AppFile = dir.path(QStringLiteral("what to do.txt"));
-  TempDir::writeBytes(settings.AppFile, "call the neighbours\n");
+  settings.LaunchProgramEnabled = true;
+  settings.LaunchProgramFile = dir.path(QStringLiteral("what to do.txt"));
+  TempDir::writeBytes(settings.LaunchProgramFile, "call the neighbours\n");
   motion();
   EXPECT_TRUE(shell.started.isEmpty());
-  EXPECT_EQ(shell.opened, QStringList{settings.AppFile});
+  EXPECT_EQ(shell.opened, QStringList{settings.LaunchProgramFile});
 }
 
 }  // namespace

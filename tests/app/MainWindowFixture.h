@@ -7,12 +7,12 @@
 #include "FakeUi.h"
 #include "GstSoundPlayer.h"
 #include "LibJpegWriter.h"
+#include "MainWindow.h"
 #include "ManualClock.h"
 #include "MemorySecretStore.h"
 #include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
 #include "SoundCapture.h"
-#include "TForm1.h"
 #include "TempDir.h"
 #include "TestVideoDevices.h"
 
@@ -38,7 +38,7 @@ struct MainWindowFixture : testing::Test {
   OpenDmlAviWriter avi;
   TestVideoDevices devices;
   std::unique_ptr<GstVideoSource> video;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 
   QString executable() const { return dir.path(QStringLiteral("vigilor")); }
   QString iniPath() const { return dir.path(QStringLiteral("vigilor.ini")); }
@@ -46,8 +46,8 @@ struct MainWindowFixture : testing::Test {
 
   void create() {
     video = std::make_unique<GstVideoSource>(devices.devices());
-    form = std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell, sound, jpeg,
-                                                   mail, ftp, avi, executable()});
+    form = std::make_unique<MainWindow>(MainWindowServices{ui, clock, secrets, *video, shell, sound,
+                                                           jpeg, mail, ftp, avi, executable()});
   }
   // Shows the window and lets its show handler run.
   void createAndShow() {
@@ -65,7 +65,7 @@ struct MainWindowFixture : testing::Test {
   }
   void openDevice(const QString& name) {
     form->setSourceItem(deviceIndex(name));
-    form->btnVideoSourceCloseClick();
+    form->openSelectedSource();
   }
   QString picture(const QToolButton* button) const {
     return button->property("picture").toString();
@@ -83,7 +83,7 @@ struct MainWindowFixture : testing::Test {
     ASSERT_TRUE(devices.feed->push(frame));
     QImage grabbed;
     ASSERT_TRUE(waitUntil([&] {
-      return form->GrabFrame(grabbed) && grabbed.pixelColor(0, 0) == frame.pixelColor(0, 0);
+      return form->grabFrame(grabbed) && grabbed.pixelColor(0, 0) == frame.pixelColor(0, 0);
     }));
     clock.advance(250);
   }

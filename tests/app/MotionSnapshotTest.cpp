@@ -25,7 +25,7 @@ struct MotionWindowTest : test::MainWindowFixture {
     ASSERT_TRUE(video->isActive());
   }
 
-  QColor indicator() const { return form->widgets().Shape1->brushColour(); }
+  QColor indicator() const { return form->widgets().motionIndicator->brushColour(); }
   QStringList snapshots() const {
     return QDir(dir.path())
         .entryList({QStringLiteral("*.jpg"), QStringLiteral("door*")}, QDir::Files);
@@ -37,20 +37,20 @@ TEST_F(MotionWindowTest, AChangedPictureFlashesTheIndicatorAndASteadyOneDoesNot)
   EXPECT_EQ(indicator(), kSilver) << "the first tick never reports motion";
   tickWith(picture(10));
   EXPECT_EQ(indicator(), kSilver);
-  tickWith(picture(10 + form->settings().Sensitivity));
+  tickWith(picture(10 + form->settings().ChangeThreshold));
   EXPECT_EQ(indicator(), kRed);
-  EXPECT_TRUE(form->LEDTimer.enabled());
+  EXPECT_TRUE(form->indicatorTimer.enabled());
   clock.advance(100);
   EXPECT_EQ(indicator(), kSilver);
-  EXPECT_FALSE(form->LEDTimer.enabled());
+  EXPECT_FALSE(form->indicatorTimer.enabled());
 }
 
 TEST_F(MotionWindowTest, WithDetectionOffFramesAreStillCompared) {
   tickWith(picture(10));
-  form->btnMotionClick();
+  form->toggleMotionDetection();
   tickWith(picture(200));
   EXPECT_EQ(indicator(), kSilver);
-  form->btnMotionClick();
+  form->toggleMotionDetection();
   tickWith(picture(200));
   EXPECT_EQ(indicator(), kSilver) << "compared with the frame seen while off, not a stale one";
 }
@@ -68,56 +68,56 @@ TEST_F(MotionWindowTest, ANewFrameSizeResumesComparisonOnTheNextTick) {
 }
 
 TEST_F(MotionWindowTest, MotionTakesOneSnapshotAfterTheDelayThenHolds) {
-  form->btnSnapshotClick();
+  form->toggleMotionSnapshots();
   ASSERT_TRUE(form->runState().SnapshotArmed);
   tickWith(picture(10));
   tickWith(picture(200));
-  EXPECT_TRUE(form->BeforeSnapTimer.enabled());
+  EXPECT_TRUE(form->snapshotDelayTimer.enabled());
   clock.advance(50);
   tickWith(picture(10));  // more motion does not postpone the snapshot
   EXPECT_TRUE(snapshots().contains(QStringLiteral("door.jpg")));
-  EXPECT_TRUE(form->runState().SnapHold);
-  EXPECT_FALSE(form->BeforeSnapTimer.enabled());
+  EXPECT_TRUE(form->runState().SnapshotHoldActive);
+  EXPECT_FALSE(form->snapshotDelayTimer.enabled());
 
   QFile::remove(dir.path(QStringLiteral("door.jpg")));
   tickWith(picture(200));
   EXPECT_EQ(indicator(), kRed) << "the hold blocks snapshots, not the rest";
-  EXPECT_FALSE(form->BeforeSnapTimer.enabled());
+  EXPECT_FALSE(form->snapshotDelayTimer.enabled());
   clock.advance(10'000);
-  EXPECT_FALSE(form->runState().SnapHold);
+  EXPECT_FALSE(form->runState().SnapshotHoldActive);
   tickWith(picture(10));
   clock.advance(100);
   EXPECT_TRUE(snapshots().contains(QStringLiteral("door.jpg")));
 }
 
 TEST_F(MotionWindowTest, ZeroDelayAndZeroHoldMeanAtOnceAndNoHold) {
-  form->BeforeSnapTimer.setIntervalMs(0);
-  form->AfterSnapDelayTimer.setIntervalMs(0);
+  form->snapshotDelayTimer.setIntervalMs(0);
+  form->snapshotHoldTimer.setIntervalMs(0);
   form->settings().IncrementSnap = true;
-  form->btnSnapshotClick();
+  form->toggleMotionSnapshots();
   tickWith(picture(10));
   tickWith(picture(200));
   tickWith(picture(10));
   EXPECT_EQ(snapshots(), (QStringList{QStringLiteral("door1.jpg"), QStringLiteral("door2.jpg")}));
-  EXPECT_FALSE(form->runState().SnapHold);
-  EXPECT_EQ(form->widgets().statusPanel0->text(), dir.path(QStringLiteral("door2.jpg")));
+  EXPECT_FALSE(form->runState().SnapshotHoldActive);
+  EXPECT_EQ(form->widgets().statusPath->text(), dir.path(QStringLiteral("door2.jpg")));
 }
 
 TEST_F(MotionWindowTest, AFailedWriteIsReportedAndStartsNoHold) {
   form->settings().SnapFile = dir.path(QStringLiteral("missing-folder/door.jpg"));
-  form->btnSnapshotClick();
+  form->toggleMotionSnapshots();
   tickWith(picture(10));
   tickWith(picture(200));
   clock.advance(100);
   ASSERT_EQ(ui.messages.size(), 1);
   EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("missing-folder/door.jpg")));
-  EXPECT_FALSE(form->runState().SnapHold);
-  EXPECT_EQ(form->settings().LastSaved, form->settings().SnapFile);
+  EXPECT_FALSE(form->runState().SnapshotHoldActive);
+  EXPECT_EQ(form->settings().LastSnapshotPath, form->settings().SnapFile);
 
   tickWith(picture(10));
   clock.advance(100);
   EXPECT_EQ(ui.messages.size(), 2) << "the next motion tries again";
-  EXPECT_TRUE(form->MotionTimer.enabled());
+  EXPECT_TRUE(form->motionTimer.enabled());
 }
 
 // Timers go on ticking inside the box, so continuous motion fails again and
@@ -126,7 +126,7 @@ TEST_F(MotionWindowTest, AFailedWriteIsReportedAndStartsNoHold) {
 TEST_F(MotionWindowTest, RepeatedFailuresShowOneBoxAndSnapshotsResumeOnceTheFolderExists) {
   const QString folder = dir.path(QStringLiteral("missing-folder"));
   form->settings().SnapFile = folder + QStringLiteral("/door.jpg");
-  form->btnSnapshotClick();
+  form->toggleMotionSnapshots();
   int ticksWhileOpen = 0;
   ui.whileMessageShown = [&](const QString&) {
     for (; ticksWhileOpen < 8; ++ticksWhileOpen) {
@@ -139,7 +139,7 @@ TEST_F(MotionWindowTest, RepeatedFailuresShowOneBoxAndSnapshotsResumeOnceTheFold
   clock.advance(100);
   EXPECT_EQ(ticksWhileOpen, 8);
   EXPECT_EQ(ui.messages.size(), 1);
-  EXPECT_TRUE(form->MotionTimer.enabled());
+  EXPECT_TRUE(form->motionTimer.enabled());
 
   ui.whileMessageShown = nullptr;
   ASSERT_TRUE(QDir().mkpath(folder));
@@ -152,11 +152,11 @@ TEST_F(MotionWindowTest, RepeatedFailuresShowOneBoxAndSnapshotsResumeOnceTheFold
 TEST_F(MotionWindowTest, ManualSnapshotsUseTheFileOrTheIncrementButNeverTheDate) {
   tickWith(picture(90));
   form->settings().DateTimeSnap = true;
-  const QString before = form->widgets().statusPanel0->text();
-  form->btnManualSnapClick();
+  const QString before = form->widgets().statusPath->text();
+  form->takeManualSnapshot();
   EXPECT_EQ(snapshots(), QStringList{QStringLiteral("door.jpg")});
-  EXPECT_EQ(form->widgets().statusPanel0->text(), before);
-  EXPECT_TRUE(form->MotionTimer.enabled());
+  EXPECT_EQ(form->widgets().statusPath->text(), before);
+  EXPECT_TRUE(form->motionTimer.enabled());
 
   QImage decoded;
   JpegInfo info;
@@ -168,16 +168,16 @@ TEST_F(MotionWindowTest, ManualSnapshotsUseTheFileOrTheIncrementButNeverTheDate)
 
   form->settings().IncrementSnap = true;
   form->settings().SnapNumber = 6;
-  form->btnManualSnapClick();
+  form->takeManualSnapshot();
   EXPECT_TRUE(snapshots().contains(QStringLiteral("door7.jpg")));
-  EXPECT_EQ(form->settings().LastSaved, dir.path(QStringLiteral("door7.jpg")));
-  EXPECT_EQ(form->widgets().statusPanel0->text(), dir.path(QStringLiteral("door7.jpg")));
+  EXPECT_EQ(form->settings().LastSnapshotPath, dir.path(QStringLiteral("door7.jpg")));
+  EXPECT_EQ(form->widgets().statusPath->text(), dir.path(QStringLiteral("door7.jpg")));
 }
 
 TEST_F(MotionWindowTest, ManualSnapshotWithoutASourceDoesNothing) {
   form->setSourceItem(-1);
-  form->btnVideoSourceCloseClick();
-  form->btnManualSnapClick();
+  form->openSelectedSource();
+  form->takeManualSnapshot();
   EXPECT_TRUE(snapshots().isEmpty());
   EXPECT_TRUE(ui.messages.isEmpty());
 }
@@ -191,7 +191,7 @@ TEST_F(LiveCameraTest, TheMovingBallIsMotionAndTheStillPictureIsNot) {
     for (int i = 0; i < ticks; ++i) {
       test::runEventsFor(60);
       clock.advance(250);
-      if (form->widgets().Shape1->brushColour() == kRed) {
+      if (form->widgets().motionIndicator->brushColour() == kRed) {
         return true;
       }
     }
@@ -199,11 +199,11 @@ TEST_F(LiveCameraTest, TheMovingBallIsMotionAndTheStillPictureIsNot) {
   };
   openDevice(TestVideoDevices::stillName());
   QImage frame;
-  ASSERT_TRUE(test::waitUntil([&] { return form->GrabFrame(frame); }));
+  ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(frame); }));
   EXPECT_FALSE(flashesWithin(8));
 
   openDevice(TestVideoDevices::movingName());
-  ASSERT_TRUE(test::waitUntil([&] { return form->GrabFrame(frame); }));
+  ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(frame); }));
   EXPECT_TRUE(flashesWithin(20));
 }
 

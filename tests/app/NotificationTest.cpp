@@ -33,8 +33,8 @@ struct NotificationWindowTest : test::MainWindowFixture {
     s.FtpServer = QStringLiteral("127.0.0.1:1");
   }
   void arm() {
-    form->btnSnapshotClick();
-    form->btnEmailClick();
+    form->toggleMotionSnapshots();
+    form->toggleMotionEmail();
     ASSERT_TRUE(form->runState().EmailArmed) << ui.texts().join(QLatin1Char('|')).toStdString();
   }
   void tickWith(int red) {
@@ -47,7 +47,7 @@ struct NotificationWindowTest : test::MainWindowFixture {
       tickWith(10);  // the first tick only takes a reference
     }
     tickWith(lastRed_ == 10 ? 200 : 10);
-    ASSERT_TRUE(form->BeforeSnapTimer.enabled());
+    ASSERT_TRUE(form->snapshotDelayTimer.enabled());
     clock.advance(100);
   }
 
@@ -74,9 +74,9 @@ TEST_F(NotificationWindowTest, AMotionSnapshotIsMailedAndUploadedAsSaved) {
   arm();
   motionSnapshot();
 
-  const QString name = QFileInfo(s.LastSaved).fileName();
+  const QString name = QFileInfo(s.LastSnapshotPath).fileName();
   EXPECT_TRUE(name.contains(QLatin1Char('#')) && name.contains(QLatin1Char('@')));
-  const QByteArray saved = TempDir::readBytes(s.LastSaved);
+  const QByteArray saved = TempDir::readBytes(s.LastSnapshotPath);
   ASSERT_FALSE(saved.isEmpty());
   EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
   ASSERT_EQ(smtp.messageCount(), 1);
@@ -95,7 +95,7 @@ TEST_F(NotificationWindowTest, AMotionSnapshotIsMailedAndUploadedAsSaved) {
   EXPECT_TRUE(state.EmailWaitActive);
   EXPECT_TRUE(state.FtpFirstDone);
   EXPECT_TRUE(state.FtpInhibitActive);
-  EXPECT_TRUE(form->MotionTimer.enabled()) << "restarted after the upload";
+  EXPECT_TRUE(form->motionTimer.enabled()) << "restarted after the upload";
 
   // The next snapshot after the hold: first-only e-mail and FTP are done.
   clock.advance(10'000);
@@ -109,12 +109,12 @@ TEST_F(NotificationWindowTest, TimersRunDuringAStalledUploadAndClosingEndsIt) {
   Settings& s = form->settings();
   s.FtpEnabled = true;
   s.FtpServer = stalled.address();
-  form->btnSnapshotClick();
+  form->toggleMotionSnapshots();
   bool motionDuring = true;
   bool connectedDuring = false;
   bool inhibitEndedDuring = false;
   QTimer::singleShot(300, [&] {
-    motionDuring = form->MotionTimer.enabled();
+    motionDuring = form->motionTimer.enabled();
     connectedDuring = form->runState().FtpConnected;
     clock.advance(5000);
     inhibitEndedDuring = !form->runState().FtpInhibitActive;
@@ -126,7 +126,7 @@ TEST_F(NotificationWindowTest, TimersRunDuringAStalledUploadAndClosingEndsIt) {
   EXPECT_LT(elapsed.elapsed(), 3000) << "closing does not wait for the server";
   EXPECT_FALSE(motionDuring) << "no motion tick while the upload runs";
   EXPECT_TRUE(connectedDuring);
-  EXPECT_TRUE(inhibitEndedDuring) << "FTPTimer ticked in the middle of the upload";
+  EXPECT_TRUE(inhibitEndedDuring) << "ftpInhibitTimer ticked in the middle of the upload";
   EXPECT_FALSE(form->runState().FtpFirstDone);
   EXPECT_TRUE(ui.texts().isEmpty()) << "a closing program reports no failure";
 }
@@ -145,7 +145,7 @@ TEST_F(NotificationWindowTest, TimersRunDuringAStalledSendAndNothingFollowsTheCl
   bool holdEndedDuring = false;
   QTimer::singleShot(300, [&] {
     clock.advance(10'000);  // motion ticks and the end of the hold, all inside the send
-    holdEndedDuring = !form->runState().SnapHold;
+    holdEndedDuring = !form->runState().SnapshotHoldActive;
     form->close();
   });
   motionSnapshot();
@@ -160,15 +160,15 @@ TEST_F(NotificationWindowTest, TimersRunDuringAStalledSendAndNothingFollowsTheCl
 
 TEST_F(NotificationWindowTest, AnUploadWithoutASourceLeavesTheMotionTimerStopped) {
   form->settings().DebugMode = true;
-  form->settings().LastSaved = dir.path(QStringLiteral("door.jpg"));
-  form->SendFTP();
-  EXPECT_TRUE(form->MotionTimer.enabled());
-  form->btnVideoSourceCloseClick();  // no device chosen: the source closes
+  form->settings().LastSnapshotPath = dir.path(QStringLiteral("door.jpg"));
+  form->uploadSnapshot();
+  EXPECT_TRUE(form->motionTimer.enabled());
+  form->openSelectedSource();  // no device chosen: the source closes
   form->setSourceItem(-1);
-  form->btnVideoSourceCloseClick();
+  form->openSelectedSource();
   ASSERT_FALSE(video->isActive());
-  form->SendFTP();
-  EXPECT_FALSE(form->MotionTimer.enabled());
+  form->uploadSnapshot();
+  EXPECT_FALSE(form->motionTimer.enabled());
   EXPECT_EQ(ui.texts(), QStringList(2, QStringLiteral("Debug -> FTP Client connect: ") +
                                            dir.path(QStringLiteral("door.jpg"))));
 }

@@ -23,10 +23,10 @@ TEST_F(ScreenshotTest, MainWindowWithTheTestPicture) {
   createAndShow();
   openDevice(TestVideoDevices::movingName());
   ASSERT_TRUE(video->isActive());
-  form->btnMotionClick();
-  form->btnMotionClick();
+  form->toggleMotionDetection();
+  form->toggleMotionDetection();
   QImage frame;
-  ASSERT_TRUE(test::waitUntil([&] { return form->GrabFrame(frame); }));
+  ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(frame); }));
   test::runEventsFor(500);
 
   const QPixmap shot = form->screen()->grabWindow(form->winId());
@@ -36,7 +36,7 @@ TEST_F(ScreenshotTest, MainWindowWithTheTestPicture) {
   ASSERT_TRUE(shot.save(file));
 
   // The preview area shows the picture (a ball on black), not an empty window.
-  const QWidget* preview = form->widgets().VideoWindow1;
+  const QWidget* preview = form->widgets().preview;
   const QRect area(preview->mapTo(form.get(), QPoint(0, 0)), preview->size());
   const QImage image = shot.toImage();
   int lit = 0;

@@ -19,27 +19,27 @@ TEST_F(MainWindowFixture, FirstStartWithoutASettingsFile) {
 
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Vigilor"));
   EXPECT_TRUE(settings.MotionEnabled);
-  EXPECT_EQ(picture(w.btnMotion), QStringLiteral("motion"));
-  EXPECT_EQ(w.btnMotion->toolTip(), QStringLiteral("Disable motion detection"));
+  EXPECT_EQ(picture(w.motionButton), QStringLiteral("motion"));
+  EXPECT_EQ(w.motionButton->toolTip(), QStringLiteral("Disable motion detection"));
   EXPECT_FALSE(state.SnapshotArmed || state.EmailArmed || state.AlarmArmed || state.VideoArmed);
-  EXPECT_EQ(w.btnSnapshot->toolTip(), QStringLiteral("Enable motion snapshot"));
+  EXPECT_EQ(w.snapshotButton->toolTip(), QStringLiteral("Enable motion snapshot"));
   EXPECT_EQ(settings.SnapFile, dir.path(QStringLiteral("untitled.jpg")));
-  EXPECT_EQ(w.statusPanel0->text(), StatusPathText(settings.SnapFile));
-  EXPECT_EQ(form->FramesTimer.intervalMs(), 60u);
-  EXPECT_EQ(form->BeforeSnapTimer.intervalMs(), 100u);
-  EXPECT_EQ(form->AfterSnapDelayTimer.intervalMs(), 10'000u);
-  EXPECT_EQ(form->EmailWaitTimer.intervalMs(), 300'000u);
-  EXPECT_EQ(form->FTPTimer.intervalMs(), 5'000u);
-  EXPECT_TRUE(form->MasterEmailTimer.enabled());
-  EXPECT_FALSE(form->MotionTimer.enabled());
+  EXPECT_EQ(w.statusPath->text(), StatusPathText(settings.SnapFile));
+  EXPECT_EQ(form->frameTimer.intervalMs(), 60u);
+  EXPECT_EQ(form->snapshotDelayTimer.intervalMs(), 100u);
+  EXPECT_EQ(form->snapshotHoldTimer.intervalMs(), 10'000u);
+  EXPECT_EQ(form->emailWaitTimer.intervalMs(), 300'000u);
+  EXPECT_EQ(form->ftpInhibitTimer.intervalMs(), 5'000u);
+  EXPECT_TRUE(form->dailyEmailTimer.enabled());
+  EXPECT_FALSE(form->motionTimer.enabled());
   EXPECT_FALSE(video->isActive()) << "nothing opens without the auto-open box";
-  EXPECT_FALSE(w.Panel4->isVisible());
-  EXPECT_FALSE(w.Panel7->isVisible());
+  EXPECT_FALSE(w.sourcePanel->isVisible());
+  EXPECT_FALSE(w.frameCounter->isVisible());
   EXPECT_TRUE(ui.messages.isEmpty());
 
   QStringList listed;
-  for (int i = 0; i < w.ListBox1->count(); ++i) {
-    listed << w.ListBox1->item(i)->text();
+  for (int i = 0; i < w.sourceList->count(); ++i) {
+    listed << w.sourceList->item(i)->text();
   }
   EXPECT_EQ(listed, video->deviceNames());
   EXPECT_TRUE(listed.contains(test::TestVideoDevices::movingName()));
@@ -72,10 +72,10 @@ TEST_F(MainWindowFixture, FrameTimerAndOtherIntervalsFromTheFile) {
     writeIni(QByteArray("[Video]\nFps=") + c.fps +
              "\n[Motion]\nBeforeSnapDelayTime=-5\nAfterSnap=99999999\n[FTP]\nInhibit=-3\n");
     create();
-    EXPECT_EQ(form->FramesTimer.intervalMs(), c.periodMs) << "Fps " << c.fps;
-    EXPECT_EQ(form->BeforeSnapTimer.intervalMs(), 0u);
-    EXPECT_EQ(form->AfterSnapDelayTimer.intervalMs(), 4'294'967'295u);
-    EXPECT_EQ(form->FTPTimer.intervalMs(), 0u);
+    EXPECT_EQ(form->frameTimer.intervalMs(), c.periodMs) << "Fps " << c.fps;
+    EXPECT_EQ(form->snapshotDelayTimer.intervalMs(), 0u);
+    EXPECT_EQ(form->snapshotHoldTimer.intervalMs(), 4'294'967'295u);
+    EXPECT_EQ(form->ftpInhibitTimer.intervalMs(), 0u);
     form.reset();
   }
 }
@@ -83,8 +83,8 @@ TEST_F(MainWindowFixture, FrameTimerAndOtherIntervalsFromTheFile) {
 TEST_F(MainWindowFixture, DebugModeShowsTheFrameCounterAndTheEmailHint) {
   writeIni("[Extras]\nDebug=1\n[Email]\nBody=Hello%!%World\n");
   createAndShow();
-  EXPECT_TRUE(form->widgets().Panel7->isVisible());
-  EXPECT_EQ(form->widgets().btnEmail->toolTip(), QStringLiteral("Debug mode in operation."));
+  EXPECT_TRUE(form->widgets().frameCounter->isVisible());
+  EXPECT_EQ(form->widgets().emailButton->toolTip(), QStringLiteral("Debug mode in operation."));
   EXPECT_EQ(form->settings().EmailBody, QStringLiteral("Hello\r\nWorld"));
 }
 
@@ -134,11 +134,11 @@ TEST_F(MainWindowFixture, HelpFileIsWrittenOpenedReusedAndRemovedAtClose) {
   ASSERT_TRUE(QFile::exists(help));
   EXPECT_TRUE(test::TempDir::readBytes(help).contains("<html"));
 
-  form->Help2Click();
+  form->openManual();
   EXPECT_EQ(shell.opened, QStringList{help});
 
   QFile::remove(help);  // as another copy of the program does when it closes
-  form->Help2Click();
+  form->openManual();
   ASSERT_EQ(ui.messages.size(), 1);
   EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral(
       "The help file cannot be located. Please shut down Vigilor and restart.\n\n")));
@@ -184,7 +184,7 @@ TEST_F(MainWindowFixture, CloseSavesEveryKeyEvenWhenAMessageIsOpen) {
   form->settings().SnapNumber = 12;
   form->setSourceItem(deviceIndex(test::TestVideoDevices::stillName()));
   form->setSourceAuto(true);
-  form->Exit1Click();
+  form->exitProgram();
   const QByteArray saved = test::TempDir::readBytes(iniPath());
   EXPECT_EQ(saved.count('='), 70);
   EXPECT_TRUE(saved.contains("SnapNumber=12\n"));
@@ -197,10 +197,10 @@ TEST_F(MainWindowFixture, AReadOnlyProgramFolderGivesTheMessagesAndNoCrash) {
   // A path under a plain file cannot be written, whoever runs the tests.
   test::TempDir::writeBytes(dir.path(QStringLiteral("folder")), "not a folder");
   video = std::make_unique<GstVideoSource>(devices.devices());
-  form = std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell, sound, jpeg,
-                                                 mail, ftp, avi,
-                                                 dir.path(QStringLiteral("folder/vigilor"))});
-  form->Help2Click();
+  form = std::make_unique<MainWindow>(
+      MainWindowServices{ui, clock, secrets, *video, shell, sound, jpeg, mail, ftp, avi,
+                         dir.path(QStringLiteral("folder/vigilor"))});
+  form->openManual();
   form->close();
   ASSERT_EQ(ui.messages.size(), 2);
   EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("The help file cannot be located.")));

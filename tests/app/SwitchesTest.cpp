@@ -12,32 +12,32 @@ const QString kNeedSource = QStringLiteral("A video source needs to be selected.
 
 TEST_F(MainWindowFixture, WithoutASourceSnapshotAndEmailRefuseButMotionAndAlarmWork) {
   createAndShow();
-  form->btnSnapshotClick();
-  form->btnEmailClick();
+  form->toggleMotionSnapshots();
+  form->toggleMotionEmail();
   EXPECT_EQ(ui.texts(), (QStringList{kNeedSource, kNeedSource}));
   EXPECT_FALSE(form->runState().SnapshotArmed);
-  EXPECT_EQ(picture(form->widgets().btnSnapshot), QString()) << "never switched";
+  EXPECT_EQ(picture(form->widgets().snapshotButton), QString()) << "never switched";
 
-  form->btnMotionClick();
+  form->toggleMotionDetection();
   EXPECT_FALSE(form->settings().MotionEnabled);
-  EXPECT_EQ(picture(form->widgets().btnMotion), QStringLiteral("motionoff"));
-  EXPECT_EQ(form->widgets().btnMotion->toolTip(), QStringLiteral("Enable motion detection"));
-  form->btnMotionClick();
+  EXPECT_EQ(picture(form->widgets().motionButton), QStringLiteral("motionoff"));
+  EXPECT_EQ(form->widgets().motionButton->toolTip(), QStringLiteral("Enable motion detection"));
+  form->toggleMotionDetection();
   EXPECT_TRUE(form->settings().MotionEnabled);
 
   ui.messages.clear();
-  form->btnAlarmClick();
+  form->toggleMotionAlarm();
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Select an alarm sound on the \"Extras\" Tab")});
   EXPECT_FALSE(form->runState().AlarmArmed);
   form->settings().UseSiren = true;
-  form->btnAlarmClick();
+  form->toggleMotionAlarm();
   EXPECT_TRUE(form->runState().AlarmArmed);
-  EXPECT_EQ(picture(form->widgets().btnAlarm), QStringLiteral("alarm"));
-  EXPECT_EQ(form->widgets().btnAlarm->toolTip(), QStringLiteral("Disable motion alarm"));
+  EXPECT_EQ(picture(form->widgets().alarmButton), QStringLiteral("alarm"));
+  EXPECT_EQ(form->widgets().alarmButton->toolTip(), QStringLiteral("Disable motion alarm"));
   form->settings().UseSiren = false;
-  form->btnAlarmClick();  // an armed alarm can always be switched off
+  form->toggleMotionAlarm();  // an armed alarm can always be switched off
   EXPECT_FALSE(form->runState().AlarmArmed);
-  EXPECT_EQ(picture(form->widgets().btnAlarm), QStringLiteral("alarmoff"));
+  EXPECT_EQ(picture(form->widgets().alarmButton), QStringLiteral("alarmoff"));
 }
 
 TEST_F(MainWindowFixture, EmailNeedsSnapshotsAndCompleteSettings) {
@@ -45,14 +45,14 @@ TEST_F(MainWindowFixture, EmailNeedsSnapshotsAndCompleteSettings) {
   openDevice(TestVideoDevices::stillName());
   ASSERT_TRUE(video->isActive());
 
-  form->btnEmailClick();
+  form->toggleMotionEmail();
   EXPECT_EQ(ui.texts().last(),
             QStringLiteral("Enable \"Snapshot capture\" before enabling e-mails."));
 
-  form->btnSnapshotClick();
+  form->toggleMotionSnapshots();
   ASSERT_TRUE(form->runState().SnapshotArmed);
-  EXPECT_EQ(picture(form->widgets().btnSnapshot), QStringLiteral("snapshot"));
-  EXPECT_EQ(form->widgets().btnSnapshot->toolTip(), QStringLiteral("Disable motion snapshot"));
+  EXPECT_EQ(picture(form->widgets().snapshotButton), QStringLiteral("snapshot"));
+  EXPECT_EQ(form->widgets().snapshotButton->toolTip(), QStringLiteral("Disable motion snapshot"));
 
   // Only the last failing check is reported.
   const struct {
@@ -75,7 +75,7 @@ TEST_F(MainWindowFixture, EmailNeedsSnapshotsAndCompleteSettings) {
     s.EmailLogin = c.login;
     s.EmailUser = QLatin1String(c.user);
     s.EmailPassword = QLatin1String(c.password);
-    form->btnEmailClick();
+    form->toggleMotionEmail();
     EXPECT_EQ(ui.texts().last(), QLatin1String(c.message));
     EXPECT_FALSE(form->runState().EmailArmed);
   }
@@ -83,17 +83,17 @@ TEST_F(MainWindowFixture, EmailNeedsSnapshotsAndCompleteSettings) {
   form->settings().EmailUser = QStringLiteral("me");
   form->settings().EmailPassword = QStringLiteral("pw");
   const qsizetype shown = ui.messages.size();
-  form->btnEmailClick();
+  form->toggleMotionEmail();
   EXPECT_EQ(ui.messages.size(), shown);
   EXPECT_TRUE(form->runState().EmailArmed);
-  EXPECT_EQ(picture(form->widgets().btnEmail), QStringLiteral("email"));
-  EXPECT_EQ(form->widgets().btnEmail->toolTip(), QStringLiteral("Disable motion e-mail"));
+  EXPECT_EQ(picture(form->widgets().emailButton), QStringLiteral("email"));
+  EXPECT_EQ(form->widgets().emailButton->toolTip(), QStringLiteral("Disable motion e-mail"));
 
-  form->btnSnapshotClick();  // disarming snapshots leaves e-mail armed
+  form->toggleMotionSnapshots();  // disarming snapshots leaves e-mail armed
   EXPECT_TRUE(form->runState().EmailArmed);
-  form->btnEmailClick();
+  form->toggleMotionEmail();
   EXPECT_FALSE(form->runState().EmailArmed);
-  EXPECT_EQ(form->widgets().btnEmail->toolTip(), QStringLiteral("Enable motion e-mail"));
+  EXPECT_EQ(form->widgets().emailButton->toolTip(), QStringLiteral("Enable motion e-mail"));
 }
 
 TEST_F(MainWindowFixture, ArmingSnapshotsWithoutAFileAsksForOne) {
@@ -101,7 +101,7 @@ TEST_F(MainWindowFixture, ArmingSnapshotsWithoutAFileAsksForOne) {
   openDevice(TestVideoDevices::stillName());
   form->settings().SnapFile.clear();
   ui.fileAnswers.push_back(dir.path(QStringLiteral("door.jpg")));
-  form->btnSnapshotClick();
+  form->toggleMotionSnapshots();
   ASSERT_EQ(ui.fileDialogs.size(), 1);
   EXPECT_EQ(ui.fileDialogs[0].filter, QStringLiteral("JPEG (*.jpg)|*.jpg"));
   EXPECT_EQ(ui.fileDialogs[0].defaultExtension, QStringLiteral(".jpg"));
@@ -111,13 +111,13 @@ TEST_F(MainWindowFixture, ArmingSnapshotsWithoutAFileAsksForOne) {
 
 TEST_F(MainWindowFixture, OtherWindowsArePlacedBesideTheMainWindow) {
   createAndShow();
-  TForm4 images(form->settings(), ui);
+  ImageBrowser images(form->settings(), ui);
   GstMediaPlayer player;
-  TForm5 videos(form->settings(), ui, player);
-  form->setOtherWindows(nullptr, nullptr, &images, &videos);
+  VideoBrowser videos(form->settings(), ui, player);
+  form->setCompanionWindows(nullptr, nullptr, &images, &videos);
   form->move(100, 80);
-  form->mnuBrowseClick();
-  form->BrowseVideos1Click();
+  form->showImageBrowser();
+  form->showVideoBrowser();
   EXPECT_TRUE(images.isVisible());
   EXPECT_EQ(images.pos(), form->pos() + QPoint(20, 40));
   EXPECT_EQ(videos.pos(), form->pos() + QPoint(20, 40));

@@ -40,7 +40,7 @@ struct VideoRecordingTest : test::MainWindowFixture {
     ASSERT_TRUE(devices.feed->push(frame));
     QImage grabbed;
     ASSERT_TRUE(test::waitUntil([&] {
-      return form->GrabFrame(grabbed) && grabbed.size() == frame.size() &&
+      return form->grabFrame(grabbed) && grabbed.size() == frame.size() &&
              test::FrameNumber(grabbed) == static_cast<int>(n);
     }));
   }
@@ -52,7 +52,7 @@ struct VideoRecordingTest : test::MainWindowFixture {
     }
   }
   const RunState& state() const { return form->runState(); }
-  QString statusLength() const { return form->widgets().statusPanel1->text(); }
+  QString statusLength() const { return form->widgets().statusRecordedLength->text(); }
   QStringList filesInDir() const {
     return QDir(dir.path())
         .entryList({QStringLiteral("*.avi"), QStringLiteral("*.tmp")}, QDir::Files);
@@ -73,43 +73,43 @@ struct VideoRecordingTest : test::MainWindowFixture {
 };
 
 TEST_F(VideoRecordingTest, MotionVideoWritesWhileThereIsMotionAndForTheDelayAfter) {
-  form->btnVideoClick();
+  form->toggleMotionVideo();
   ASSERT_TRUE(state().VideoArmed);
-  EXPECT_TRUE(state().AviOpen);
-  EXPECT_EQ(picture(form->widgets().btnVideo), QStringLiteral("video"));
-  EXPECT_EQ(form->widgets().btnVideo->toolTip(), QStringLiteral("Disable motion video"));
+  EXPECT_TRUE(state().RecordingFileOpen);
+  EXPECT_EQ(picture(form->widgets().videoButton), QStringLiteral("video"));
+  EXPECT_EQ(form->widgets().videoButton->toolTip(), QStringLiteral("Disable motion video"));
   EXPECT_EQ(statusLength(), QStringLiteral("00:00:00  "));
-  EXPECT_EQ(form->FramesTimer.intervalMs(), 60U);
+  EXPECT_EQ(form->frameTimer.intervalMs(), 60U);
   EXPECT_TRUE(QFile::exists(videoFile));
 
-  // The arming countdown of VideoDelay milliseconds ends before the first
+  // The arming countdown of VideoTailSeconds milliseconds ends before the first
   // frame is due: nothing is written until motion.
   clock.advance(1000);
-  EXPECT_EQ(state().FramesWritten, 1U);
-  EXPECT_FALSE(form->FramesTimer.enabled());
+  EXPECT_EQ(state().NextFramePosition, 1U);
+  EXPECT_FALSE(form->frameTimer.enabled());
 
   // Motion: a new picture on a motion tick starts the frames.
   show(9);
   clock.advance(250);
-  ASSERT_TRUE(form->FramesTimer.enabled());
-  EXPECT_EQ(form->VideoTimer.intervalMs(), 10'000U);
-  const std::uint32_t before = state().FramesWritten;
+  ASSERT_TRUE(form->frameTimer.enabled());
+  EXPECT_EQ(form->videoTailTimer.intervalMs(), 10'000U);
+  const std::uint32_t before = state().NextFramePosition;
   record(10, 27);
-  EXPECT_GE(state().FramesWritten, before + 18);
-  EXPECT_EQ(form->widgets().Panel7->text(), QString::number(state().FramesWritten));
+  EXPECT_GE(state().NextFramePosition, before + 18);
+  EXPECT_EQ(form->widgets().frameCounter->text(), QString::number(state().NextFramePosition));
 
   // Ten seconds after the last change the frames stop.
   clock.advance(10'500);
-  EXPECT_FALSE(form->FramesTimer.enabled());
-  const std::uint32_t written = state().FramesWritten;
+  EXPECT_FALSE(form->frameTimer.enabled());
+  const std::uint32_t written = state().NextFramePosition;
   clock.advance(1000);
-  EXPECT_EQ(state().FramesWritten, written);
+  EXPECT_EQ(state().NextFramePosition, written);
   EXPECT_EQ(statusLength(),
             QStringLiteral("00:00:%1  ").arg(written / 15, 2, 10, QLatin1Char('0')));
 
-  form->btnVideoClick();
+  form->toggleMotionVideo();
   EXPECT_FALSE(state().VideoArmed);
-  EXPECT_EQ(picture(form->widgets().btnVideo), QStringLiteral("videooff"));
+  EXPECT_EQ(picture(form->widgets().videoButton), QStringLiteral("videooff"));
   const test::FfprobeStream probe = test::Ffprobe(videoFile);
   EXPECT_EQ(probe.readFrames, static_cast<int>(written - 1));
   EXPECT_EQ(probe.codecName, QStringLiteral("rawvideo"));
@@ -120,10 +120,10 @@ TEST_F(VideoRecordingTest, MotionVideoWritesWhileThereIsMotionAndForTheDelayAfte
 }
 
 TEST_F(VideoRecordingTest, DisarmingBeforeAnyFrameDeletesTheNewFile) {
-  form->btnVideoClick();
+  form->toggleMotionVideo();
   ASSERT_TRUE(QFile::exists(videoFile));
   clock.advance(500);
-  form->btnVideoClick();
+  form->toggleMotionVideo();
   EXPECT_FALSE(QFile::exists(videoFile));
   EXPECT_TRUE(filesInDir().isEmpty());
 }
@@ -131,7 +131,7 @@ TEST_F(VideoRecordingTest, DisarmingBeforeAnyFrameDeletesTheNewFile) {
 TEST_F(VideoRecordingTest, ReplacingAnExistingFileAsksFirstAndKeepsItAsideUntilBuilt) {
   test::TempDir::writeBytes(videoFile, "old recording");
   ui.answers = {MessageAnswer::Yes};
-  form->btnVideoClick();
+  form->toggleMotionVideo();
   EXPECT_EQ(ui.beeps, 1);
   ASSERT_EQ(ui.messages.size(), 1);
   EXPECT_EQ(ui.messages[0].text,
@@ -147,13 +147,13 @@ TEST_F(VideoRecordingTest, ReplacingAnExistingFileAsksFirstAndKeepsItAsideUntilB
 TEST_F(VideoRecordingTest, AnsweringNoAndCancellingTheSaveDialogChangesNothing) {
   test::TempDir::writeBytes(videoFile, "old recording");
   ui.answers = {MessageAnswer::No};
-  form->btnVideoClick();
+  form->toggleMotionVideo();
   ASSERT_EQ(ui.fileDialogs.size(), 1);
   EXPECT_EQ(ui.fileDialogs[0].initialDir, dir.path());
   EXPECT_EQ(ui.fileDialogs[0].filter, QStringLiteral("AVI Files (*.avi)|*.avi"));
   EXPECT_EQ(ui.fileDialogs[0].defaultExtension, QStringLiteral(".avi"));
   EXPECT_FALSE(state().VideoArmed);
-  EXPECT_FALSE(state().AviOpen);
+  EXPECT_FALSE(state().RecordingFileOpen);
   EXPECT_EQ(filesInDir(), QStringList{QStringLiteral("untitled.avi")});
   EXPECT_EQ(test::TempDir::readBytes(videoFile), QByteArray("old recording"));
 
@@ -162,7 +162,7 @@ TEST_F(VideoRecordingTest, AnsweringNoAndCancellingTheSaveDialogChangesNothing) 
   ui.fileDialogs.clear();
   const QString other = dir.path(QStringLiteral("garden.avi"));
   ui.fileAnswers = {other};
-  form->btnVideoClick();
+  form->toggleMotionVideo();
   EXPECT_TRUE(state().VideoArmed);
   EXPECT_EQ(form->settings().VideoFile, other);
   EXPECT_TRUE(QFile::exists(other));
@@ -174,23 +174,23 @@ TEST_F(VideoRecordingTest, CancelledCompressionPutsTheOldFileBackWithoutAMessage
   test::TempDir::writeBytes(videoFile, "old recording");
   ui.answers = {MessageAnswer::Yes};
   ui.compressionAnswers = {std::nullopt};
-  form->btnVideoClick();
+  form->toggleMotionVideo();
   EXPECT_EQ(ui.compressionDialogs.size(), 1);
   EXPECT_EQ(ui.compressionDialogs[0], CompressionChoice{}) << "each file starts from full frames";
   EXPECT_EQ(ui.messages.size(), 1) << "only the replace question";
   EXPECT_FALSE(state().VideoArmed);
-  EXPECT_FALSE(state().AviOpen);
-  EXPECT_FALSE(form->FramesTimer.enabled());
-  EXPECT_EQ(picture(form->widgets().btnVideo), QStringLiteral("videooff"));
+  EXPECT_FALSE(state().RecordingFileOpen);
+  EXPECT_FALSE(form->frameTimer.enabled());
+  EXPECT_EQ(picture(form->widgets().videoButton), QStringLiteral("videooff"));
   EXPECT_EQ(filesInDir(), QStringList{QStringLiteral("untitled.avi")});
   EXPECT_EQ(test::TempDir::readBytes(videoFile), QByteArray("old recording"));
 
   // The same for manual video.
   ui.answers = {MessageAnswer::Yes};
   ui.compressionAnswers = {std::nullopt};
-  form->btnManualVideoClick();
+  form->toggleManualVideo();
   EXPECT_FALSE(state().ManualRecording);
-  EXPECT_EQ(form->widgets().btnManualVideo->text(), QStringLiteral("Video"));
+  EXPECT_EQ(form->widgets().manualVideoButton->text(), QStringLiteral("Video"));
   EXPECT_EQ(test::TempDir::readBytes(videoFile), QByteArray("old recording"));
   EXPECT_EQ(filesInDir(), QStringList{QStringLiteral("untitled.avi")});
 }
@@ -202,7 +202,7 @@ TEST_F(VideoRecordingTest, ATakenBackupNameCostsNoFile) {
   form->settings().VideoCompression = true;
   ui.answers = {MessageAnswer::Yes};
   ui.compressionAnswers = {std::nullopt};
-  form->btnVideoClick();
+  form->toggleMotionVideo();
   EXPECT_EQ(test::TempDir::readBytes(videoFile), QByteArray("old recording"));
   EXPECT_EQ(test::TempDir::readBytes(usersTmp), QByteArray("the user's own file"));
   EXPECT_EQ(filesInDir(),
@@ -212,48 +212,48 @@ TEST_F(VideoRecordingTest, ATakenBackupNameCostsNoFile) {
 TEST_F(VideoRecordingTest, MotionJpegChosenInTheDialogIsWhatTheFileHolds) {
   form->settings().VideoCompression = true;
   ui.compressionAnswers = {CompressionChoice{VideoCodec::kMotionJpeg, 80}};
-  form->btnManualVideoClick();
+  form->toggleManualVideo();
   ASSERT_TRUE(state().ManualRecording);
   record(2, 8);
-  form->btnManualVideoClick();
+  form->toggleManualVideo();
   EXPECT_EQ(test::Ffprobe(videoFile).codecName, QStringLiteral("mjpeg"));
   EXPECT_EQ(framesIn(videoFile), range(2, 8));
 }
 
 TEST_F(VideoRecordingTest, ManualVideoRecordsPausesAndStops) {
   const MainWindowUi& w = form->widgets();
-  form->btnManualVideoClick();
+  form->toggleManualVideo();
   ASSERT_TRUE(state().ManualRecording);
-  EXPECT_EQ(w.btnManualVideo->text(), QStringLiteral("Stop"));
-  EXPECT_TRUE(w.Label2->isVisibleTo(form.get()));
-  EXPECT_EQ(w.Label2->text(), QStringLiteral("RECORDING"));
-  EXPECT_TRUE(form->FramesTimer.enabled());
+  EXPECT_EQ(w.manualVideoButton->text(), QStringLiteral("Stop"));
+  EXPECT_TRUE(w.recordingLabel->isVisibleTo(form.get()));
+  EXPECT_EQ(w.recordingLabel->text(), QStringLiteral("RECORDING"));
+  EXPECT_TRUE(form->frameTimer.enabled());
   EXPECT_EQ(statusLength(), QStringLiteral("00:00:00  "));
   record(2, 20);
-  EXPECT_EQ(state().FramesWritten, 20U);
+  EXPECT_EQ(state().NextFramePosition, 20U);
   EXPECT_EQ(statusLength(), QStringLiteral("00:00:01  "));
 
-  form->btnPauseClick();
+  form->togglePause();
   EXPECT_TRUE(state().RecordingPaused);
-  EXPECT_FALSE(form->FramesTimer.enabled());
-  EXPECT_EQ(w.Label2->text(), QStringLiteral("PAUSED"));
-  EXPECT_EQ(picture(w.btnPause), QStringLiteral("play"));
+  EXPECT_FALSE(form->frameTimer.enabled());
+  EXPECT_EQ(w.recordingLabel->text(), QStringLiteral("PAUSED"));
+  EXPECT_EQ(picture(w.pauseButton), QStringLiteral("play"));
   record(21, 25);
-  EXPECT_EQ(state().FramesWritten, 20U) << "a pause writes nothing";
+  EXPECT_EQ(state().NextFramePosition, 20U) << "a pause writes nothing";
 
-  form->btnPauseClick();
-  EXPECT_EQ(w.Label2->text(), QStringLiteral("RECORDING"));
-  EXPECT_EQ(picture(w.btnPause), QStringLiteral("pause"));
+  form->togglePause();
+  EXPECT_EQ(w.recordingLabel->text(), QStringLiteral("RECORDING"));
+  EXPECT_EQ(picture(w.pauseButton), QStringLiteral("pause"));
   record(26, 30);
-  form->btnPauseClick();
+  form->togglePause();
 
   // Stopping while paused.
-  form->btnManualVideoClick();
+  form->toggleManualVideo();
   EXPECT_FALSE(state().ManualRecording);
-  EXPECT_FALSE(state().AviOpen);
-  EXPECT_EQ(w.btnManualVideo->text(), QStringLiteral("Video"));
-  EXPECT_FALSE(w.Label2->isVisibleTo(form.get()));
-  EXPECT_EQ(picture(w.btnPause), QStringLiteral("pause"));
+  EXPECT_FALSE(state().RecordingFileOpen);
+  EXPECT_EQ(w.manualVideoButton->text(), QStringLiteral("Video"));
+  EXPECT_FALSE(w.recordingLabel->isVisibleTo(form.get()));
+  EXPECT_EQ(picture(w.pauseButton), QStringLiteral("pause"));
   std::vector<int> expected = range(2, 20);
   for (int n = 26; n <= 30; ++n) expected.push_back(n);
   EXPECT_EQ(framesIn(videoFile), expected);
@@ -263,8 +263,8 @@ TEST_F(VideoRecordingTest, ManualVideoRecordsPausesAndStops) {
 }
 
 TEST_F(VideoRecordingTest, AManualFileIsKeptEvenWithoutFrames) {
-  form->btnManualVideoClick();
-  form->btnManualVideoClick();
+  form->toggleManualVideo();
+  form->toggleManualVideo();
   EXPECT_EQ(test::TopLevelChunks(videoFile), QStringList{QStringLiteral("RIFF AVI ")});
   const test::FfprobeStream probe = test::Ffprobe(videoFile);
   EXPECT_TRUE(probe.ok);
@@ -273,27 +273,27 @@ TEST_F(VideoRecordingTest, AManualFileIsKeptEvenWithoutFrames) {
 }
 
 TEST_F(VideoRecordingTest, RefusalsGiveTheirMessagesAndChangeNothing) {
-  form->btnPauseClick();
-  form->btnVideoClick();
-  form->btnPauseClick();  // does nothing while motion video is armed
+  form->togglePause();
+  form->toggleMotionVideo();
+  form->togglePause();  // does nothing while motion video is armed
   EXPECT_FALSE(state().RecordingPaused);
-  form->btnManualVideoClick();
-  form->btnVideoClick();
-  form->btnManualVideoClick();
-  form->btnVideoClick();
+  form->toggleManualVideo();
+  form->toggleMotionVideo();
+  form->toggleManualVideo();
+  form->toggleMotionVideo();
   EXPECT_EQ(
       ui.texts(),
       (QStringList{QStringLiteral("Automatic capture needs to be stopped to enable manual capture"),
                    QStringLiteral("A Manual video capture is in progress!")}));
   ASSERT_TRUE(state().ManualRecording);
-  form->btnManualVideoClick();
+  form->toggleManualVideo();
 
   ui.messages.clear();
   for (const QString& bad :
        {QStringLiteral("untitled.avi"), dir.path(QStringLiteral("gone/a.avi"))}) {
     form->settings().VideoFile = bad;
-    form->btnVideoClick();
-    form->btnManualVideoClick();
+    form->toggleMotionVideo();
+    form->toggleManualVideo();
   }
   EXPECT_EQ(ui.texts(), QStringList(4, kNeedFolder));
   EXPECT_FALSE(state().VideoArmed);
@@ -302,12 +302,12 @@ TEST_F(VideoRecordingTest, RefusalsGiveTheirMessagesAndChangeNothing) {
   // Without a running source neither button starts or stops anything.
   form->settings().VideoFile = videoFile;
   ui.answers = {MessageAnswer::Yes};  // the manual recording's file is there
-  form->btnVideoClick();
+  form->toggleMotionVideo();
   ASSERT_TRUE(state().VideoArmed);
   video->close();
   ui.messages.clear();
-  form->btnVideoClick();
-  form->btnManualVideoClick();
+  form->toggleMotionVideo();
+  form->toggleManualVideo();
   EXPECT_EQ(ui.texts(), QStringList(2, kNeedSource));
   EXPECT_TRUE(state().VideoArmed);
 }
@@ -323,9 +323,9 @@ TEST_F(VideoRecordingTest, TheRecordingModeChoosesWhichOverlayFlagCounts) {
     form->settings().UseVideoOverlay = c.motionOverlay;
     form->settings().UseManualVideoOverlay = c.manualOverlay;
     ui.answers = {MessageAnswer::Yes};
-    form->btnManualVideoClick();
+    form->toggleManualVideo();
     record(2, 2);
-    form->btnManualVideoClick();
+    form->toggleManualVideo();
     // The first frame's chunk follows the empty one at position 0.
     const QByteArray bytes = test::TempDir::readBytes(videoFile);
     const qsizetype first = bytes.indexOf("movi") + 4 + 8;
@@ -340,24 +340,24 @@ TEST_F(VideoRecordingTest, TheRecordingModeChoosesWhichOverlayFlagCounts) {
 }
 
 TEST_F(VideoRecordingTest, ClosingTheProgramMidRecordingLeavesACompleteFile) {
-  form->btnManualVideoClick();
+  form->toggleManualVideo();
   record(2, 12);
   form->close();
-  EXPECT_FALSE(state().AviOpen);
+  EXPECT_FALSE(state().RecordingFileOpen);
   form.reset();
   EXPECT_EQ(test::Ffprobe(videoFile).readFrames, 11);
   EXPECT_EQ(framesIn(videoFile), range(2, 12));
 }
 
 TEST_F(VideoRecordingTest, AnotherFrameSizeEndsTheRecordingWithTheFileIntact) {
-  form->btnManualVideoClick();
+  form->toggleManualVideo();
   record(2, 6);
   show(7, 80, 60);
   clock.advance(60);
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("There is an error with the file format.")});
   EXPECT_FALSE(state().ManualRecording);
-  EXPECT_FALSE(state().AviOpen);
-  EXPECT_EQ(form->widgets().btnManualVideo->text(), QStringLiteral("Video"));
+  EXPECT_FALSE(state().RecordingFileOpen);
+  EXPECT_EQ(form->widgets().manualVideoButton->text(), QStringLiteral("Video"));
   EXPECT_EQ(framesIn(videoFile), range(2, 6));
 }
 
@@ -365,7 +365,7 @@ TEST_F(VideoRecordingTest, AnotherFrameSizeEndsTheRecordingWithTheFileIntact) {
 // are not counted, watching goes on, and once there is room again the
 // recording continues in a file that plays.
 TEST_F(VideoRecordingTest, AFullDiskIsReportedAndTheRecordingGoesOnAfterwards) {
-  form->btnManualVideoClick();
+  form->toggleManualVideo();
   record(2, 6);
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
@@ -378,11 +378,11 @@ TEST_F(VideoRecordingTest, AFullDiskIsReportedAndTheRecordingGoesOnAfterwards) {
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_EQ(ui.texts(), QStringList(3, QStringLiteral("Error during Write to AVI File.")));
-  EXPECT_EQ(state().FramesWritten, 6U);
+  EXPECT_EQ(state().NextFramePosition, 6U);
   EXPECT_TRUE(state().ManualRecording);
-  EXPECT_TRUE(form->MotionTimer.enabled());
+  EXPECT_TRUE(form->motionTimer.enabled());
   record(10, 12);
-  form->btnManualVideoClick();
+  form->toggleManualVideo();
   std::vector<int> expected = range(2, 6);
   for (int n = 10; n <= 12; ++n) expected.push_back(n);
   EXPECT_EQ(framesIn(videoFile), expected);
@@ -398,11 +398,11 @@ TEST_F(VideoRecordingTest, AutoVideoArmsAtStartAndTheFileNameCanBeChosen) {
   form.reset();
   createAndShow();
   EXPECT_TRUE(state().VideoArmed) << ui.texts().join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(state().AviOpen);
+  EXPECT_TRUE(state().RecordingFileOpen);
 
   const QString chosen = dir.path(QStringLiteral("porch.avi"));
   ui.fileAnswers = {chosen};
-  form->Videofilename1Click();
+  form->chooseVideoFile();
   ASSERT_EQ(ui.fileDialogs.size(), 1);
   EXPECT_EQ(ui.fileDialogs[0].fileName, videoFile);
   EXPECT_EQ(form->settings().VideoFile, chosen);

@@ -13,17 +13,17 @@ TEST_F(MainWindowFixture, ThePanelShowsAndTheAutoBoxFollowsTheSelection) {
   createAndShow();
   const MainWindowUi& w = form->widgets();
   form->setSourceAuto(true);
-  form->btnSourceClick();
-  EXPECT_TRUE(w.Panel4->isVisible());
-  EXPECT_EQ(w.Panel4->pos(), QPoint(8, 40));
-  EXPECT_FALSE(w.cbAutoSource->isEnabled());
-  EXPECT_TRUE(w.cbAutoSource->isChecked()) << "greyed, but keeps its check mark";
+  form->showSourcePanel();
+  EXPECT_TRUE(w.sourcePanel->isVisible());
+  EXPECT_EQ(w.sourcePanel->pos(), QPoint(8, 40));
+  EXPECT_FALSE(w.openAtStartCheck->isEnabled());
+  EXPECT_TRUE(w.openAtStartCheck->isChecked()) << "greyed, but keeps its check mark";
 
-  w.ListBox1->setCurrentRow(deviceIndex(TestVideoDevices::stillName()));
-  EXPECT_TRUE(w.cbAutoSource->isEnabled());
+  w.sourceList->setCurrentRow(deviceIndex(TestVideoDevices::stillName()));
+  EXPECT_TRUE(w.openAtStartCheck->isEnabled());
 
-  form->btnVideoSourceCloseClick();
-  EXPECT_FALSE(w.Panel4->isVisible());
+  form->openSelectedSource();
+  EXPECT_FALSE(w.sourcePanel->isVisible());
   EXPECT_TRUE(video->isActive());
 }
 
@@ -32,31 +32,31 @@ TEST_F(MainWindowFixture, OkWithNothingSelectedLeavesNoSource) {
   openDevice(TestVideoDevices::stillName());
   ASSERT_TRUE(video->isActive());
   form->setSourceItem(-1);
-  form->btnVideoSourceCloseClick();
+  form->openSelectedSource();
   EXPECT_FALSE(video->isActive());
   EXPECT_TRUE(ui.messages.isEmpty());
-  form->btnSnapshotClick();
+  form->toggleMotionSnapshots();
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("A video source needs to be selected.")});
 }
 
 TEST_F(MainWindowFixture, OpeningSwitchesDetectionOnAndReopeningRebuildsTheGraph) {
   createAndShow();
-  form->btnMotionClick();
+  form->toggleMotionDetection();
   ASSERT_FALSE(form->settings().MotionEnabled);
 
   openDevice(TestVideoDevices::movingName());
   ASSERT_TRUE(video->isActive());
-  EXPECT_TRUE(form->MotionTimer.enabled());
+  EXPECT_TRUE(form->motionTimer.enabled());
   EXPECT_TRUE(form->settings().MotionEnabled);
-  EXPECT_EQ(picture(form->widgets().btnMotion), QStringLiteral("motion"));
+  EXPECT_EQ(picture(form->widgets().motionButton), QStringLiteral("motion"));
 
   QImage first;
-  ASSERT_TRUE(test::waitUntil([&] { return form->GrabFrame(first); }));
+  ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(first); }));
   EXPECT_EQ(first.size(), QSize(320, 240));
   EXPECT_EQ(first.format(), QImage::Format_BGR888);
   QImage later;
   ASSERT_TRUE(test::waitUntil([&] {
-    form->GrabFrame(later);
+    form->grabFrame(later);
     return later != first;
   })) << "the ball moves";
 
@@ -71,11 +71,11 @@ TEST_F(MainWindowFixture, AFailingDeviceGivesOneMessageAndTheProgramStaysUsable)
   openDevice(TestVideoDevices::brokenName());
   EXPECT_EQ(ui.texts(), QStringList{kCannotOpen});
   EXPECT_FALSE(video->isActive());
-  EXPECT_FALSE(form->MotionTimer.enabled());
+  EXPECT_FALSE(form->motionTimer.enabled());
 
   openDevice(TestVideoDevices::stillName());
   EXPECT_TRUE(video->isActive());
-  EXPECT_TRUE(form->MotionTimer.enabled());
+  EXPECT_TRUE(form->motionTimer.enabled());
   EXPECT_EQ(ui.messages.size(), 1);
 }
 
@@ -87,22 +87,22 @@ TEST_F(MainWindowFixture, ACameraThatFailsWhileRunningIsStoppedWithOneMessage) {
   frame.fill(Qt::green);
   ASSERT_TRUE(devices.feed->push(frame));
   QImage grabbed;
-  ASSERT_TRUE(test::waitUntil([&] { return form->GrabFrame(grabbed); }));
+  ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(grabbed); }));
 
   ASSERT_TRUE(devices.feed->fail(QStringLiteral("unplugged")));
   ASSERT_TRUE(test::waitUntil([&] { return !video->isActive(); }));
   test::runEventsFor(200);
   EXPECT_EQ(ui.texts(), QStringList{kCannotOpen});
-  EXPECT_FALSE(form->MotionTimer.enabled());
+  EXPECT_FALSE(form->motionTimer.enabled());
 }
 
 TEST_F(MainWindowFixture, TheAspectBoxSwitchesThePreviewAtOnce) {
   createAndShow();
   openDevice(TestVideoDevices::stillName());
-  QWidget* preview = form->widgets().VideoWindow1;
+  QWidget* preview = form->widgets().preview;
   form->resize(form->width() + 300, form->height());
   QImage grabbed;
-  ASSERT_TRUE(test::waitUntil([&] { return form->GrabFrame(grabbed); }));
+  ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(grabbed); }));
   test::runEventsFor(100);
 
   const auto leftEdgeIsBlack = [&] {

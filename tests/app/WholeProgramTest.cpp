@@ -10,12 +10,12 @@
 #include "FakeUi.h"
 #include "GstSoundPlayer.h"
 #include "LibJpegWriter.h"
+#include "MainWindow.h"
 #include "MallocArenas.h"
 #include "MemorySecretStore.h"
 #include "OpenDmlAviWriter.h"
 #include "RecordingShell.h"
 #include "SoundCapture.h"
-#include "TForm1.h"
 #include "TempDir.h"
 #include "TestServers.h"
 #include "TestVideoDevices.h"
@@ -190,7 +190,7 @@ struct WholeProgramTest : testing::Test {
   OpenDmlAviWriter avi;
   TestVideoDevices devices;
   std::unique_ptr<GstVideoSource> video;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 
   TempDir ftpRoot;
   TempDir mailStores;
@@ -216,7 +216,7 @@ struct WholeProgramTest : testing::Test {
 
   void openCamera(const QString& name) {
     form->setSourceItem(static_cast<int>(video->deviceNames().indexOf(name)));
-    form->btnVideoSourceCloseClick();
+    form->openSelectedSource();
   }
 
   // Motion video into `folder`: a new file, Motion-JPEG as chosen in the
@@ -226,19 +226,19 @@ struct WholeProgramTest : testing::Test {
   void armVideo(const QString& folder) {
     form->settings().VideoFile = QStringLiteral("%1/motion-%2.avi").arg(folder).arg(++videoFiles);
     ui.compressionAnswers.push_back(CompressionChoice{VideoCodec::kMotionJpeg, 60});
-    form->btnVideoClick();
+    form->toggleMotionVideo();
   }
   void disarmVideo() {
     if (!form->runState().VideoArmed) return;
-    framesOfClosedFiles += form->runState().FramesWritten;
-    form->btnVideoClick();
+    framesOfClosedFiles += form->runState().NextFramePosition;
+    form->toggleMotionVideo();
   }
 
   Counts counts() const {
     Counts c;
     c.snapshots = QDir(snapDir()).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
-    c.frames =
-        framesOfClosedFiles + (form->runState().VideoArmed ? form->runState().FramesWritten : 0);
+    c.frames = framesOfClosedFiles +
+               (form->runState().VideoArmed ? form->runState().NextFramePosition : 0);
     c.mails = retiredMails + (smtp ? smtp->messageCount() : 0);
     // While the folder is unwritable its files wait beside it.
     for (const QString& folder : {uploadDir(), ftpRoot.path(QStringLiteral("pub-away"))}) {
@@ -293,9 +293,9 @@ TEST_F(WholeProgramTest, WatchesWithEveryReactionThroughBadInputs) {
   QFile::setPermissions(launched, QFile::permissions(launched) | QFile::ExeOwner);
 
   video = std::make_unique<GstVideoSource>(devices.devices());
-  form =
-      std::make_unique<TForm1>(TForm1Services{ui, clock, secrets, *video, shell, player, jpeg, mail,
-                                              ftp, avi, dir.path(QStringLiteral("vigilor"))});
+  form = std::make_unique<MainWindow>(MainWindowServices{ui, clock, secrets, *video, shell, player,
+                                                         jpeg, mail, ftp, avi,
+                                                         dir.path(QStringLiteral("vigilor"))});
   form->show();
   test::runEventsFor(50);
   ftpServer = std::make_unique<test::FtpServer>(ftpRoot.path(), kUser, kPassword);
@@ -304,7 +304,7 @@ TEST_F(WholeProgramTest, WatchesWithEveryReactionThroughBadInputs) {
   Settings& s = form->settings();
   s.SnapFile = snapDir() + QStringLiteral("/door.jpg");
   s.DateTimeSnap = true;
-  s.AfterSnapWait = 5;
+  s.SnapshotHoldSeconds = 5;
   form->setTimerInterval(ConfigTimer::kAfterSnapDelay, 5'000);
   s.EmailTo = QStringLiteral("watch@example.com");
   s.EmailFrom = QStringLiteral("camera@example.com");
@@ -324,18 +324,18 @@ TEST_F(WholeProgramTest, WatchesWithEveryReactionThroughBadInputs) {
   s.FtpPassword = kPassword;
   s.FtpDirectory = QStringLiteral("/pub/");
   s.FtpEvery = true;
-  s.FtpInhibit = 5;
+  s.FtpInhibitSeconds = 5;
   form->setTimerInterval(ConfigTimer::kFtp, 5'000);
   s.UseSiren = true;
-  s.AppEnabled = true;
-  s.AppFile = launched;
+  s.LaunchProgramEnabled = true;
+  s.LaunchProgramFile = launched;
   s.VideoCompression = true;
 
   openCamera(TestVideoDevices::movingName());
   ASSERT_TRUE(video->isActive());
-  form->btnSnapshotClick();
-  form->btnEmailClick();
-  form->btnAlarmClick();
+  form->toggleMotionSnapshots();
+  form->toggleMotionEmail();
+  form->toggleMotionAlarm();
   armVideo(videoDir());
   const RunState& state = form->runState();
   ASSERT_TRUE(state.SnapshotArmed && state.EmailArmed && state.AlarmArmed && state.VideoArmed)

@@ -1,4 +1,4 @@
-#include "TForm3.h"
+#include "AboutBox.h"
 
 #include "RecordingShell.h"
 
@@ -16,7 +16,7 @@ QColor textColour(const QLabel* label) { return label->palette().color(QPalette:
 
 struct AboutBoxTest : testing::Test {
   test::RecordingShell shell;
-  TForm3 about{shell, QStringLiteral("/opt/vigilor/vigilor.html")};
+  AboutBox about{shell, QStringLiteral("/opt/vigilor/vigilor.html")};
 };
 
 TEST_F(AboutBoxTest, ShowsNameVersionAndLinkWithoutTitleBarButtons) {
@@ -27,33 +27,33 @@ TEST_F(AboutBoxTest, ShowsNameVersionAndLinkWithoutTitleBarButtons) {
   EXPECT_FALSE(flags.testFlag(Qt::WindowSystemMenuHint));
   EXPECT_FALSE(flags.testFlag(Qt::WindowMinMaxButtonsHint));
 
-  EXPECT_EQ(about.Label1->text(), QStringLiteral("Vigilor Motion Capture"));
-  EXPECT_EQ(about.Label1->font().pixelSize(), 19);
-  EXPECT_TRUE(about.Label1->font().bold());
-  EXPECT_EQ(textColour(about.Label1), QColor(Qt::blue));
-  EXPECT_TRUE(about.Label2->text().startsWith(QStringLiteral("Version ")));
-  EXPECT_TRUE(about.Label2->text().contains(QStringLiteral(" - ")));
-  EXPECT_EQ(about.Label2->font().pixelSize(), 16);
-  EXPECT_EQ(about.Label3->font().pixelSize(), 11);
-  EXPECT_TRUE(about.Label3->font().underline());
-  EXPECT_EQ(textColour(about.Label3), QColor(Qt::black));
-  EXPECT_EQ(about.Panel1->geometry(), QRect(4, 4, 329, 113));
-  EXPECT_EQ(about.Button1->geometry(), QRect(132, 124, 75, 25));
-  EXPECT_EQ(about.Button1->text(), QStringLiteral("OK"));
+  EXPECT_EQ(about.titleLabel->text(), QStringLiteral("Vigilor Motion Capture"));
+  EXPECT_EQ(about.titleLabel->font().pixelSize(), 19);
+  EXPECT_TRUE(about.titleLabel->font().bold());
+  EXPECT_EQ(textColour(about.titleLabel), QColor(Qt::blue));
+  EXPECT_TRUE(about.versionLabel->text().startsWith(QStringLiteral("Version ")));
+  EXPECT_TRUE(about.versionLabel->text().contains(QStringLiteral(" - ")));
+  EXPECT_EQ(about.versionLabel->font().pixelSize(), 16);
+  EXPECT_EQ(about.manualLink->font().pixelSize(), 11);
+  EXPECT_TRUE(about.manualLink->font().underline());
+  EXPECT_EQ(textColour(about.manualLink), QColor(Qt::black));
+  EXPECT_EQ(about.frame->geometry(), QRect(4, 4, 329, 113));
+  EXPECT_EQ(about.okButton->geometry(), QRect(132, 124, 75, 25));
+  EXPECT_EQ(about.okButton->text(), QStringLiteral("OK"));
 }
 
 TEST_F(AboutBoxTest, LinkTurnsBlueUnderTheMouseAndOpensTheManual) {
   about.show();
-  QTest::mouseMove(about.Label3, QPoint(3, 3));
-  EXPECT_EQ(textColour(about.Label3), QColor(Qt::blue));
+  QTest::mouseMove(about.manualLink, QPoint(3, 3));
+  EXPECT_EQ(textColour(about.manualLink), QColor(Qt::blue));
   QEvent leave(QEvent::Leave);
-  QCoreApplication::sendEvent(about.Label3, &leave);
-  EXPECT_EQ(textColour(about.Label3), QColor(Qt::black));
+  QCoreApplication::sendEvent(about.manualLink, &leave);
+  EXPECT_EQ(textColour(about.manualLink), QColor(Qt::black));
 
-  QTest::mouseMove(about.Label3, QPoint(4, 4));
-  QTest::mouseClick(about.Label3, Qt::LeftButton, {}, QPoint(4, 4));
+  QTest::mouseMove(about.manualLink, QPoint(4, 4));
+  QTest::mouseClick(about.manualLink, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_EQ(shell.opened, QStringList{QStringLiteral("/opt/vigilor/vigilor.html")});
-  EXPECT_EQ(textColour(about.Label3), QColor(Qt::blue));
+  EXPECT_EQ(textColour(about.manualLink), QColor(Qt::blue));
   EXPECT_TRUE(about.isVisible()) << "the box stays open after the link";
 }
 
@@ -61,7 +61,7 @@ TEST_F(AboutBoxTest, EscapeDoesNothingAndOkCloses) {
   about.show();
   QTest::keyClick(&about, Qt::Key_Escape);
   EXPECT_TRUE(about.isVisible());
-  QTest::mouseClick(about.Button1, Qt::LeftButton);
+  QTest::mouseClick(about.okButton, Qt::LeftButton);
   EXPECT_FALSE(about.isVisible());
   EXPECT_EQ(about.result(), QDialog::Accepted);
 }

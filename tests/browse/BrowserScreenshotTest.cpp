@@ -1,3 +1,4 @@
+#include "AboutBox.h"
 #include "BrowserFiles.h"
 #include "BrowserWindows.h"
 #include "EventWait.h"
@@ -7,7 +8,6 @@
 #include "MediaView.h"
 #include "RecordingShell.h"
 #include "Settings.h"
-#include "TForm3.h"
 #include "TempDir.h"
 #include "TestRecordings.h"
 
@@ -83,12 +83,12 @@ TEST_F(BrowserScreenshotTest, ImageBrowserShowingASnapshot) {
                     .isEmpty());
   }
   settings.SnapFile = folder + QStringLiteral("/door.jpg");
-  TForm4 form(settings, ui);
+  ImageBrowser form(settings, ui);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  ASSERT_TRUE(test::clickEntry(form.LsFilelistView281, QStringLiteral("door 0002.jpg")));
+  ASSERT_TRUE(test::clickEntry(form.fileList, QStringLiteral("door 0002.jpg")));
   const QImage shot = keep(form, QStringLiteral("image-browser.png"));
-  const QRect area(form.Image1->mapTo(&form, QPoint(0, 0)), form.Image1->size());
+  const QRect area(form.picture->mapTo(&form, QPoint(0, 0)), form.picture->size());
   EXPECT_EQ(area.size(), QSize(320, 240));
   EXPECT_GT(coloured(shot, area.intersected(shot.rect()), form.palette().color(QPalette::Mid)),
             0.8);
@@ -103,21 +103,21 @@ TEST_F(BrowserScreenshotTest, VideoBrowserPlayingARecording) {
       test::makeRecording(test::kRecordings[0], 10, folder + QStringLiteral("/manual.avi")));
   settings.VideoFile = folder + QStringLiteral("/motion.avi");
   GstMediaPlayer player;
-  TForm5 form(settings, ui, player);
+  VideoBrowser form(settings, ui, player);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  ASSERT_TRUE(test::clickEntry(form.LsFilelistView281, QStringLiteral("motion.avi")));
+  ASSERT_TRUE(test::clickEntry(form.fileList, QStringLiteral("motion.avi")));
   ASSERT_TRUE(test::waitUntil([&] { return player.positionMs() > 1500; }));
-  form.btnPauseClick();
+  form.pausePlayback();
   const QImage shot = keep(form, QStringLiteral("video-browser.png"));
-  const QRect area(form.VideoWindow1->mapTo(&form, QPoint(0, 0)), form.VideoWindow1->size());
+  const QRect area(form.videoView->mapTo(&form, QPoint(0, 0)), form.videoView->size());
   EXPECT_GT(coloured(shot, area.intersected(shot.rect()), Qt::black), 0.5);
   form.close();
 }
 
 TEST_F(BrowserScreenshotTest, AboutBox) {
   test::RecordingShell shell;
-  TForm3 about(shell, dir.path(QStringLiteral("vigilor.html")));
+  AboutBox about(shell, dir.path(QStringLiteral("vigilor.html")));
   about.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
   const QImage shot = keep(about, QStringLiteral("about-box.png"));

@@ -1,4 +1,4 @@
-#include "TForm4.h"
+#include "ImageBrowser.h"
 
 #include "BrowserFiles.h"
 #include "EventWait.h"
@@ -31,7 +31,7 @@ struct FileCommandsTest : testing::Test {
   test::TempDir home;
   test::FakeUi ui;
   Settings settings;
-  TForm4 form{settings, ui};
+  ImageBrowser form{settings, ui};
   QByteArray oldHome = qgetenv("HOME");
   QByteArray oldData = qgetenv("XDG_DATA_HOME");
 
@@ -58,13 +58,13 @@ struct FileCommandsTest : testing::Test {
     form.show();
     test::runEventsFor(10);
   }
-  FileListView* list() const { return form.LsFilelistView281; }
+  FileListView* list() const { return form.fileList; }
   void select(const QString& name) {
     list()->setItemIndex(static_cast<int>(listedNames(list()).indexOf(name)));
   }
   // Renames the selected entry through the in-place editor.
   void typeNewName(const QString& name) {
-    form.mnuRenameClick();
+    form.renameSelectedFile();
     QLineEdit* editor = test::openEditor(list());
     ASSERT_NE(editor, nullptr) << "no editor opened";
     editor->setText(name);
@@ -81,7 +81,7 @@ TEST_F(FileCommandsTest, DeleteMovesToTheTrashOnlyAfterYes) {
   select(QStringLiteral("a.jpg"));
 
   ui.answers.push_back(MessageAnswer::No);
-  form.Delete1Click();
+  form.deleteSelectedFiles();
   ASSERT_EQ(ui.messages.size(), 1);
   EXPECT_EQ(ui.messages[0].text, QStringLiteral("Move \"a.jpg\" to the Trash?"));
   EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
@@ -100,7 +100,7 @@ TEST_F(FileCommandsTest, DeleteMovesToTheTrashOnlyAfterYes) {
 
   // Nothing selected: nothing asked.
   list()->setItemIndex(-1);
-  form.Delete1Click();
+  form.deleteSelectedFiles();
   EXPECT_EQ(ui.messages.size(), 2);
 }
 
@@ -110,7 +110,7 @@ TEST_F(FileCommandsTest, ANameTheTrashCannotHoldIsRefusedAndKept) {
   show();
   list()->setItemIndex(0);
   ui.answers.push_back(MessageAnswer::Yes);
-  form.Delete1Click();
+  form.deleteSelectedFiles();
   ASSERT_EQ(ui.messages.size(), 2);
   EXPECT_TRUE(ui.messages[1].text.startsWith(QStringLiteral("Cannot move \"")));
   EXPECT_EQ(readFileBytes(odd), QByteArray("odd"));
@@ -147,7 +147,7 @@ TEST_F(FileCommandsTest, RenameInPlaceAndItsRefusals) {
   // A read-only file is refused before any editing starts.
   ui.messages.clear();
   select(QStringLiteral("locked.jpg"));
-  form.mnuRenameClick();
+  form.renameSelectedFile();
   EXPECT_EQ(ui.texts(),
             QStringList{QStringLiteral("\"locked.jpg\" is read-only and cannot be renamed.")});
   EXPECT_FALSE(list()->isRenaming());
@@ -197,7 +197,7 @@ TEST_F(FileCommandsTest, KeyboardCopyCutPasteNewFolderAndRefresh) {
   QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(list()->selectedPaths().size(), 2);
   QTest::keyClick(list(), Qt::Key_C, Qt::ControlModifier);
-  ASSERT_TRUE(form.LsDirTreeCombo281->openPath(other));
+  ASSERT_TRUE(form.folderCombo->openPath(other));
   QTest::keyClick(list(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(listedNames(list()), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
   EXPECT_EQ(readFileBytes(other + QStringLiteral("/b.jpg")), QByteArray("b"));
@@ -216,7 +216,7 @@ TEST_F(FileCommandsTest, KeyboardCopyCutPasteNewFolderAndRefresh) {
   QTest::keyClick(list(), Qt::Key_F5);
   select(QStringLiteral("c.jpg"));
   QTest::keyClick(list(), Qt::Key_X, Qt::ControlModifier);
-  ASSERT_TRUE(form.LsDirTreeCombo281->openPath(dir.path(QStringLiteral("shots"))));
+  ASSERT_TRUE(form.folderCombo->openPath(dir.path(QStringLiteral("shots"))));
   QTest::keyClick(list(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(readFileBytes(path(QStringLiteral("c.jpg"))), QByteArray("c"));
   EXPECT_FALSE(QFile::exists(other + QStringLiteral("/c.jpg")));

@@ -1,4 +1,4 @@
-#include "TForm4.h"
+#include "ImageBrowser.h"
 
 #include "BrowserFiles.h"
 #include "BrowserStatusBar.h"
@@ -33,7 +33,7 @@ struct ImageBrowserTest : testing::Test {
   test::TempDir dir;
   test::FakeUi ui;
   Settings settings;
-  TForm4 form{settings, ui};
+  ImageBrowser form{settings, ui};
 
   void TearDown() override { test::removeTree(dir.path()); }
 
@@ -51,9 +51,9 @@ struct ImageBrowserTest : testing::Test {
     test::runEventsFor(10);
   }
   QSize pictureSize() const {
-    return form.Image1->pixmap().isNull() ? QSize() : form.Image1->pixmap().size();
+    return form.picture->pixmap().isNull() ? QSize() : form.picture->pixmap().size();
   }
-  QString status() const { return form.StatusBar1->panelText(0); }
+  QString status() const { return form.statusBar->panelText(0); }
 };
 
 TEST_F(ImageBrowserTest, OpensOnTheFolderOfTheSnapshotFile) {
@@ -66,27 +66,27 @@ TEST_F(ImageBrowserTest, OpensOnTheFolderOfTheSnapshotFile) {
   // The snapshot file itself need not exist yet.
   showOn(file(QStringLiteral("a"), QStringLiteral("next.jpg")));
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Vigilor  Image Browser"));
-  EXPECT_EQ(form.LsDirTreeCombo281->path(), dir.path(QStringLiteral("a")));
-  EXPECT_EQ(listedNames(form.LsFilelistView281),
+  EXPECT_EQ(form.folderCombo->path(), dir.path(QStringLiteral("a")));
+  EXPECT_EQ(listedNames(form.fileList),
             (QStringList{QStringLiteral("door.jpg"), QStringLiteral("GATE.JPG")}));
   EXPECT_EQ(status(), dir.path(QStringLiteral("a")));
 
   // A folder that is gone leaves the browser where it was.
   showOn(dir.path(QStringLiteral("gone/next.jpg")));
-  EXPECT_EQ(form.LsDirTreeCombo281->path(), dir.path(QStringLiteral("a")));
+  EXPECT_EQ(form.folderCombo->path(), dir.path(QStringLiteral("a")));
 
   showOn(file(QStringLiteral("b"), QStringLiteral("next.jpg")));
-  EXPECT_EQ(listedNames(form.LsFilelistView281), QStringList{QStringLiteral("yard.jpg")});
+  EXPECT_EQ(listedNames(form.fileList), QStringList{QStringLiteral("yard.jpg")});
 
   // A snapshot saved while the browser is open joins the list.
   ASSERT_TRUE(writePicture(file(QStringLiteral("b"), QStringLiteral("new.jpg")), {8, 8}));
-  EXPECT_TRUE(test::waitUntil([&] { return listedNames(form.LsFilelistView281).size() == 2; }));
+  EXPECT_TRUE(test::waitUntil([&] { return listedNames(form.fileList).size() == 2; }));
 
   // Backspace goes up one folder; the list follows the chooser.
-  form.LsFilelistView281->setFocus();
-  QTest::keyClick(form.LsFilelistView281, Qt::Key_Backspace);
-  EXPECT_EQ(form.LsDirTreeCombo281->path(), dir.path());
-  EXPECT_TRUE(listedNames(form.LsFilelistView281).isEmpty());
+  form.fileList->setFocus();
+  QTest::keyClick(form.fileList, Qt::Key_Backspace);
+  EXPECT_EQ(form.folderCombo->path(), dir.path());
+  EXPECT_TRUE(listedNames(form.fileList).isEmpty());
 }
 
 TEST_F(ImageBrowserTest, OnlyAMouseReleaseShowsThePicture) {
@@ -97,28 +97,28 @@ TEST_F(ImageBrowserTest, OnlyAMouseReleaseShowsThePicture) {
   showOn(big);
 
   // Moving the selection with the keyboard shows nothing.
-  form.LsFilelistView281->setFocus();
-  QTest::keyClick(form.LsFilelistView281, Qt::Key_Down);
-  ASSERT_GE(form.LsFilelistView281->itemIndex(), 0);
+  form.fileList->setFocus();
+  QTest::keyClick(form.fileList, Qt::Key_Down);
+  ASSERT_GE(form.fileList->itemIndex(), 0);
   EXPECT_TRUE(pictureSize().isEmpty());
 
   // Any button released over a selected file shows it at its natural size.
-  ASSERT_TRUE(clickEntry(form.LsFilelistView281, QStringLiteral("big.jpg"), Qt::RightButton));
+  ASSERT_TRUE(clickEntry(form.fileList, QStringLiteral("big.jpg"), Qt::RightButton));
   EXPECT_EQ(pictureSize(), QSize(900, 700));
-  EXPECT_EQ(form.Image1->size(), QSize(900, 700));
+  EXPECT_EQ(form.picture->size(), QSize(900, 700));
   EXPECT_EQ(status(), big);
-  EXPECT_GT(form.ScrollBox1->horizontalScrollBar()->maximum(), 0);
-  EXPECT_GT(form.ScrollBox1->verticalScrollBar()->maximum(), 0);
-  form.Image1->pixmap().toImage().pixelColor(5, 5);
-  EXPECT_GT(form.Image1->pixmap().toImage().pixelColor(5, 5).red(), 200);
+  EXPECT_GT(form.pictureScroll->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GT(form.pictureScroll->verticalScrollBar()->maximum(), 0);
+  form.picture->pixmap().toImage().pixelColor(5, 5);
+  EXPECT_GT(form.picture->pixmap().toImage().pixelColor(5, 5).red(), 200);
 
-  ASSERT_TRUE(clickEntry(form.LsFilelistView281, QStringLiteral("small.jpg")));
+  ASSERT_TRUE(clickEntry(form.fileList, QStringLiteral("small.jpg")));
   EXPECT_EQ(pictureSize(), QSize(40, 30));
-  EXPECT_EQ(form.Image1->pos(), QPoint(0, 0)) << "a small picture sits at the top left";
-  EXPECT_EQ(form.ScrollBox1->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(form.picture->pos(), QPoint(0, 0)) << "a small picture sits at the top left";
+  EXPECT_EQ(form.pictureScroll->horizontalScrollBar()->maximum(), 0);
 
   // Double click and Enter open nothing and change nothing.
-  QTest::keyClick(form.LsFilelistView281, Qt::Key_Return);
+  QTest::keyClick(form.fileList, Qt::Key_Return);
   EXPECT_EQ(pictureSize(), QSize(40, 30));
   EXPECT_TRUE(ui.messages.isEmpty());
 
@@ -139,10 +139,10 @@ TEST_F(ImageBrowserTest, BrokenPictureChangesNothingAndSaysNothing) {
   test::TempDir::writeBytes(cut, test::TempDir::readBytes(cut).left(30));
   showOn(good);
 
-  ASSERT_TRUE(clickEntry(form.LsFilelistView281, QStringLiteral("a-good.jpg")));
+  ASSERT_TRUE(clickEntry(form.fileList, QStringLiteral("a-good.jpg")));
   ASSERT_EQ(pictureSize(), QSize(64, 48));
   for (const QString& name : {QStringLiteral("b-broken.jpg"), QStringLiteral("c-cut.jpg")}) {
-    ASSERT_TRUE(clickEntry(form.LsFilelistView281, name));
+    ASSERT_TRUE(clickEntry(form.fileList, name));
     EXPECT_EQ(pictureSize(), QSize(64, 48)) << name.toStdString();
     EXPECT_EQ(status(), dir.path(QStringLiteral("a/")) + name);
   }
@@ -154,27 +154,27 @@ TEST_F(ImageBrowserTest, PressOnTheChooserSelectsTheFirstFileAndReleaseShowsIt) 
   ASSERT_TRUE(writePicture(first, {20, 10}));
   ASSERT_TRUE(writePicture(file(QStringLiteral("a"), QStringLiteral("2.jpg")), {8, 8}));
   showOn(first);
-  QTest::mousePress(form.LsDirTreeCombo281, Qt::LeftButton);
-  EXPECT_EQ(form.LsFilelistView281->itemIndex(), 0);
-  QTest::mouseRelease(form.LsDirTreeCombo281, Qt::LeftButton);
+  QTest::mousePress(form.folderCombo, Qt::LeftButton);
+  EXPECT_EQ(form.fileList->itemIndex(), 0);
+  QTest::mouseRelease(form.folderCombo, Qt::LeftButton);
   EXPECT_EQ(pictureSize(), QSize(20, 10));
   EXPECT_EQ(status(), first);
-  form.LsDirTreeCombo281->hidePopup();
+  form.folderCombo->hidePopup();
 }
 
 TEST_F(ImageBrowserTest, ChoosingAFolderInTheTreeEmptiesThePicture) {
   const QString shot = file(QStringLiteral("a/b/c"), QStringLiteral("1.jpg"));
   ASSERT_TRUE(writePicture(shot, {20, 10}));
   showOn(shot);
-  ASSERT_TRUE(clickEntry(form.LsFilelistView281, QStringLiteral("1.jpg")));
-  form.LsDirTreeCombo281->showPopup();
-  QTreeWidgetItem* current = form.LsDirTreeCombo281->tree()->currentItem();
+  ASSERT_TRUE(clickEntry(form.fileList, QStringLiteral("1.jpg")));
+  form.folderCombo->showPopup();
+  QTreeWidgetItem* current = form.folderCombo->tree()->currentItem();
   ASSERT_NE(current, nullptr) << "the tree opens on the shown folder";
   EXPECT_EQ(current->text(0), QStringLiteral("c"));
   QTreeWidgetItem* parent = current->parent();
   ASSERT_NE(parent, nullptr);
-  emit form.LsDirTreeCombo281->tree()->itemClicked(parent, 0);
-  EXPECT_EQ(form.LsDirTreeCombo281->path(), dir.path(QStringLiteral("a/b")));
+  emit form.folderCombo->tree()->itemClicked(parent, 0);
+  EXPECT_EQ(form.folderCombo->path(), dir.path(QStringLiteral("a/b")));
   EXPECT_EQ(status(), dir.path(QStringLiteral("a/b")));
   EXPECT_TRUE(pictureSize().isEmpty());
 }
@@ -184,10 +184,10 @@ TEST_F(ImageBrowserTest, NamesThatAreNotUtf8AreListedAndShown) {
   folder(QStringLiteral("a"));
   ASSERT_TRUE(writePicture(odd, {30, 20}));
   showOn(odd);
-  const QStringList names = listedNames(form.LsFilelistView281);
+  const QStringList names = listedNames(form.fileList);
   ASSERT_EQ(names.size(), 1);
   EXPECT_EQ(bytesFromText(names[0]), QByteArray("caf\xE9.jpg"));
-  ASSERT_TRUE(clickEntry(form.LsFilelistView281, names[0]));
+  ASSERT_TRUE(clickEntry(form.fileList, names[0]));
   EXPECT_EQ(pictureSize(), QSize(30, 20));
 }
 

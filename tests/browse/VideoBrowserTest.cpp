@@ -1,4 +1,4 @@
-#include "TForm5.h"
+#include "VideoBrowser.h"
 
 #include "BrowserFiles.h"
 #include "BrowserStatusBar.h"
@@ -49,7 +49,7 @@ struct VideoBrowserTest : testing::Test {
   test::FakeUi ui;
   Settings settings;
   GstMediaPlayer player;
-  TForm5 form{settings, ui, player};
+  VideoBrowser form{settings, ui, player};
 
   QString videos() const { return dir.path(QStringLiteral("videos")); }
   QString video(const QString& name) const { return videos() + QLatin1Char('/') + name; }
@@ -62,12 +62,12 @@ struct VideoBrowserTest : testing::Test {
     form.show();
     test::runEventsFor(10);
   }
-  QString positionText() const { return form.StatusBar1->panelText(1); }
+  QString positionText() const { return form.statusBar->panelText(1); }
   bool browsingEnabled() const {
-    return form.LsFilelistView281->isEnabled() && form.LsDirTreeCombo281->isEnabled();
+    return form.fileList->isEnabled() && form.folderCombo->isEnabled();
   }
   void playEntry(const QString& name) {
-    ASSERT_TRUE(clickEntry(form.LsFilelistView281, name));
+    ASSERT_TRUE(clickEntry(form.fileList, name));
     ASSERT_TRUE(player.isActive());
   }
 };
@@ -82,31 +82,31 @@ TEST_F(VideoBrowserTest, FiltersFollowBrowseAllMediaAndAreKept) {
                              QStringLiteral("e.wmv")};
 
   show();
-  EXPECT_EQ(form.LsDirTreeCombo281->path(), videos()) << "the folder of VideoFile, file or not";
-  EXPECT_EQ(listedNames(form.LsFilelistView281), aviOnly);
-  EXPECT_TRUE(form.mnuShowAVI->isChecked());
-  EXPECT_FALSE(form.mnuShowAll->isChecked());
+  EXPECT_EQ(form.folderCombo->path(), videos()) << "the folder of VideoFile, file or not";
+  EXPECT_EQ(listedNames(form.fileList), aviOnly);
+  EXPECT_TRUE(form.aviOnlyAction->isChecked());
+  EXPECT_FALSE(form.allMediaAction->isChecked());
 
   form.close();
   EXPECT_FALSE(settings.BrowseAllMedia);
   settings.BrowseAllMedia = true;
   show();
-  EXPECT_EQ(listedNames(form.LsFilelistView281), allMedia);
-  EXPECT_TRUE(form.mnuShowAll->isChecked());
+  EXPECT_EQ(listedNames(form.fileList), allMedia);
+  EXPECT_TRUE(form.allMediaAction->isChecked());
 
-  form.mnuShowAVI->trigger();
-  EXPECT_EQ(listedNames(form.LsFilelistView281), aviOnly);
+  form.aviOnlyAction->trigger();
+  EXPECT_EQ(listedNames(form.fileList), aviOnly);
   form.close();
   EXPECT_FALSE(settings.BrowseAllMedia);
   form.show();
-  form.mnuShowAll->trigger();
+  form.allMediaAction->trigger();
   form.close();
   EXPECT_TRUE(settings.BrowseAllMedia);
 
   // A VideoFile whose folder is gone leaves the browser where it was.
   settings.VideoFile = dir.path(QStringLiteral("gone/x.avi"));
   show();
-  EXPECT_EQ(form.LsDirTreeCombo281->path(), videos());
+  EXPECT_EQ(form.folderCombo->path(), videos());
 }
 
 class PlaysRecording : public VideoBrowserTest, public testing::WithParamInterface<Recording> {};
@@ -115,18 +115,18 @@ TEST_P(PlaysRecording, ToTheEndWithThePicturePainted) {
   const QString name = QStringLiteral("%1.avi").arg(QString::fromLatin1(GetParam().codec));
   ASSERT_TRUE(makeRecording(GetParam(), 20, video(name)));
   show();
-  EXPECT_LT(litShare(form.VideoWindow1), 0.01) << "black before anything plays";
+  EXPECT_LT(litShare(form.videoView), 0.01) << "black before anything plays";
 
   playEntry(name);
   EXPECT_FALSE(browsingEnabled()) << "the file cannot change while it is loaded";
-  EXPECT_TRUE(test::waitUntil([&] { return litShare(form.VideoWindow1) > 0.5; }))
+  EXPECT_TRUE(test::waitUntil([&] { return litShare(form.videoView) > 0.5; }))
       << "the colour bars are painted";
   ASSERT_TRUE(test::waitUntil([&] { return player.atEnd(); }, 15000));
   EXPECT_EQ(player.durationMs(), 2000);
   test::runEventsFor(300);
   EXPECT_EQ(positionText(), QStringLiteral("Position: 12:00:02 AM   Duration: 12:00:02 AM"));
-  EXPECT_EQ(form.DSTrackBar1->value(), 2000);
-  EXPECT_GT(litShare(form.VideoWindow1), 0.5) << "the last picture stays";
+  EXPECT_EQ(form.seekBar->value(), 2000);
+  EXPECT_GT(litShare(form.videoView), 0.5) << "the last picture stays";
   EXPECT_FALSE(browsingEnabled());
   EXPECT_TRUE(ui.messages.isEmpty());
 }
@@ -142,7 +142,7 @@ TEST_F(VideoBrowserTest, PauseResumeSeekAndStop) {
   playEntry(QStringLiteral("long.avi"));
   ASSERT_TRUE(test::waitUntil([&] { return player.positionMs() > 300; }));
 
-  form.btnPause->click();
+  form.pauseButton->click();
   EXPECT_EQ(player.state(), PlaybackState::Paused);
   test::runEventsFor(200);
   const std::int64_t pausedAt = player.positionMs();
@@ -150,48 +150,48 @@ TEST_F(VideoBrowserTest, PauseResumeSeekAndStop) {
   EXPECT_NEAR(static_cast<double>(player.positionMs()), static_cast<double>(pausedAt), 50.0);
   EXPECT_FALSE(browsingEnabled());
 
-  form.btnPlay->click();
+  form.playButton->click();
   EXPECT_EQ(player.state(), PlaybackState::Playing);
   EXPECT_TRUE(test::waitUntil([&] { return player.positionMs() > pausedAt + 300; }));
 
   // The seek bar follows the file and dragging it moves the position.
-  ASSERT_TRUE(test::waitUntil([&] { return form.DSTrackBar1->maximum() == 6000; }));
-  emit form.DSTrackBar1->sliderMoved(4000);
+  ASSERT_TRUE(test::waitUntil([&] { return form.seekBar->maximum() == 6000; }));
+  emit form.seekBar->sliderMoved(4000);
   EXPECT_TRUE(test::waitUntil([&] { return player.positionMs() >= 4000; }));
   EXPECT_LT(player.positionMs(), 5500);
-  EXPECT_TRUE(test::waitUntil([&] { return form.DSTrackBar1->value() >= 4000; }));
+  EXPECT_TRUE(test::waitUntil([&] { return form.seekBar->value() >= 4000; }));
   EXPECT_TRUE(positionText().startsWith(QStringLiteral("Position: 12:00:0")));
   EXPECT_TRUE(positionText().endsWith(QStringLiteral("Duration: 12:00:06 AM")));
 
-  form.btnSptop->click();
+  form.stopButton->click();
   EXPECT_FALSE(player.isActive());
   EXPECT_TRUE(browsingEnabled());
-  EXPECT_EQ(form.LsFilelistView281->itemIndex(), -1);
+  EXPECT_EQ(form.fileList->itemIndex(), -1);
   EXPECT_EQ(positionText(), QString());
-  EXPECT_EQ(form.DSTrackBar1->value(), 0);
-  EXPECT_LT(litShare(form.VideoWindow1), 0.01);
+  EXPECT_EQ(form.seekBar->value(), 0);
+  EXPECT_LT(litShare(form.videoView), 0.01);
 }
 
 TEST_F(VideoBrowserTest, PlayNeedsASelectionAndAnyButtonReleaseStartsIt) {
   ASSERT_TRUE(makeRecording(kRecordings[0], 30, video(QStringLiteral("a.avi"))));
   ASSERT_TRUE(makeRecording(kRecordings[0], 30, video(QStringLiteral("b.avi"))));
   show();
-  form.btnPlay->click();
+  form.playButton->click();
   EXPECT_FALSE(player.isActive());
-  EXPECT_EQ(form.LsFilelistView281->itemIndex(), -1);
+  EXPECT_EQ(form.fileList->itemIndex(), -1);
 
   // Enter and keyboard selection open nothing.
-  form.LsFilelistView281->setFocus();
-  QTest::keyClick(form.LsFilelistView281, Qt::Key_Down);
-  ASSERT_EQ(form.LsFilelistView281->itemIndex(), 1);
-  QTest::keyClick(form.LsFilelistView281, Qt::Key_Return);
+  form.fileList->setFocus();
+  QTest::keyClick(form.fileList, Qt::Key_Down);
+  ASSERT_EQ(form.fileList->itemIndex(), 1);
+  QTest::keyClick(form.fileList, Qt::Key_Return);
   EXPECT_FALSE(player.isActive());
   // Play plays the selection.
-  form.btnPlay->click();
+  form.playButton->click();
   EXPECT_TRUE(player.isActive());
-  form.btnSptop->click();
+  form.stopButton->click();
 
-  ASSERT_TRUE(clickEntry(form.LsFilelistView281, QStringLiteral("a.avi"), Qt::RightButton));
+  ASSERT_TRUE(clickEntry(form.fileList, QStringLiteral("a.avi"), Qt::RightButton));
   EXPECT_TRUE(player.isActive());
   EXPECT_FALSE(browsingEnabled());
 }
@@ -202,10 +202,10 @@ TEST_F(VideoBrowserTest, AnUnplayableFileStaysBlankWithoutAMessage) {
   show();
   playEntry(QStringLiteral("broken.avi"));
   test::runEventsFor(700);
-  EXPECT_LT(litShare(form.VideoWindow1), 0.01);
+  EXPECT_LT(litShare(form.videoView), 0.01);
   EXPECT_TRUE(ui.messages.isEmpty());
   EXPECT_FALSE(browsingEnabled());
-  form.btnSptop->click();
+  form.stopButton->click();
   EXPECT_TRUE(browsingEnabled());
 }
 
@@ -214,7 +214,7 @@ TEST_F(VideoBrowserTest, ClosingWhilePlayingStops) {
   show();
   playEntry(QStringLiteral("a.avi"));
   ASSERT_TRUE(test::waitUntil([&] { return !positionText().isEmpty(); }));
-  form.Button1->click();
+  form.closeButton->click();
   EXPECT_FALSE(form.isVisible());
   EXPECT_FALSE(player.isActive());
   show();
@@ -224,30 +224,30 @@ TEST_F(VideoBrowserTest, ClosingWhilePlayingStops) {
 
 TEST_F(VideoBrowserTest, FullScreenWithEscapeAndThePopupCaption) {
   show();
-  form.PopupMenuPopup();
-  EXPECT_EQ(form.FullScreen1->text(), QStringLiteral("Full Screen"));
-  form.FullScreen1->trigger();
+  form.onVideoMenuAboutToShow();
+  EXPECT_EQ(form.fullScreenAction->text(), QStringLiteral("Full Screen"));
+  form.fullScreenAction->trigger();
   EXPECT_TRUE(form.isFullScreen());
-  EXPECT_TRUE(form.VideoWindow1->isWindow());
-  EXPECT_TRUE(form.VideoWindow1->windowState().testFlag(Qt::WindowFullScreen));
-  form.PopupMenuPopup();
-  EXPECT_EQ(form.FullScreen1->text(), QStringLiteral("Exit Full Screen"));
+  EXPECT_TRUE(form.videoView->isWindow());
+  EXPECT_TRUE(form.videoView->windowState().testFlag(Qt::WindowFullScreen));
+  form.onVideoMenuAboutToShow();
+  EXPECT_EQ(form.fullScreenAction->text(), QStringLiteral("Exit Full Screen"));
 
-  QTest::keyClick(form.VideoWindow1, Qt::Key_Space);
+  QTest::keyClick(form.videoView, Qt::Key_Space);
   EXPECT_TRUE(form.isFullScreen());
-  QTest::keyClick(form.VideoWindow1, Qt::Key_Escape);
+  QTest::keyClick(form.videoView, Qt::Key_Escape);
   EXPECT_FALSE(form.isFullScreen());
-  EXPECT_EQ(form.VideoWindow1->parentWidget(), form.Panel1);
-  form.PopupMenuPopup();
-  EXPECT_EQ(form.FullScreen1->text(), QStringLiteral("Full Screen"));
+  EXPECT_EQ(form.videoView->parentWidget(), form.playerFrame);
+  form.onVideoMenuAboutToShow();
+  EXPECT_EQ(form.fullScreenAction->text(), QStringLiteral("Full Screen"));
 }
 
 TEST_F(VideoBrowserTest, PositionTextUsesTheLongTimeFormat) {
   show();
-  form.DSTrackBar1Timer(5000, 3723000);
+  form.showPosition(5000, 3723000);
   EXPECT_EQ(positionText(), QStringLiteral("Position: 12:00:05 AM   Duration: 1:02:03 AM"));
   form.resize(800, 500);
-  EXPECT_EQ(form.StatusBar1->panelWidth(0), form.StatusBar1->width() - 230);
+  EXPECT_EQ(form.statusBar->panelWidth(0), form.statusBar->width() - 230);
 }
 
 }  // namespace

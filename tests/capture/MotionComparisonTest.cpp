@@ -26,7 +26,7 @@ struct Counts {
 
 Counts Compare(QImage& reference, QImage& current, Settings& settings) {
   Counts c;
-  c.compared = CompareBitmaps(reference, current, settings, c.total, c.unchanged, c.changed);
+  c.compared = CountChangedPixels(reference, current, settings, c.total, c.unchanged, c.changed);
   return c;
 }
 
@@ -58,7 +58,7 @@ TEST_P(ThresholdTest, OnePixelCountsAsChangedFromTheThresholdOn) {
     SetBgr(reference, x, 1, 10, 20, c.referenceRed);
     SetBgr(current, x, 1, 10, 20, c.currentRed);
     Settings settings = WholeFrameOf(20, 3);
-    settings.Sensitivity = c.sensitivity;
+    settings.ChangeThreshold = c.sensitivity;
 
     const Counts counts = Compare(reference, current, settings);
 
@@ -81,11 +81,11 @@ INSTANTIATE_TEST_SUITE_P(RedDifference, ThresholdTest,
                            return std::string(param.param.name);
                          });
 
-TEST(CompareBitmaps, IgnoresBlueAndGreen) {
+TEST(CountChangedPixels, IgnoresBlueAndGreen) {
   QImage reference = SolidFrame(40, 6, 0, 0, 77);
   QImage current = SolidFrame(40, 6, 255, 255, 77);
   Settings settings = WholeFrameOf(40, 6);
-  settings.Sensitivity = 10;
+  settings.ChangeThreshold = 10;
 
   const Counts counts = Compare(reference, current, settings);
 
@@ -95,7 +95,7 @@ TEST(CompareBitmaps, IgnoresBlueAndGreen) {
 
 // The count must agree with a plain pixel-by-pixel reading of the rule on
 // noisy frames, whatever the rectangle's alignment and the threshold.
-TEST(CompareBitmaps, AgreesWithAPixelByPixelCountOnNoise) {
+TEST(CountChangedPixels, AgreesWithAPixelByPixelCountOnNoise) {
   std::mt19937 random(7);
   const auto noise = [&random](int width, int height) {
     QImage frame(width, height, QImage::Format_BGR888);
@@ -110,7 +110,7 @@ TEST(CompareBitmaps, AgreesWithAPixelByPixelCountOnNoise) {
     for (const int x1 : {0, 1, 5, 16, 33}) {
       for (const int x2 : {2, 17, 48, 61, 77}) {
         Settings settings = WholeFrameOf(77, 9);
-        settings.Sensitivity = sensitivity;
+        settings.ChangeThreshold = sensitivity;
         settings.AreaX1 = x1;
         settings.AreaX2 = x2;
         settings.AreaY1 = 1;
@@ -134,7 +134,7 @@ TEST(CompareBitmaps, AgreesWithAPixelByPixelCountOnNoise) {
   }
 }
 
-TEST(CompareBitmaps, DefaultRectangleLeavesOutTheLastColumnAndRow) {
+TEST(CountChangedPixels, DefaultRectangleLeavesOutTheLastColumnAndRow) {
   QImage reference = SolidFrame(320, 240, 0, 0, 0);
   QImage current = SolidFrame(320, 240, 0, 0, 255);
   Settings settings;  // 0, 319, 0, 239
@@ -154,7 +154,7 @@ TEST(CompareBitmaps, DefaultRectangleLeavesOutTheLastColumnAndRow) {
   EXPECT_EQ(edge.unchanged, 76241);
 }
 
-TEST(CompareBitmaps, CountsOnlyInsideTheRectangle) {
+TEST(CountChangedPixels, CountsOnlyInsideTheRectangle) {
   QImage reference = SolidFrame(20, 10, 0, 0, 0);
   QImage current = SolidFrame(20, 10, 0, 0, 200);
   Settings settings;
@@ -207,12 +207,12 @@ TEST_P(LowBoundTest, BoundBelowTwoBecomesTheLastIndexInTheSettings) {
   EXPECT_EQ(settings.AreaY2, c.expectedY2);
 }
 
-INSTANTIATE_TEST_SUITE_P(CompareBitmaps, LowBoundTest,
+INSTANTIATE_TEST_SUITE_P(CountChangedPixels, LowBoundTest,
                          testing::Values(BoundCase{0, 0, 39, 29}, BoundCase{1, 1, 39, 29},
                                          BoundCase{-7, 20, 39, 20}, BoundCase{10, -1, 10, 29},
                                          BoundCase{2, 2, 2, 2}));
 
-TEST(CompareBitmaps, ReversedRectangleComparesNothing) {
+TEST(CountChangedPixels, ReversedRectangleComparesNothing) {
   QImage reference = SolidFrame(20, 10, 0, 0, 0);
   QImage current = SolidFrame(20, 10, 0, 0, 255);
   struct Rect {
@@ -233,7 +233,7 @@ TEST(CompareBitmaps, ReversedRectangleComparesNothing) {
   }
 }
 
-TEST(CompareBitmaps, DifferentSizesWriteNothingAndConvertNothing) {
+TEST(CountChangedPixels, DifferentSizesWriteNothingAndConvertNothing) {
   QImage reference(10, 10, QImage::Format_RGB32);
   QImage current(10, 11, QImage::Format_RGB32);
   reference.fill(Qt::black);
@@ -256,7 +256,7 @@ TEST(CompareBitmaps, DifferentSizesWriteNothingAndConvertNothing) {
 
 // Rows of 16 pixels are exactly 48 bytes, so a read past the last pixel of
 // the frame leaves the image's allocation; the sanitizer build catches it.
-TEST(CompareBitmaps, RectanglePastTheFrameIsClippedToIt) {
+TEST(CountChangedPixels, RectanglePastTheFrameIsClippedToIt) {
   QImage reference = SolidFrame(16, 12, 0, 0, 0);
   QImage current = SolidFrame(16, 12, 0, 0, 255);
   struct Rect {
@@ -283,7 +283,7 @@ TEST(CompareBitmaps, RectanglePastTheFrameIsClippedToIt) {
   }
 }
 
-TEST(CompareBitmaps, OtherPixelFormatsAreConvertedInPlace) {
+TEST(CountChangedPixels, OtherPixelFormatsAreConvertedInPlace) {
   QImage reference(6, 4, QImage::Format_RGB32);
   QImage current(6, 4, QImage::Format_RGB32);
   reference.fill(QColor(0, 200, 0));
@@ -301,7 +301,7 @@ TEST(CompareBitmaps, OtherPixelFormatsAreConvertedInPlace) {
   EXPECT_EQ(counts.unchanged, 23);
 }
 
-TEST(CompareBitmaps, EmptyFramesReportNoChangeAndKeepTheSettings) {
+TEST(CountChangedPixels, EmptyFramesReportNoChangeAndKeepTheSettings) {
   QImage reference;
   QImage current;
   Settings settings;
@@ -318,7 +318,7 @@ TEST(CompareBitmaps, EmptyFramesReportNoChangeAndKeepTheSettings) {
   EXPECT_EQ(settings.AreaY2, 1);
 }
 
-TEST(CompareBitmaps, PaddedRowsAreReadFromTheirOwnStart) {
+TEST(CountChangedPixels, PaddedRowsAreReadFromTheirOwnStart) {
   // 5 pixels need 15 bytes; rows are padded to 16. A comparison that assumed
   // width * 3 per row would drift onto the wrong pixels from row 1 on.
   QImage reference = SolidFrame(5, 4, 0, 0, 0);

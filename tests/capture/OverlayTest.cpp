@@ -31,7 +31,7 @@ class OverlayTest : public testing::Test {
 
   QImage Stamped(const QDateTime& when) const {
     QImage frame = base_.copy();
-    DrawOverlay(frame, settings_.SnapOverlayFormat, settings_, when);
+    StampOverlay(frame, settings_.SnapOverlayFormat, settings_, when);
     return frame;
   }
 
@@ -130,12 +130,12 @@ TEST_F(OverlayTest, EachStyleBitChangesTheLetters) {
 
 TEST_F(OverlayTest, OtherFormatsAreConvertedAndEmptyStaysEmpty) {
   QImage rgb = base_.convertToFormat(QImage::Format_RGB32);
-  DrawOverlay(rgb, settings_.SnapOverlayFormat, settings_, kMorning);
+  StampOverlay(rgb, settings_.SnapOverlayFormat, settings_, kMorning);
   EXPECT_EQ(rgb.format(), QImage::Format_BGR888);
   EXPECT_EQ(rgb, Stamped(kMorning));
 
   QImage empty;
-  DrawOverlay(empty, settings_.SnapOverlayFormat, settings_, kMorning);
+  StampOverlay(empty, settings_.SnapOverlayFormat, settings_, kMorning);
   EXPECT_TRUE(empty.isNull());
 }
 

@@ -28,24 +28,24 @@ TEST(RecordingRateTest, FrameTimerRunsAtNinetyPercentRoundedHalfToEven) {
 }
 
 TEST(RecordingRateTest, RecordedLengthShowsHoursBeyondTwoDigits) {
-  EXPECT_EQ(AviRecorder::RecordedLengthText(0), QStringLiteral("00:00:00  "));
-  EXPECT_EQ(AviRecorder::RecordedLengthText(1), QStringLiteral("00:00:01  "));
-  EXPECT_EQ(AviRecorder::RecordedLengthText(3599), QStringLiteral("00:59:59  "));
-  EXPECT_EQ(AviRecorder::RecordedLengthText(3600), QStringLiteral("01:00:00  "));
-  EXPECT_EQ(AviRecorder::RecordedLengthText(360'000), QStringLiteral("100:00:00  "));
+  EXPECT_EQ(AviRecorder::recordedLengthText(0), QStringLiteral("00:00:00  "));
+  EXPECT_EQ(AviRecorder::recordedLengthText(1), QStringLiteral("00:00:01  "));
+  EXPECT_EQ(AviRecorder::recordedLengthText(3599), QStringLiteral("00:59:59  "));
+  EXPECT_EQ(AviRecorder::recordedLengthText(3600), QStringLiteral("01:00:00  "));
+  EXPECT_EQ(AviRecorder::recordedLengthText(360'000), QStringLiteral("100:00:00  "));
 }
 
 TEST(RecordingRateTest, BackupNamesNeverTakeAnExistingFile) {
   test::TempDir dir;
-  EXPECT_EQ(VideoRecordingControl::BackupNameFor(dir.path(QStringLiteral("a.avi"))),
+  EXPECT_EQ(VideoRecordingControl::backupNameFor(dir.path(QStringLiteral("a.avi"))),
             dir.path(QStringLiteral("a.tmp")));
-  EXPECT_EQ(VideoRecordingControl::BackupNameFor(dir.path(QStringLiteral("noext"))),
+  EXPECT_EQ(VideoRecordingControl::backupNameFor(dir.path(QStringLiteral("noext"))),
             dir.path(QStringLiteral("noext.tmp")));
-  EXPECT_EQ(VideoRecordingControl::BackupNameFor(dir.path(QStringLiteral("my.dir/clip"))),
+  EXPECT_EQ(VideoRecordingControl::backupNameFor(dir.path(QStringLiteral("my.dir/clip"))),
             dir.path(QStringLiteral("my.dir/clip.tmp")));
   test::TempDir::writeBytes(dir.path(QStringLiteral("a.tmp")), "taken");
   test::TempDir::writeBytes(dir.path(QStringLiteral("a~1.tmp")), "taken");
-  EXPECT_EQ(VideoRecordingControl::BackupNameFor(dir.path(QStringLiteral("a.avi"))),
+  EXPECT_EQ(VideoRecordingControl::backupNameFor(dir.path(QStringLiteral("a.avi"))),
             dir.path(QStringLiteral("a~2.tmp")));
 }
 

@@ -64,7 +64,7 @@ TEST_F(SnapshotCaptureTest, OverwriteWritesTheSnapshotFileAndKeepsTheStatusPanel
   EXPECT_EQ(result.path, file(QStringLiteral("door.jpg")));
   EXPECT_FALSE(result.showFullPath);
   EXPECT_EQ(result.error, QString());
-  EXPECT_EQ(settings_.LastSaved, result.path);
+  EXPECT_EQ(settings_.LastSnapshotPath, result.path);
   EXPECT_LT(MeanError(decoded(result.path), camera_.frame), 4.0);
   EXPECT_EQ(files(), QStringList{QStringLiteral("door.jpg")});
 }
@@ -82,7 +82,7 @@ TEST_F(SnapshotCaptureTest, IncrementContinuesFromTheStoredNumberForMotionAndMan
   EXPECT_EQ(manual.path, file(QStringLiteral("door10.jpg")));
   EXPECT_TRUE(first.showFullPath && second.showFullPath && manual.showFullPath);
   EXPECT_EQ(settings_.SnapNumber, 10);
-  EXPECT_EQ(settings_.LastSaved, manual.path);
+  EXPECT_EQ(settings_.LastSnapshotPath, manual.path);
   for (const SnapshotResult& r : {first, second, manual}) {
     EXPECT_EQ(r.outcome, Outcome::kSaved);
     decoded(r.path);
@@ -116,7 +116,7 @@ TEST_F(SnapshotCaptureTest, DatedNamesWithinOneSecondReplaceEachOther) {
   EXPECT_EQ(first.path, dated);
   EXPECT_EQ(second.path, dated);
   EXPECT_TRUE(second.showFullPath);
-  EXPECT_EQ(settings_.LastSaved, dated);
+  EXPECT_EQ(settings_.LastSnapshotPath, dated);
   EXPECT_EQ(files(), QStringList{QStringLiteral("door#05Mar06@143012.jpg")});
   EXPECT_LT(MeanError(decoded(dated), camera_.frame), 4.0);
 }
@@ -128,7 +128,7 @@ TEST_F(SnapshotCaptureTest, ManualSnapshotWithDatedNamesWritesTheSnapshotFile) {
 
   EXPECT_EQ(result.path, file(QStringLiteral("door.jpg")));
   EXPECT_FALSE(result.showFullPath);
-  EXPECT_EQ(settings_.LastSaved, result.path);
+  EXPECT_EQ(settings_.LastSnapshotPath, result.path);
   EXPECT_EQ(files(), QStringList{QStringLiteral("door.jpg")});
 }
 
@@ -136,7 +136,7 @@ TEST_F(SnapshotCaptureTest, NoFrameYetWritesNothingAndKeepsTheCounters) {
   camera_.frame = QImage();
   settings_.IncrementSnap = true;
   settings_.SnapNumber = 4;
-  settings_.LastSaved = QStringLiteral("/earlier/door3.jpg");
+  settings_.LastSnapshotPath = QStringLiteral("/earlier/door3.jpg");
 
   for (const SnapshotResult& r : {capture_.takeMotionSnapshot(), capture_.takeManualSnapshot()}) {
     EXPECT_EQ(r.outcome, Outcome::kNoFrame);
@@ -144,7 +144,7 @@ TEST_F(SnapshotCaptureTest, NoFrameYetWritesNothingAndKeepsTheCounters) {
     EXPECT_EQ(r.path, QString());
   }
   EXPECT_EQ(settings_.SnapNumber, 4);
-  EXPECT_EQ(settings_.LastSaved, QStringLiteral("/earlier/door3.jpg"));
+  EXPECT_EQ(settings_.LastSnapshotPath, QStringLiteral("/earlier/door3.jpg"));
   EXPECT_TRUE(files().isEmpty());
 }
 
@@ -216,7 +216,7 @@ TEST_F(SnapshotCaptureTest, FailedWriteReportsTheFileAndStillCountsTheName) {
   EXPECT_EQ(result.path, expected);
   EXPECT_EQ(result.error, QStringLiteral("Unable to write %1: Not a directory").arg(expected));
   EXPECT_EQ(settings_.SnapNumber, 2);
-  EXPECT_EQ(settings_.LastSaved, expected);
+  EXPECT_EQ(settings_.LastSnapshotPath, expected);
 }
 
 TEST_F(SnapshotCaptureTest, AFolderTakingNoNewFilesStillReplacesTheSnapshot) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ConfigDialog.h"
 #include "MainWindowFixture.h"
-#include "TForm2.h"
 
 #include <QTimer>
 
@@ -12,15 +12,15 @@ namespace vigilor::test {
 // The real main window with the real configuration dialog, built as the
 // program entry builds them, on a scripted Ui and a manual clock.
 struct ConfigDialogFixture : MainWindowFixture {
-  TForm2* dialog = nullptr;  // owned by the main window
+  ConfigDialog* dialog = nullptr;  // owned by the main window
 
   void createDialog(const QByteArray& ini = {}) {
     if (!ini.isEmpty()) {
       writeIni(ini);
     }
     createAndShow();
-    dialog = new TForm2(*form, ui, clock, form.get());
-    form->setOtherWindows(dialog, nullptr, nullptr, nullptr);
+    dialog = new ConfigDialog(*form, ui, clock, form.get());
+    form->setCompanionWindows(dialog, nullptr, nullptr, nullptr);
   }
   // Opens the dialog with `open` (the toolbar button unless told), runs
   // `whileOpen` inside its modal loop, then presses "OK".
@@ -28,12 +28,12 @@ struct ConfigDialogFixture : MainWindowFixture {
                     const std::function<void()>& open = {}) {
     QTimer::singleShot(0, dialog, [this, whileOpen] {
       if (whileOpen) whileOpen();
-      dialog->Button2->click();
+      dialog->okButton->click();
     });
     if (open) {
       open();
     } else {
-      form->btnConfigClick();
+      form->openConfigDialog();
     }
   }
   Settings& settings() { return form->settings(); }

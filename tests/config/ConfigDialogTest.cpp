@@ -23,34 +23,34 @@ TEST_F(ConfigDialogTest, ControlsShowTheLoadedSettings) {
       "[FTP]\nEvery=1\nInhibit=61\n[Extras]\nUserSound=1\nSound=/tmp/a.wav\n");
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vigilor Configuration"));
   EXPECT_EQ(dialog->size(), QSize(348, 417));
-  EXPECT_EQ(dialog->PageControl1->currentWidget(), dialog->TabSheet1);
+  EXPECT_EQ(dialog->pages->currentWidget(), dialog->motionPage);
   QStringList tabs;
-  for (int i = 0; i < dialog->PageControl1->count(); ++i) tabs << dialog->PageControl1->tabText(i);
+  for (int i = 0; i < dialog->pages->count(); ++i) tabs << dialog->pages->tabText(i);
   EXPECT_EQ(tabs.join(QLatin1Char(',')),
             QStringLiteral("Motion,Snapshot,Video,Overlays,E-mail,FTP,Extras"));
-  EXPECT_EQ(dialog->PageControl2->tabText(1), QStringLiteral("Server && Timing"));
+  EXPECT_EQ(dialog->emailPages->tabText(1), QStringLiteral("Server && Timing"));
 
-  EXPECT_EQ(dialog->TabSheet1->TrackBar1->value(), 120);
-  EXPECT_EQ(dialog->TabSheet2->spSnapWait->value(), 5) << "a spin box clamps to its range";
-  EXPECT_EQ(dialog->TabSheet2->Panel1->text(), QStringLiteral("00:00:05"));
-  EXPECT_EQ(dialog->TabSheet2->spDelay->value(), 250);
-  EXPECT_TRUE(dialog->TabSheet2->rbIncSnap->isChecked());
-  EXPECT_EQ(dialog->TabSheet3->spFps->value(), 16);
-  EXPECT_EQ(dialog->TabSheet3->Panel2->text(), QStringLiteral("01:00:00"));
-  EXPECT_EQ(dialog->TabSheet5->Panel3->text(), QStringLiteral("00:01:01"));
+  EXPECT_EQ(dialog->motionPage->sensitivitySlider->value(), 120);
+  EXPECT_EQ(dialog->snapshotPage->holdSecondsSpin->value(), 5) << "a spin box clamps to its range";
+  EXPECT_EQ(dialog->snapshotPage->holdReadout->text(), QStringLiteral("00:00:05"));
+  EXPECT_EQ(dialog->snapshotPage->delayMsSpin->value(), 250);
+  EXPECT_TRUE(dialog->snapshotPage->incrementRadio->isChecked());
+  EXPECT_EQ(dialog->videoPage->fpsSpin->value(), 16);
+  EXPECT_EQ(dialog->videoPage->delayReadout->text(), QStringLiteral("01:00:00"));
+  EXPECT_EQ(dialog->ftpPage->inhibitReadout->text(), QStringLiteral("00:01:01"));
   // Loading a box or radio button runs its handler, so the enabling follows.
-  EXPECT_TRUE(dialog->TabSheet9->rbEmailWait->isChecked());
-  EXPECT_TRUE(dialog->TabSheet9->spEmailWait->isEnabled());
-  EXPECT_TRUE(dialog->TabSheet9->edEmailUser->isEnabled());
-  EXPECT_TRUE(dialog->TabSheet5->cbFTPOverwrite->isEnabled());
-  EXPECT_TRUE(dialog->TabSheet7->edSound->isEnabled());
-  EXPECT_EQ(dialog->TabSheet7->edSound->text(), QStringLiteral("/tmp/a.wav"));
+  EXPECT_TRUE(dialog->emailServerPage->waitRadio->isChecked());
+  EXPECT_TRUE(dialog->emailServerPage->waitMinutesSpin->isEnabled());
+  EXPECT_TRUE(dialog->emailServerPage->userEdit->isEnabled());
+  EXPECT_TRUE(dialog->ftpPage->overwriteCheck->isEnabled());
+  EXPECT_TRUE(dialog->extrasPage->soundFileEdit->isEnabled());
+  EXPECT_EQ(dialog->extrasPage->soundFileEdit->text(), QStringLiteral("/tmp/a.wav"));
 }
 
 TEST_F(ConfigDialogTest, AStoredSensitivityOutsideTheSliderBecomesItsBound) {
   createDialog("[Vigilor]\nSensitivity=5\n");
-  EXPECT_EQ(dialog->TabSheet1->TrackBar1->value(), 10);
-  EXPECT_EQ(settings().Sensitivity, 10);
+  EXPECT_EQ(dialog->motionPage->sensitivitySlider->value(), 10);
+  EXPECT_EQ(settings().ChangeThreshold, 10);
 }
 
 TEST_F(ConfigDialogTest, OkTakesOverEverythingButTheFourApplyOnlyBoxes) {
@@ -58,15 +58,15 @@ TEST_F(ConfigDialogTest, OkTakesOverEverythingButTheFourApplyOnlyBoxes) {
   ASSERT_TRUE(form->sourceAuto());
   openAndClose([&] {
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_FALSE(dialog->btnApply->isEnabled()) << "every showing disables Apply";
-    dialog->TabSheet5->rbFTPEvery->setChecked(true);
-    dialog->TabSheet5->cbFTPOverwrite->setChecked(true);
-    dialog->TabSheet3->cbStartVidAuto->setChecked(true);
-    dialog->TabSheet3->edVideoFile->setText(QStringLiteral("/tmp/new.avi"));
-    dialog->TabSheet8->edEmailTo->setText(QStringLiteral("me@example.org"));
-    dialog->TabSheet8->Memo1->setPlainText(QStringLiteral("a\nb"));
-    dialog->TabSheet6->cbTransp->setChecked(true);  // no handler, still taken over
-    EXPECT_TRUE(dialog->btnApply->isEnabled());
+    EXPECT_FALSE(dialog->applyButton->isEnabled()) << "every showing disables Apply";
+    dialog->ftpPage->everySnapshotRadio->setChecked(true);
+    dialog->ftpPage->overwriteCheck->setChecked(true);
+    dialog->videoPage->autoStartCheck->setChecked(true);
+    dialog->videoPage->fileEdit->setText(QStringLiteral("/tmp/new.avi"));
+    dialog->emailMessagePage->toEdit->setText(QStringLiteral("me@example.org"));
+    dialog->emailMessagePage->bodyEdit->setPlainText(QStringLiteral("a\nb"));
+    dialog->overlaysPage->transparentCheck->setChecked(true);  // no handler, still taken over
+    EXPECT_TRUE(dialog->applyButton->isEnabled());
   });
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(settings().VideoFile, QStringLiteral("/tmp/new.avi"));
@@ -77,16 +77,16 @@ TEST_F(ConfigDialogTest, OkTakesOverEverythingButTheFourApplyOnlyBoxes) {
   EXPECT_FALSE(settings().FtpOverwrite);
   EXPECT_FALSE(settings().AutoVideo);
   // The boxes keep their state as the working copy, and Apply takes them.
-  EXPECT_TRUE(dialog->TabSheet5->cbFTPOverwrite->isChecked());
-  openAndClose([&] { dialog->btnApplyClick(); });
+  EXPECT_TRUE(dialog->ftpPage->overwriteCheck->isChecked());
+  openAndClose([&] { dialog->apply(); });
   EXPECT_TRUE(settings().FtpOverwrite);
   EXPECT_TRUE(settings().AutoVideo);
 }
 
 TEST_F(ConfigDialogTest, TheSliderTakesEffectAtOnce) {
   createDialog();
-  dialog->TabSheet1->TrackBar1->setValue(222);
-  EXPECT_EQ(settings().Sensitivity, 222);
+  dialog->motionPage->sensitivitySlider->setValue(222);
+  EXPECT_EQ(settings().ChangeThreshold, 222);
 }
 
 TEST_F(ConfigDialogTest, FrameTimerFromTheFpsBox) {
@@ -101,40 +101,40 @@ TEST_F(ConfigDialogTest, FrameTimerFromTheFpsBox) {
                         {QStringLiteral("30"), 30, 33},
                         {QStringLiteral("abc"), 1, 1000},
                         {QString(), 1, 1000}};
-  auto* line = dialog->TabSheet3->spFps->findChild<QLineEdit*>();
+  auto* line = dialog->videoPage->fpsSpin->findChild<QLineEdit*>();
   ASSERT_NE(line, nullptr);
   for (const Case& c : cases) {
     line->setText(c.text);
-    dialog->btnApplyClick();
+    dialog->apply();
     EXPECT_EQ(settings().Fps, c.fps) << c.text.toStdString();
-    EXPECT_EQ(form->FramesTimer.intervalMs(), c.intervalMs) << c.text.toStdString();
+    EXPECT_EQ(form->frameTimer.intervalMs(), c.intervalMs) << c.text.toStdString();
   }
 }
 
 TEST_F(ConfigDialogTest, TimerIntervalsBeyond32BitsBecomeTheLongest) {
   createDialog();
-  dialog->TabSheet9->spEmailWait->setValue(999'999);
-  dialog->TabSheet2->spSnapWait->setValue(99'999'999);
-  dialog->TabSheet2->spDelay->setValue(40);
-  dialog->TabSheet5->spFTPInhibit->setValue(7);
-  dialog->btnApplyClick();
-  EXPECT_EQ(form->EmailWaitTimer.intervalMs(), 4'294'967'295u);
-  EXPECT_EQ(form->AfterSnapDelayTimer.intervalMs(), 4'294'967'295u);
-  EXPECT_EQ(form->BeforeSnapTimer.intervalMs(), 40u);
-  EXPECT_EQ(form->FTPTimer.intervalMs(), 7000u);
+  dialog->emailServerPage->waitMinutesSpin->setValue(999'999);
+  dialog->snapshotPage->holdSecondsSpin->setValue(99'999'999);
+  dialog->snapshotPage->delayMsSpin->setValue(40);
+  dialog->ftpPage->inhibitSecondsSpin->setValue(7);
+  dialog->apply();
+  EXPECT_EQ(form->emailWaitTimer.intervalMs(), 4'294'967'295u);
+  EXPECT_EQ(form->snapshotHoldTimer.intervalMs(), 4'294'967'295u);
+  EXPECT_EQ(form->snapshotDelayTimer.intervalMs(), 40u);
+  EXPECT_EQ(form->ftpInhibitTimer.intervalMs(), 7000u);
   EXPECT_EQ(settings().EmailWaitMinutes, 999'999);
 }
 
 TEST_F(ConfigDialogTest, AutoStartBoxesFollowTheRememberedSource) {
   createDialog("[Auto]\nSnap=1\nVideo=1\nEmail=1\n");
   ASSERT_FALSE(form->sourceAuto());
-  EXPECT_FALSE(dialog->TabSheet2->cbStartSnapAuto->isChecked());
-  EXPECT_FALSE(dialog->TabSheet2->cbStartSnapAuto->isEnabled());
+  EXPECT_FALSE(dialog->snapshotPage->autoStartCheck->isChecked());
+  EXPECT_FALSE(dialog->snapshotPage->autoStartCheck->isEnabled());
   openAndClose([&] {
-    EXPECT_TRUE(dialog->TabSheet3->cbStartVidAuto->isChecked());
-    EXPECT_FALSE(dialog->TabSheet3->cbStartVidAuto->isEnabled());
-    EXPECT_FALSE(dialog->TabSheet9->cbStartEmailAuto->isEnabled());
-    dialog->btnApplyClick();
+    EXPECT_TRUE(dialog->videoPage->autoStartCheck->isChecked());
+    EXPECT_FALSE(dialog->videoPage->autoStartCheck->isEnabled());
+    EXPECT_FALSE(dialog->emailServerPage->autoStartCheck->isEnabled());
+    dialog->apply();
   });
   EXPECT_TRUE(settings().AutoVideo);
   EXPECT_FALSE(settings().AutoSnap);
@@ -143,27 +143,27 @@ TEST_F(ConfigDialogTest, AutoStartBoxesFollowTheRememberedSource) {
 TEST_F(ConfigDialogTest, DebugBoxIsReadAtOnceAndAppliedToTheMainWindow) {
   createDialog();
   bool debugWhenSent = false;
-  dialog->sendEmail = [&] { debugWhenSent = dialog->cbDebug()->isChecked(); };
-  dialog->cbDebug()->setChecked(true);
-  EXPECT_TRUE(dialog->Panel5->isVisibleTo(dialog->TabSheet4));
-  dialog->TabSheet8->Button1->click();
+  dialog->sendEmail = [&] { debugWhenSent = dialog->debugCheck()->isChecked(); };
+  dialog->debugCheck()->setChecked(true);
+  EXPECT_TRUE(dialog->emailDebugMark->isVisibleTo(dialog->emailTab));
+  dialog->emailMessagePage->testButton->click();
   EXPECT_TRUE(debugWhenSent);
   EXPECT_FALSE(settings().DebugMode);
 
-  dialog->btnApplyClick();
+  dialog->apply();
   EXPECT_TRUE(settings().DebugMode);
-  EXPECT_TRUE(form->widgets().Panel7->isVisibleTo(form.get()));
-  EXPECT_EQ(form->widgets().btnEmail->toolTip(), QStringLiteral("Debug mode in operation."));
-  dialog->cbDebug()->setChecked(false);
-  dialog->btnApplyClick();
-  EXPECT_FALSE(form->widgets().Panel7->isVisibleTo(form.get()));
+  EXPECT_TRUE(form->widgets().frameCounter->isVisibleTo(form.get()));
+  EXPECT_EQ(form->widgets().emailButton->toolTip(), QStringLiteral("Debug mode in operation."));
+  dialog->debugCheck()->setChecked(false);
+  dialog->apply();
+  EXPECT_FALSE(form->widgets().frameCounter->isVisibleTo(form.get()));
 }
 
 // The alarm reads the sound boxes as they stand, applied or not.
 TEST_F(ConfigDialogTest, SoundButtonPlaysWhatTheBoxesShow) {
   createDialog();
-  dialog->cbSiren()->setChecked(true);
-  dialog->TabSheet7->btnSound->click();
+  dialog->sirenCheck()->setChecked(true);
+  dialog->extrasPage->playSoundButton->click();
   ASSERT_TRUE(test::waitUntil([this] { return !sound.playingInBackground(); }, 10000));
   EXPECT_EQ(heard.heard().size(), 1);
   EXPECT_FALSE(settings().UseSiren);
@@ -171,70 +171,70 @@ TEST_F(ConfigDialogTest, SoundButtonPlaysWhatTheBoxesShow) {
 
 TEST_F(ConfigDialogTest, UntickingTheFrameCounterClearsIt) {
   createDialog();
-  form->widgets().Panel7->setText(QStringLiteral("12"));
-  dialog->TabSheet3->cbShowFrames->setChecked(false);
-  EXPECT_TRUE(form->widgets().Panel7->text().isEmpty());
+  form->widgets().frameCounter->setText(QStringLiteral("12"));
+  dialog->videoPage->frameCounterCheck->setChecked(false);
+  EXPECT_TRUE(form->widgets().frameCounter->text().isEmpty());
 }
 
 TEST_F(ConfigDialogTest, EnablingRules) {
   createDialog();
-  ExtrasPage& extras = *dialog->TabSheet7;
-  extras.cbUserSound->setChecked(true);
-  EXPECT_TRUE(extras.edSound->isEnabled());
-  EXPECT_TRUE(extras.btnBrowseSound->isEnabled());
-  extras.cbSiren->setChecked(true);
-  EXPECT_FALSE(extras.cbUserSound->isChecked());
-  EXPECT_FALSE(extras.edSound->isEnabled());
-  EXPECT_FALSE(extras.btnBrowseSound->isEnabled());
-  extras.cbSiren->setChecked(false);
-  EXPECT_FALSE(extras.cbUserSound->isChecked()) << "both may be unticked";
+  ExtrasPage& extras = *dialog->extrasPage;
+  extras.userSoundCheck->setChecked(true);
+  EXPECT_TRUE(extras.soundFileEdit->isEnabled());
+  EXPECT_TRUE(extras.browseSoundButton->isEnabled());
+  extras.sirenCheck->setChecked(true);
+  EXPECT_FALSE(extras.userSoundCheck->isChecked());
+  EXPECT_FALSE(extras.soundFileEdit->isEnabled());
+  EXPECT_FALSE(extras.browseSoundButton->isEnabled());
+  extras.sirenCheck->setChecked(false);
+  EXPECT_FALSE(extras.userSoundCheck->isChecked()) << "both may be unticked";
 
-  EmailServerPage& server = *dialog->TabSheet9;
-  const QList<QWidget*> wait{server.spEmailWait, server.Label25, server.cbMaxEmail,
-                             server.spMaxEmail, server.Label26};
-  server.rbEmailWait->setChecked(true);
+  EmailServerPage& server = *dialog->emailServerPage;
+  const QList<QWidget*> wait{server.waitMinutesSpin, server.waitUnitLabel, server.dailyLimitCheck,
+                             server.dailyLimitSpin, server.dailyLimitUnitLabel};
+  server.waitRadio->setChecked(true);
   for (QWidget* w : wait) EXPECT_TRUE(w->isEnabled());
-  server.rbEmailSnap1st->setChecked(true);
+  server.firstSnapshotOnlyRadio->setChecked(true);
   for (QWidget* w : wait) EXPECT_FALSE(w->isEnabled());
-  const QList<QWidget*> login{server.Label12, server.Label13, server.edEmailUser,
-                              server.edEmailPass, server.cbRemEmailPass};
-  server.cbEmailLogin->setChecked(true);
+  const QList<QWidget*> login{server.userLabel, server.passwordLabel, server.userEdit,
+                              server.passwordEdit, server.rememberPasswordCheck};
+  server.loginCheck->setChecked(true);
   for (QWidget* w : login) EXPECT_TRUE(w->isEnabled());
-  server.cbEmailLogin->setChecked(false);
+  server.loginCheck->setChecked(false);
   for (QWidget* w : login) EXPECT_FALSE(w->isEnabled());
 
-  FtpPage& ftpPage = *dialog->TabSheet5;
-  EXPECT_FALSE(ftpPage.cbFTPOverwrite->isEnabled());
-  ftpPage.rbFTPEvery->setChecked(true);
-  EXPECT_TRUE(ftpPage.cbFTPOverwrite->isEnabled());
-  ftpPage.rbFTP1st->setChecked(true);
-  EXPECT_FALSE(ftpPage.cbFTPOverwrite->isEnabled());
+  FtpPage& ftpPage = *dialog->ftpPage;
+  EXPECT_FALSE(ftpPage.overwriteCheck->isEnabled());
+  ftpPage.everySnapshotRadio->setChecked(true);
+  EXPECT_TRUE(ftpPage.overwriteCheck->isEnabled());
+  ftpPage.firstSnapshotOnlyRadio->setChecked(true);
+  EXPECT_FALSE(ftpPage.overwriteCheck->isEnabled());
 }
 
 TEST_F(ConfigDialogTest, FtpNeedsAllFourServerDetails) {
   createDialog();
-  FtpPage& ftpPage = *dialog->TabSheet5;
-  ftpPage.edFTPServer->setText(QStringLiteral("127.0.0.1"));
-  ftpPage.edFTPUser->setText(QStringLiteral("cam"));
-  ftpPage.edFTPPass->setText(QStringLiteral("secret"));
-  ftpPage.cbFTP->setChecked(true);  // directory still empty
+  FtpPage& ftpPage = *dialog->ftpPage;
+  ftpPage.serverEdit->setText(QStringLiteral("127.0.0.1"));
+  ftpPage.userEdit->setText(QStringLiteral("cam"));
+  ftpPage.passwordEdit->setText(QStringLiteral("secret"));
+  ftpPage.enableCheck->setChecked(true);  // directory still empty
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Server details not complete!")});
-  EXPECT_FALSE(ftpPage.cbFTP->isChecked());
-  ftpPage.edFTPDirectory->setText(QStringLiteral("pub"));
-  ftpPage.cbFTP->setChecked(true);
-  EXPECT_TRUE(ftpPage.cbFTP->isChecked());
+  EXPECT_FALSE(ftpPage.enableCheck->isChecked());
+  ftpPage.directoryEdit->setText(QStringLiteral("pub"));
+  ftpPage.enableCheck->setChecked(true);
+  EXPECT_TRUE(ftpPage.enableCheck->isChecked());
   EXPECT_EQ(ui.messages.size(), 1);
 }
 
 TEST_F(ConfigDialogTest, LeavingTheFtpDirectoryEndsItWithASlash) {
   createDialog();
-  FtpPage& ftpPage = *dialog->TabSheet5;
+  FtpPage& ftpPage = *dialog->ftpPage;
   for (const auto& [typed, kept] :
        {std::pair{"", "/"}, std::pair{"pub", "pub/"}, std::pair{"pub/", "pub/"}}) {
-    ftpPage.edFTPDirectory->setText(QString::fromUtf8(typed));
+    ftpPage.directoryEdit->setText(QString::fromUtf8(typed));
     QFocusEvent out(QEvent::FocusOut);
-    QApplication::sendEvent(ftpPage.edFTPDirectory, &out);
-    EXPECT_EQ(ftpPage.edFTPDirectory->text(), QString::fromUtf8(kept));
+    QApplication::sendEvent(ftpPage.directoryEdit, &out);
+    EXPECT_EQ(ftpPage.directoryEdit->text(), QString::fromUtf8(kept));
   }
 }
 
@@ -244,11 +244,11 @@ TEST_F(ConfigDialogTest, FtpTestNeedsTheSnapshotFileItself) {
   dialog->sendFtp = [&] { ++uploads; };
   settings().SnapFile = dir.path(QStringLiteral("snap.jpg"));
   test::TempDir::writeBytes(dir.path(QStringLiteral("snap0001.jpg")), "x");
-  dialog->TabSheet5->btnTestFTP->click();
+  dialog->ftpPage->testButton->click();
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("No file to upload!")});
   EXPECT_EQ(uploads, 0);
   test::TempDir::writeBytes(settings().SnapFile, "x");
-  dialog->TabSheet5->btnTestFTP->click();
+  dialog->ftpPage->testButton->click();
   EXPECT_EQ(uploads, 1);
 }
 
@@ -258,10 +258,10 @@ TEST_F(ConfigDialogTest, IncrementCounterSurvivesLoadingAndIsResetByNameChanges)
   openAndClose([&] {
     EXPECT_EQ(settings().SnapNumber, 7) << "opening neither asks nor resets";
     ui.answers = {MessageAnswer::No};
-    dialog->edSnapFile()->setText(QStringLiteral("/tmp/a.jpg"));
+    dialog->snapshotFileEdit()->setText(QStringLiteral("/tmp/a.jpg"));
     EXPECT_EQ(settings().SnapNumber, 7);
     ui.answers = {MessageAnswer::Yes};
-    dialog->edSnapFile()->setText(QStringLiteral("/tmp/b.jpg"));
+    dialog->snapshotFileEdit()->setText(QStringLiteral("/tmp/b.jpg"));
     EXPECT_EQ(settings().SnapNumber, 0);
   });
   ASSERT_EQ(ui.messages.size(), 2);
@@ -272,8 +272,8 @@ TEST_F(ConfigDialogTest, IncrementCounterSurvivesLoadingAndIsResetByNameChanges)
   // The file command changes the name while the dialog is hidden: no question.
   settings().SnapNumber = 3;
   ui.fileAnswers = {dir.path(QStringLiteral("c.jpg"))};
-  form->Snapshotfilename1Click();
-  EXPECT_EQ(dialog->edSnapFile()->text(), dir.path(QStringLiteral("c.jpg")));
+  form->chooseSnapshotFile();
+  EXPECT_EQ(dialog->snapshotFileEdit()->text(), dir.path(QStringLiteral("c.jpg")));
   EXPECT_EQ(settings().SnapNumber, 0);
   EXPECT_EQ(ui.messages.size(), 2);
 }
@@ -282,25 +282,25 @@ TEST_F(ConfigDialogTest, IncrementCounterSurvivesLoadingAndIsResetByNameChanges)
 TEST_F(ConfigDialogTest, TheVideoFileCommandKeepsTheEditInStep) {
   createDialog();
   ui.fileAnswers = {dir.path(QStringLiteral("door.avi"))};
-  form->Videofilename1Click();
+  form->chooseVideoFile();
   EXPECT_EQ(settings().VideoFile, dir.path(QStringLiteral("door.avi")));
-  EXPECT_EQ(dialog->edVideoFile()->text(), dir.path(QStringLiteral("door.avi")));
+  EXPECT_EQ(dialog->videoFileEdit()->text(), dir.path(QStringLiteral("door.avi")));
 }
 
 TEST_F(ConfigDialogTest, OverwriteModeResetsTheCounterSilently) {
   createDialog("[Vigilor]\nSnapNumber=7\n");
-  openAndClose([&] { dialog->edSnapFile()->setText(QStringLiteral("/tmp/x.jpg")); });
+  openAndClose([&] { dialog->snapshotFileEdit()->setText(QStringLiteral("/tmp/x.jpg")); });
   EXPECT_EQ(settings().SnapNumber, 0);
   EXPECT_TRUE(ui.messages.isEmpty());
   settings().SnapNumber = 4;
-  dialog->TabSheet2->btnReset->click();
+  dialog->snapshotPage->resetCounterButton->click();
   EXPECT_EQ(settings().SnapNumber, 0);
 }
 
 TEST_F(ConfigDialogTest, ShiftLowersTheSnapshotWaitUntilTheBoxIsLeft) {
   createDialog();
-  SpinEdit* spin = dialog->TabSheet2->spSnapWait;
-  QLabel* readout = dialog->TabSheet2->Panel1;
+  SpinEdit* spin = dialog->snapshotPage->holdSecondsSpin;
+  QLabel* readout = dialog->snapshotPage->holdReadout;
   spin->setValue(5);
   QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
   QApplication::sendEvent(spin, &down);
@@ -313,9 +313,9 @@ TEST_F(ConfigDialogTest, ShiftLowersTheSnapshotWaitUntilTheBoxIsLeft) {
   QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::ShiftModifier);
   QApplication::sendEvent(spin, &up);
   EXPECT_EQ(spin->value(), 4) << "the value stays until the box is left";
-  dialog->btnApplyClick();
-  EXPECT_EQ(settings().AfterSnapWait, 4);
-  EXPECT_EQ(form->AfterSnapDelayTimer.intervalMs(), 4000u);
+  dialog->apply();
+  EXPECT_EQ(settings().SnapshotHoldSeconds, 4);
+  EXPECT_EQ(form->snapshotHoldTimer.intervalMs(), 4000u);
   QFocusEvent out(QEvent::FocusOut);
   QApplication::sendEvent(spin, &out);
   EXPECT_EQ(spin->value(), 5);
@@ -324,10 +324,10 @@ TEST_F(ConfigDialogTest, ShiftLowersTheSnapshotWaitUntilTheBoxIsLeft) {
 
 TEST_F(ConfigDialogTest, DurationReadouts) {
   createDialog();
-  dialog->TabSheet3->spVideoDelay->setValue(99'999'999);
-  EXPECT_EQ(dialog->TabSheet3->Panel2->text(), QStringLiteral("27777:46:39"));
-  dialog->TabSheet5->spFTPInhibit->setValue(10);
-  EXPECT_EQ(dialog->TabSheet5->Panel3->text(), QStringLiteral("00:00:10"));
+  dialog->videoPage->tailSecondsSpin->setValue(99'999'999);
+  EXPECT_EQ(dialog->videoPage->delayReadout->text(), QStringLiteral("27777:46:39"));
+  dialog->ftpPage->inhibitSecondsSpin->setValue(10);
+  EXPECT_EQ(dialog->ftpPage->inhibitReadout->text(), QStringLiteral("00:00:10"));
 }
 
 TEST_F(ConfigDialogTest, BrowseButtonsWriteTheirSettingAtOnce) {
@@ -335,11 +335,11 @@ TEST_F(ConfigDialogTest, BrowseButtonsWriteTheirSettingAtOnce) {
   settings().SnapFile = QStringLiteral("/srv/cam/door.jpg");
   ui.fileAnswers = {QStringLiteral("/srv/cam/gate.jpg"), QStringLiteral("/srv/v.avi"),
                     QStringLiteral("/srv/bell.wav"), QStringLiteral("/srv/notify.sh")};
-  dialog->TabSheet2->btnSnapBrowse->click();
-  dialog->TabSheet3->btnVidBrowse->click();
-  dialog->TabSheet7->cbUserSound->setChecked(true);
-  dialog->TabSheet7->btnBrowseSound->click();
-  dialog->TabSheet7->btnAppBrowse->click();
+  dialog->snapshotPage->browseButton->click();
+  dialog->videoPage->browseButton->click();
+  dialog->extrasPage->userSoundCheck->setChecked(true);
+  dialog->extrasPage->browseSoundButton->click();
+  dialog->extrasPage->browseProgramButton->click();
   ASSERT_EQ(ui.fileDialogs.size(), 4);
   EXPECT_EQ(ui.fileDialogs[0].initialDir, QStringLiteral("/srv/cam"));
   EXPECT_EQ(ui.fileDialogs[0].fileName, QStringLiteral("/srv/cam/door.jpg"));
@@ -352,12 +352,12 @@ TEST_F(ConfigDialogTest, BrowseButtonsWriteTheirSettingAtOnce) {
   EXPECT_EQ(ui.fileDialogs[3].initialDir, dir.path());
 
   EXPECT_EQ(settings().SnapFile, QStringLiteral("/srv/cam/gate.jpg"));
-  EXPECT_EQ(form->widgets().statusPanel0->text(), QStringLiteral("/srv/cam/gate.jpg"));
+  EXPECT_EQ(form->widgets().statusPath->text(), QStringLiteral("/srv/cam/gate.jpg"));
   EXPECT_EQ(settings().VideoFile, QStringLiteral("/srv/v.avi"));
-  EXPECT_EQ(dialog->edVideoFile()->text(), QStringLiteral("/srv/v.avi"));
+  EXPECT_EQ(dialog->videoFileEdit()->text(), QStringLiteral("/srv/v.avi"));
   EXPECT_EQ(settings().SoundFile, QStringLiteral("/srv/bell.wav"));
-  EXPECT_EQ(settings().AppFile, QStringLiteral("/srv/notify.sh"));
-  EXPECT_EQ(dialog->TabSheet7->edAppFile->text(), QStringLiteral("/srv/notify.sh"));
+  EXPECT_EQ(settings().LaunchProgramFile, QStringLiteral("/srv/notify.sh"));
+  EXPECT_EQ(dialog->extrasPage->programFileEdit->text(), QStringLiteral("/srv/notify.sh"));
 }
 
 TEST_F(ConfigDialogTest, FontAndBackgroundDialogsWriteAtOnce) {
@@ -369,20 +369,20 @@ TEST_F(ConfigDialogTest, FontAndBackgroundDialogsWriteAtOnce) {
   font.underline = true;
   font.colour = QColor(1, 2, 3);
   ui.fontAnswers = {font};
-  dialog->TabSheet6->Button3->click();
+  dialog->overlaysPage->fontButton->click();
   ASSERT_EQ(ui.fontDialogs.size(), 1);
   EXPECT_EQ(ui.fontDialogs[0].family, QStringLiteral("MS Sans Serif"));
   EXPECT_EQ(settings().OverlayFontName, QStringLiteral("Liberation Mono"));
   EXPECT_EQ(settings().OverlayFontSize, 14);
   EXPECT_EQ(settings().OverlayFontStyle, kFontBold | kFontUnderline);
   EXPECT_EQ(settings().OverlayTextColour, 0x00030201u);
-  EXPECT_TRUE(dialog->btnApply->isEnabled());
+  EXPECT_TRUE(dialog->applyButton->isEnabled());
 
   ui.colourAnswers = {QColor(0, 128, 255)};
-  dialog->TabSheet6->Button4->click();
+  dialog->overlaysPage->backgroundButton->click();
   EXPECT_EQ(settings().OverlayBackColour, 0x00FF8000u);
   // A cancelled dialog changes nothing; the chosen values are the next start.
-  dialog->TabSheet6->Button4->click();
+  dialog->overlaysPage->backgroundButton->click();
   EXPECT_EQ(ui.colourDialogs.last(), QColor(0, 128, 255));
   EXPECT_EQ(settings().OverlayBackColour, 0x00FF8000u);
 }
@@ -392,11 +392,11 @@ TEST_F(ConfigDialogTest, UnchangedSystemColoursKeepTheirStoredValue) {
   const ColourValue stored = settings().OverlayTextColour;
   FontChoice font = {};
   ui.fontAnswers = {};
-  dialog->TabSheet6->Button3->click();  // cancelled
+  dialog->overlaysPage->fontButton->click();  // cancelled
   ASSERT_EQ(ui.fontDialogs.size(), 1);
   font = ui.fontDialogs[0];
   ui.fontAnswers = {font};  // OK without changing anything
-  dialog->TabSheet6->Button3->click();
+  dialog->overlaysPage->fontButton->click();
   EXPECT_EQ(settings().OverlayTextColour, stored);
   EXPECT_GE(stored, 0xFF000000u);
 }
@@ -407,37 +407,38 @@ TEST_F(ConfigDialogTest, ConfigureMenuOpensTheChosenPage) {
   QWidget* inner = nullptr;
   openAndClose(
       [&] {
-        outer = dialog->PageControl1->currentWidget();
-        inner = dialog->PageControl2->currentWidget();
+        outer = dialog->pages->currentWidget();
+        inner = dialog->emailPages->currentWidget();
       },
-      [&] { form->widgets().Server1->trigger(); });
-  EXPECT_EQ(outer, dialog->TabSheet4);
-  EXPECT_EQ(inner, dialog->TabSheet9);
+      [&] { form->widgets().emailServerAction->trigger(); });
+  EXPECT_EQ(outer, dialog->emailTab);
+  EXPECT_EQ(inner, dialog->emailServerPage);
   // The button opens on the page last shown.
-  openAndClose([&] { outer = dialog->PageControl1->currentWidget(); });
-  EXPECT_EQ(outer, dialog->TabSheet4);
-  openAndClose([&] { outer = dialog->PageControl1->currentWidget(); },
-               [&] { form->widgets().ConfigureSound1->trigger(); });
-  EXPECT_EQ(outer, dialog->TabSheet7);
+  openAndClose([&] { outer = dialog->pages->currentWidget(); });
+  EXPECT_EQ(outer, dialog->emailTab);
+  openAndClose([&] { outer = dialog->pages->currentWidget(); },
+               [&] { form->widgets().configureExtrasAction->trigger(); });
+  EXPECT_EQ(outer, dialog->extrasPage);
   EXPECT_EQ(dialog->pos(), form->pos() + QPoint(90, 5));
 }
 
 TEST_F(ConfigDialogTest, DebugMarksFollowTheAppliedSetting) {
   createDialog("[Extras]\nDebug=1\n");
-  openAndClose([&] { EXPECT_TRUE(dialog->TabSheet5->Label34->isVisible()); },
-               [&] { form->ConfigureFTP1Click(); });
-  openAndClose([&] { EXPECT_TRUE(dialog->Panel5->isVisible()); }, [&] { form->Message1Click(); });
-  dialog->cbDebug()->setChecked(false);
-  dialog->btnApplyClick();
-  openAndClose([&] { EXPECT_FALSE(dialog->TabSheet5->Label34->isVisible()); },
-               [&] { form->ConfigureFTP1Click(); });
+  openAndClose([&] { EXPECT_TRUE(dialog->ftpPage->debugMark->isVisible()); },
+               [&] { form->openConfigDialogOn(ConfigPage::kFtp); });
+  openAndClose([&] { EXPECT_TRUE(dialog->emailDebugMark->isVisible()); },
+               [&] { form->openConfigDialogOn(ConfigPage::kMessage); });
+  dialog->debugCheck()->setChecked(false);
+  dialog->apply();
+  openAndClose([&] { EXPECT_FALSE(dialog->ftpPage->debugMark->isVisible()); },
+               [&] { form->openConfigDialogOn(ConfigPage::kFtp); });
 }
 
 TEST_F(ConfigDialogTest, WithoutASourceThePreviewStaysEmpty) {
   createDialog();
   openAndClose([&] {
-    EXPECT_TRUE(dialog->TabSheet1->Image1->picture().isNull());
-    EXPECT_FALSE(dialog->TabSheet1->Label21->isEnabled());
+    EXPECT_TRUE(dialog->motionPage->preview->picture().isNull());
+    EXPECT_FALSE(dialog->motionPage->areaHint->isEnabled());
   });
 }
 
@@ -453,14 +454,14 @@ struct PreviewTest : ConfigDialogFixture {
     ASSERT_TRUE(devices.feed->push(frame));
     QImage grabbed;
     ASSERT_TRUE(test::waitUntil([&] {
-      return form->GrabFrame(grabbed) && grabbed.size() == frame.size() &&
+      return form->grabFrame(grabbed) && grabbed.size() == frame.size() &&
              grabbed.pixelColor(0, 0) == frame.pixelColor(0, 0);
     }));
   }
-  QImage picture() const { return dialog->TabSheet1->Image1->picture(); }
+  QImage picture() const { return dialog->motionPage->preview->picture(); }
   void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
              Qt::KeyboardModifiers modifiers, QPoint at) {
-    PreviewImage* image = dialog->TabSheet1->Image1;
+    PreviewImage* image = dialog->motionPage->preview;
     QMouseEvent event(type, QPointF(at), image->mapToGlobal(QPointF(at)), button, buttons,
                       modifiers);
     QApplication::sendEvent(image, &event);
@@ -475,15 +476,15 @@ TEST_F(PreviewTest, ShowsTheFrameScaledWithTheStoredAreaOutlined) {
   settings().AreaY1 = 20;
   settings().AreaX2 = 100;
   settings().AreaY2 = 200;
-  dialog->FormShow();
+  dialog->refreshPreview();
   const QImage shown = picture();
   ASSERT_EQ(shown.size(), QSize(320, 240));
-  EXPECT_TRUE(dialog->TabSheet1->Label21->isEnabled());
+  EXPECT_TRUE(dialog->motionPage->areaHint->isEnabled());
   EXPECT_EQ(shown.pixelColor(50, 100), QColor(40, 80, 120));
   EXPECT_EQ(shown.pixelColor(10, 20), QColor(255 - 40, 255 - 80, 255 - 120));
   EXPECT_EQ(shown.pixelColor(11, 20), QColor(40, 80, 120)) << "dotted";
   // Drawing the same outline again restores the picture.
-  dialog->DrawAreaFrame();
+  dialog->toggleAreaOutline();
   EXPECT_EQ(picture().pixelColor(10, 20), QColor(40, 80, 120));
 }
 
@@ -494,10 +495,10 @@ TEST_F(PreviewTest, SnapshotOverlayIsStampedOnThePreview) {
   settings().AreaX1 = settings().AreaX2 = 300;  // keep the outline away
   settings().OverlayX = 0;
   settings().OverlayY = 0;
-  dialog->FormShow();
+  dialog->refreshPreview();
   EXPECT_EQ(picture().pixelColor(1, 1), QColor(Qt::black)) << "no overlay switched on";
   settings().UseManualSnapOverlay = true;
-  dialog->FormShow();
+  dialog->refreshPreview();
   EXPECT_EQ(picture().pixelColor(1, 1), QColor(0, 0, 255)) << "the blue text background";
 }
 
@@ -505,19 +506,19 @@ TEST_F(PreviewTest, AreaMarkedRightToLeftIsStoredAsMarked) {
   QImage frame(320, 240, QImage::Format_BGR888);
   frame.fill(QColor(10, 10, 10));
   feed(frame);
-  dialog->FormShow();
+  dialog->refreshPreview();
   const QImage before = picture();
   mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, {300, 200});
   EXPECT_EQ(settings().AreaX1, 300);
   EXPECT_EQ(settings().AreaY1, 200);
-  EXPECT_TRUE(dialog->areaEditor().areaDragging());
+  EXPECT_TRUE(dialog->areaEditor().isMarking());
   mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, Qt::NoModifier, {50, 30});
   EXPECT_EQ(picture().pixelColor(50, 30), QColor(245, 245, 245)) << "outline follows";
   // Releasing with Shift held keeps the marking going.
   mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier, {50, 30});
-  EXPECT_TRUE(dialog->areaEditor().areaDragging());
+  EXPECT_TRUE(dialog->areaEditor().isMarking());
   mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, {-5, 30});
-  EXPECT_FALSE(dialog->areaEditor().areaDragging());
+  EXPECT_FALSE(dialog->areaEditor().isMarking());
   EXPECT_EQ(settings().AreaX2, -5) << "stored as it comes; the comparison clips it";
   EXPECT_EQ(settings().AreaY2, 30);
   EXPECT_EQ(settings().AreaX1, 300);
@@ -541,7 +542,7 @@ TEST_F(PreviewTest, ShiftDragMovesTheOverlayOnlyWithTheLeftButton) {
   mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier, {90, 100});
   EXPECT_EQ(settings().OverlayX, 80);
   EXPECT_EQ(settings().OverlayY, 90);
-  EXPECT_FALSE(dialog->btnApply->isEnabled()) << "every refresh disables Apply";
+  EXPECT_FALSE(dialog->applyButton->isEnabled()) << "every refresh disables Apply";
 }
 
 TEST_F(PreviewTest, FirstFrameOfTheMonitorAndTheIndicator) {
@@ -553,18 +554,18 @@ TEST_F(PreviewTest, FirstFrameOfTheMonitorAndTheIndicator) {
   frame.fill(QColor(250, 40, 200));
   feed(frame);
   clock.advance(250);
-  EXPECT_EQ(dialog->TabSheet1->indicatorColour(), kRed);
+  EXPECT_EQ(dialog->motionPage->indicatorColour(), kRed);
   clock.advance(100);
-  EXPECT_EQ(dialog->TabSheet1->indicatorColour(), QColor(192, 192, 192));
+  EXPECT_EQ(dialog->motionPage->indicatorColour(), QColor(192, 192, 192));
 }
 
-TEST_F(PreviewTest, Label33ShowsWithAnyOverlayBox) {
-  dialog->TabSheet6->cbVidOverlay->setChecked(true);
-  dialog->TabSheet1Show();
-  EXPECT_TRUE(dialog->TabSheet1->Label33->isVisibleTo(dialog->TabSheet1));
-  dialog->TabSheet6->cbVidOverlay->setChecked(false);
-  dialog->TabSheet1Show();
-  EXPECT_FALSE(dialog->TabSheet1->Label33->isVisibleTo(dialog->TabSheet1));
+TEST_F(PreviewTest, OverlayDragHintShowsWithAnyOverlayBox) {
+  dialog->overlaysPage->motionVideoOverlayCheck->setChecked(true);
+  dialog->onMotionPageShown();
+  EXPECT_TRUE(dialog->motionPage->overlayDragHint->isVisibleTo(dialog->motionPage));
+  dialog->overlaysPage->motionVideoOverlayCheck->setChecked(false);
+  dialog->onMotionPageShown();
+  EXPECT_FALSE(dialog->motionPage->overlayDragHint->isVisibleTo(dialog->motionPage));
 }
 
 }  // namespace

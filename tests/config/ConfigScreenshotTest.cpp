@@ -28,7 +28,7 @@ TEST_F(ConfigScreenshotTest, EveryPage) {
   openDevice(TestVideoDevices::movingName());
   ASSERT_TRUE(video->isActive());
   QImage frame;
-  ASSERT_TRUE(test::waitUntil([&] { return form->GrabFrame(frame); }));
+  ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(frame); }));
   QDir().mkpath(artifacts);
 
   const struct {
@@ -57,7 +57,7 @@ TEST_F(ConfigScreenshotTest, EveryPage) {
 
   // The Motion page's preview shows the camera (a ball on black) with the
   // overlay's blue band, not an empty picture.
-  const QImage preview = dialog->TabSheet1->Image1->picture();
+  const QImage preview = dialog->motionPage->preview->picture();
   ASSERT_EQ(preview.size(), QSize(320, 240));
   EXPECT_EQ(preview.pixelColor(9, 212), QColor(0, 0, 255));
   dialog->hide();

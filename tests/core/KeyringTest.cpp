@@ -43,21 +43,21 @@ TEST_F(KeyringTest, ARememberedPasswordComesBackFromTheKeyringOnly) {
   settings.EmailRememberPassword = true;
   settings.FtpPassword = QStringLiteral("ftp-secret");
   settings.FtpRememberPassword = false;
-  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  ASSERT_TRUE(file.save(settings, panel));
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('\n')).toStdString();
 
   const QByteArray onDisk = test::TempDir::readBytes(dir.path(QStringLiteral("vigilor.ini")));
   EXPECT_FALSE(onDisk.contains("secret"));
 
   Settings loaded;
-  file.LoadSettings(loaded, panel);
+  file.load(loaded, panel);
   EXPECT_EQ(loaded.EmailPassword, QStringLiteral("mail-secret"));
   EXPECT_TRUE(loaded.FtpPassword.isEmpty());
 
   loaded.EmailRememberPassword = false;
-  ASSERT_TRUE(file.SaveSettings(loaded, panel));
+  ASSERT_TRUE(file.save(loaded, panel));
   Settings again;
-  file.LoadSettings(again, panel);
+  file.load(again, panel);
   EXPECT_TRUE(again.EmailPassword.isEmpty());
 }
 
@@ -82,7 +82,7 @@ TEST(KeyringWithoutBusTest, FailsAtOnceAndTheSaveStillWritesNoPassword) {
   settings.EmailPassword = QStringLiteral("mail-secret");
   settings.EmailRememberPassword = true;
   PanelValues panel;
-  EXPECT_TRUE(file.SaveSettings(settings, panel));
+  EXPECT_TRUE(file.save(settings, panel));
   EXPECT_EQ(ui.messages.size(), 1);
   EXPECT_FALSE(
       test::TempDir::readBytes(dir.path(QStringLiteral("vigilor.ini"))).contains("secret"));

@@ -55,18 +55,18 @@ struct SettingsFileTest : testing::Test {
 
   void write(const QByteArray& bytes) { test::TempDir::writeBytes(path, bytes); }
   QByteArray saved() { return test::TempDir::readBytes(path); }
-  void load() { file.LoadSettings(settings, panel); }
+  void load() { file.load(settings, panel); }
 };
 
 TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll70) {
   load();
   EXPECT_EQ(settings.SnapFile, QStringLiteral("/prog/untitled.jpg"));
-  EXPECT_EQ(settings.LastSaved, QStringLiteral("/prog/untitled.jpg"));
+  EXPECT_EQ(settings.LastSnapshotPath, QStringLiteral("/prog/untitled.jpg"));
   EXPECT_EQ(settings.VideoFile, QStringLiteral("/prog/untitled.avi"));
   EXPECT_FALSE(settings.MotionEnabled) << "stored inverted: start-up flips it on";
   EXPECT_EQ(panel.item, -1);
 
-  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), std::string(kNewFile));
   EXPECT_EQ(saved().count('='), 70);
   EXPECT_TRUE(ui.messages.isEmpty());
@@ -90,7 +90,7 @@ TEST_F(SettingsFileTest, AFileOfCanonicalValuesSurvivesLoadAndSaveByteForByte) {
   EXPECT_EQ(settings.OverlayTextColour, 0x000080FFu);
   EXPECT_EQ(panel.item, 1);
   settings.MotionEnabled = !settings.MotionEnabled;  // as start-up does
-  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), original.toStdString());
 }
 
@@ -103,13 +103,13 @@ TEST_F(SettingsFileTest, DecodesEachEncoding) {
       "[Source]\nAuto=7\nAspect=x\n");
   load();
   EXPECT_TRUE(settings.MotionEnabled);
-  EXPECT_EQ(settings.Sensitivity, 80);
+  EXPECT_EQ(settings.ChangeThreshold, 80);
   EXPECT_EQ(settings.SnapNumber, 16);
   EXPECT_EQ(settings.OverlayTextColour, kClRed);
   EXPECT_EQ(settings.OverlayBackColour, kClBlue);
   EXPECT_EQ(settings.OverlayFontStyle, kFontBold | kFontUnderline) << "low 8 bits only";
   EXPECT_EQ(settings.Fps, 4294967295u);
-  EXPECT_EQ(settings.VideoDelay, 32);
+  EXPECT_EQ(settings.VideoTailSeconds, 32);
   EXPECT_EQ(settings.EmailBody, QStringLiteral("Hello%!%World")) << "decoded at start-up";
   EXPECT_EQ(decodeBodyText(settings.EmailBody), QStringLiteral("Hello\r\nWorld"));
   EXPECT_TRUE(panel.autoOpen);
@@ -117,7 +117,7 @@ TEST_F(SettingsFileTest, DecodesEachEncoding) {
 
   settings.MotionEnabled = false;
   settings.EmailBody = QStringLiteral("Typed %!% here\r\nand\nthere");
-  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  ASSERT_TRUE(file.save(settings, panel));
   const QByteArray bytes = saved();
   EXPECT_TRUE(bytes.contains("[vigilor]\nMOTION=1\n")) << "replaced where it stands";
   EXPECT_TRUE(bytes.contains("\nColour=clRed\n"));
@@ -127,25 +127,25 @@ TEST_F(SettingsFileTest, DecodesEachEncoding) {
 
 TEST_F(SettingsFileTest, ALongBodyIsCutAt2047Characters) {
   settings.EmailBody = QString(3000, QLatin1Char('b'));
-  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  ASSERT_TRUE(file.save(settings, panel));
   load();
   EXPECT_EQ(settings.EmailBody.size(), 2047);
 }
 
 TEST_F(SettingsFileTest, EnDeCryptComplementsEveryByte) {
-  EXPECT_EQ(EnDeCrypt("abc"), QByteArray("\x9E\x9D\x9C"));
-  EXPECT_EQ(EnDeCrypt("\x9E\x9D\x9C"), QByteArray("abc"));
-  EXPECT_EQ(EnDeCrypt(QByteArray()), QByteArray());
+  EXPECT_EQ(ComplementBytes("abc"), QByteArray("\x9E\x9D\x9C"));
+  EXPECT_EQ(ComplementBytes("\x9E\x9D\x9C"), QByteArray("abc"));
+  EXPECT_EQ(ComplementBytes(QByteArray()), QByteArray());
 }
 
 TEST_F(SettingsFileTest, ALegacyPasswordIsReadThenMovedToTheKeyringOrDropped) {
-  write("[Email]\nPass=" + EnDeCrypt("mail-pw") + "\nRem=1\n[FTP]\nPass=" + EnDeCrypt("ftp-pw") +
-        "\nRem=0\n");
+  write("[Email]\nPass=" + ComplementBytes("mail-pw") +
+        "\nRem=1\n[FTP]\nPass=" + ComplementBytes("ftp-pw") + "\nRem=0\n");
   load();
   EXPECT_EQ(settings.EmailPassword, QStringLiteral("mail-pw"));
   EXPECT_EQ(settings.FtpPassword, QStringLiteral("ftp-pw"));
 
-  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  ASSERT_TRUE(file.save(settings, panel));
   EXPECT_TRUE(saved().contains("[Email]\nPass=\n"));
   EXPECT_TRUE(saved().contains("[FTP]\nPass=\n"));
   EXPECT_EQ(secrets.entries.value(QStringLiteral("Email/Pass")), QStringLiteral("mail-pw"));
@@ -159,13 +159,13 @@ TEST_F(SettingsFileTest, ALegacyPasswordIsReadThenMovedToTheKeyringOrDropped) {
 TEST_F(SettingsFileTest, TheRememberFlagDecidesWhetherTheKeyringKeepsThePassword) {
   settings.FtpPassword = QStringLiteral("s3cret");
   settings.FtpRememberPassword = true;
-  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  ASSERT_TRUE(file.save(settings, panel));
   EXPECT_FALSE(saved().contains("s3cret"));
   load();
   EXPECT_EQ(settings.FtpPassword, QStringLiteral("s3cret"));
 
   settings.FtpRememberPassword = false;
-  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  ASSERT_TRUE(file.save(settings, panel));
   EXPECT_TRUE(secrets.entries.isEmpty());
   load();
   EXPECT_TRUE(settings.FtpPassword.isEmpty());
@@ -177,7 +177,7 @@ TEST_F(SettingsFileTest, AnUnreachableKeyringGivesOneMessageAndNothingOnDisk) {
   settings.EmailRememberPassword = true;
   settings.FtpPassword = QStringLiteral("ftp-pw");
   settings.FtpRememberPassword = true;
-  ASSERT_TRUE(file.SaveSettings(settings, panel));
+  ASSERT_TRUE(file.save(settings, panel));
   ASSERT_EQ(ui.messages.size(), 1);
   EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("keyring")));
   EXPECT_FALSE(saved().contains("pw"));
@@ -188,7 +188,7 @@ TEST_F(SettingsFileTest, AReadOnlyFileIsRefusedWithTheMessageAndKeptIntact) {
   QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
   load();
   settings.SnapNumber = 9;
-  EXPECT_FALSE(file.SaveSettings(settings, panel));
+  EXPECT_FALSE(file.save(settings, panel));
   EXPECT_EQ(ui.texts(),
             QStringList{QStringLiteral(
                 "Unable to save configuration file. The disc may be write-protected.")});
@@ -199,7 +199,7 @@ TEST_F(SettingsFileTest, AnUnwritableFolderGivesTheMessage) {
   test::TempDir::writeBytes(dir.path(QStringLiteral("plain-file")), "x");
   SettingsFile unwritable(dir.path(QStringLiteral("plain-file/vigilor.ini")),
                           QStringLiteral("/prog"), secrets, ui);
-  EXPECT_FALSE(unwritable.SaveSettings(settings, panel));
+  EXPECT_FALSE(unwritable.save(settings, panel));
   EXPECT_EQ(ui.messages.size(), 1);
 }
 
@@ -207,7 +207,7 @@ TEST_F(SettingsFileTest, AnUnwritableFolderGivesTheMessage) {
 TEST_F(SettingsFileTest, TheFirstSaveMakesTheSettingsFolder) {
   const QString nested = dir.path(QStringLiteral("config/vigilor/vigilor.ini"));
   SettingsFile firstRun(nested, QStringLiteral("/prog"), secrets, ui);
-  ASSERT_TRUE(firstRun.SaveSettings(settings, panel));
+  ASSERT_TRUE(firstRun.save(settings, panel));
   EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 70);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
@@ -220,8 +220,7 @@ TEST_F(SettingsFileTest, AWritableFileInAFolderTakingNoNewFilesIsSavedInPlace) {
   settings.SnapNumber = 9;
   test::lockFolderAroundWritableFile(dir.path(), path);
 
-  const int saved =
-      test::runUnprivileged([&] { return file.SaveSettings(settings, panel) ? 0 : 1; });
+  const int saved = test::runUnprivileged([&] { return file.save(settings, panel) ? 0 : 1; });
 
   test::unlockFolder(dir.path());
   EXPECT_EQ(saved, 0);
@@ -241,7 +240,7 @@ TEST_F(SettingsFileTest, UnsignedValuesAreWrittenAsTheSignedNumberTheReaderTakes
   for (const Case& c : {Case{15, "Fps=15"}, Case{0, "Fps=0"}, Case{0xFFFFFFFFu, "Fps=-1"},
                         Case{0x80000000u, "Fps=-2147483648"}}) {
     settings.Fps = c.fps;
-    ASSERT_TRUE(file.SaveSettings(settings, panel));
+    ASSERT_TRUE(file.save(settings, panel));
     EXPECT_TRUE(saved().contains(QByteArray(c.line) + '\n')) << c.line;
     settings.Fps = 7;
     load();
@@ -257,7 +256,7 @@ TEST_F(SettingsFileTest, GarbageGivesDefaultsAndKeysAfterABadOneStillRead) {
   write(garbage + "\n[Vigilor]\nSensitivity=\xFF\xFE\nSnapNumber=12\n" +
         QByteArray(3'000'000, 'z') + "\n[Video]\nFps=30\n");
   load();
-  EXPECT_EQ(settings.Sensitivity, 80);
+  EXPECT_EQ(settings.ChangeThreshold, 80);
   EXPECT_EQ(settings.SnapNumber, 12);
   EXPECT_EQ(settings.Fps, 30u);
 }

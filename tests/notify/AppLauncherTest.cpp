@@ -54,8 +54,8 @@ TEST_F(AppLauncherTest, ProgramsStartDirectlyAndEverythingElseOpensWithItsApplic
     shell.started.clear();
     shell.opened.clear();
     state.AppLaunched = false;
-    settings.AppFile = c.file;
-    launcher.LaunchApp();
+    settings.LaunchProgramFile = c.file;
+    launcher.launch();
     EXPECT_EQ(shell.started, c.started);
     EXPECT_EQ(shell.opened, c.opened);
     EXPECT_TRUE(state.AppLaunched) << "set whatever happened, so it is not retried";
@@ -66,8 +66,8 @@ TEST_F(AppLauncherTest, ARelativeNameIsTakenFromTheWorkingFolder) {
   writeScript(dir.path(QStringLiteral("alarm.sh")));
   const QString before = QDir::currentPath();
   QDir::setCurrent(dir.path());
-  settings.AppFile = QStringLiteral("alarm.sh");
-  launcher.LaunchApp();
+  settings.LaunchProgramFile = QStringLiteral("alarm.sh");
+  launcher.launch();
   QDir::setCurrent(before);
   EXPECT_EQ(shell.started, QStringList{dir.path(QStringLiteral("alarm.sh"))});
 }
@@ -85,8 +85,8 @@ TEST(DesktopShellTest, AScriptWithBlanksQuotesAndSemicolonsRunsAsItself) {
   RunState state;
   DesktopShell shell;
   AppLauncher launcher(settings, state, shell);
-  settings.AppFile = script;
-  launcher.LaunchApp();
+  settings.LaunchProgramFile = script;
+  launcher.launch();
   const bool ran = test::waitUntil(
       [&] { return TempDir::readBytes(dir.path(QStringLiteral("ran.txt"))) == "run\n"; });
   test::runEventsFor(200);  // room for a second run that must not come

@@ -37,14 +37,14 @@ struct EmailSenderTest : testing::Test {
   test::ManualClock clock;
   CurlMailClient client;
   DebugMode debugMode{settings};
-  Timer EmailWaitTimer{clock, 300'000, false, nullptr};
-  Timer MasterEmailTimer{clock, 86'400'000, true, nullptr};
-  EmailSender sender{settings,       state,           ui, clock, client, debugMode,
-                     EmailWaitTimer, MasterEmailTimer};
+  Timer emailWaitTimer{clock, 300'000, false, nullptr};
+  Timer dailyEmailTimer{clock, 86'400'000, true, nullptr};
+  EmailSender sender{settings,       state,          ui, clock, client, debugMode,
+                     emailWaitTimer, dailyEmailTimer};
 
   void SetUp() override {
-    EmailWaitTimer.setOnTick([this] { sender.EmailWaitTimerTimer(); });
-    MasterEmailTimer.setOnTick([this] { sender.MasterEmailTimerTimer(); });
+    emailWaitTimer.setOnTick([this] { sender.onWaitElapsed(); });
+    dailyEmailTimer.setOnTick([this] { sender.onDailyPeriodElapsed(); });
     settings.EmailServer = QStringLiteral("127.0.0.1:1");
     settings.EmailTo = QStringLiteral("watcher@example.com");
     settings.EmailFrom = QStringLiteral("camera@example.com");
@@ -103,11 +103,11 @@ TEST_F(EmailSenderTest, PacingOverDaysFollowsTheChosenRule) {
     state = RunState();
     state.EmailArmed = true;
     ui.messages.clear();
-    MasterEmailTimer.setEnabled(false);
-    EmailWaitTimer.setEnabled(false);
+    dailyEmailTimer.setEnabled(false);
+    emailWaitTimer.setEnabled(false);
     at(clock.elapsedMs() + 10 * 24 * kHour);
     const std::int64_t start = clock.elapsedMs();
-    MasterEmailTimer.setEnabled(true);
+    dailyEmailTimer.setEnabled(true);
     settings.EmailFirstOnly = c.firstOnly;
     settings.EmailWait = c.wait;
     settings.EmailLimitDaily = c.limitDaily;
@@ -128,17 +128,17 @@ TEST_F(EmailSenderTest, TimerTicksEndTheWaitAndTheDailyPeriod) {
   settings.EmailWait = true;
   settings.EmailFirstOnly = false;
   settings.EmailLimitDaily = false;
-  sender.SendEmail();
+  sender.send();
   EXPECT_EQ(state.EmailsSent, 1);
   EXPECT_TRUE(state.EmailWaitActive);
-  EXPECT_TRUE(EmailWaitTimer.enabled());
+  EXPECT_TRUE(emailWaitTimer.enabled());
   EXPECT_FALSE(state.DailyTimerRunning) << "no daily limit: the daily period is not marked";
   at(5 * kMinute);
   EXPECT_FALSE(state.EmailWaitActive);
-  EXPECT_FALSE(EmailWaitTimer.enabled()) << "one tick per send";
+  EXPECT_FALSE(emailWaitTimer.enabled()) << "one tick per send";
   at(24 * kHour);
   EXPECT_EQ(state.EmailsSent, 0);
-  EXPECT_FALSE(MasterEmailTimer.enabled()) << "stops while the daily limit is off";
+  EXPECT_FALSE(dailyEmailTimer.enabled()) << "stops while the daily limit is off";
   EXPECT_FALSE(state.DailyTimerRunning);
 }
 
@@ -146,20 +146,20 @@ TEST_F(EmailSenderTest, AFailedSendChangesNoCounterButStartsTheDailyTimer) {
   settings.DebugMode = false;
   settings.EmailLimitDaily = false;
   at(24 * kHour);  // the first period ends; without the limit the timer stops
-  ASSERT_FALSE(MasterEmailTimer.enabled());
+  ASSERT_FALSE(dailyEmailTimer.enabled());
   settings.EmailLimitDaily = true;
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
   settings.EmailServer = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
   closed.close();
   at(30 * kHour);
-  sender.SendEmail();
+  sender.send();
   EXPECT_EQ(ui.texts(), QStringList{kSendError});
   EXPECT_EQ(state.EmailsSent, 0);
   EXPECT_FALSE(state.EmailWaitActive);
-  EXPECT_FALSE(EmailWaitTimer.enabled());
+  EXPECT_FALSE(emailWaitTimer.enabled());
   EXPECT_TRUE(state.DailyTimerRunning);
-  EXPECT_TRUE(MasterEmailTimer.enabled());
+  EXPECT_TRUE(dailyEmailTimer.enabled());
   state.EmailsSent = 3;
   at(54 * kHour - 1);
   EXPECT_EQ(state.EmailsSent, 3) << "the new period counts from that send";
@@ -170,24 +170,24 @@ TEST_F(EmailSenderTest, AFailedSendChangesNoCounterButStartsTheDailyTimer) {
 TEST_F(EmailSenderTest, IncompleteSettingsShowOneMessageAndChangeNothing) {
   settings.EmailTo.clear();
   settings.EmailServer.clear();
-  sender.SendEmail();
+  sender.send();
   settings.EmailTo = QStringLiteral("a@example.com");
   settings.EmailServer = QStringLiteral("127.0.0.1:1");
   settings.EmailLogin = true;
-  sender.SendEmail();
+  sender.send();
   EXPECT_EQ(ui.texts(), QStringList({QStringLiteral("An SMTP server needs to be specified."),
                                      QStringLiteral("A Password needs to be specified.")}));
   EXPECT_EQ(state.EmailsSent, 0);
   EXPECT_FALSE(state.DailyTimerRunning);
-  EXPECT_FALSE(EmailWaitTimer.enabled());
+  EXPECT_FALSE(emailWaitTimer.enabled());
 }
 
 TEST_F(EmailSenderTest, DebugModeNamesTheAttachmentEvenWhenItIsMissing) {
   settings.EmailAttach = true;
-  settings.LastSaved = dir.path(QStringLiteral("gone.jpg"));
-  sender.SendEmail();
+  settings.LastSnapshotPath = dir.path(QStringLiteral("gone.jpg"));
+  sender.send();
   EXPECT_EQ(ui.texts(),
-            QStringList{kDebugText + QStringLiteral("Attachment: ") + settings.LastSaved});
+            QStringList{kDebugText + QStringLiteral("Attachment: ") + settings.LastSnapshotPath});
   EXPECT_EQ(state.EmailsSent, 1);
 }
 
@@ -201,12 +201,12 @@ TEST_F(EmailSenderTest, RealSendsCarryTheBodyRecipientsAndTheCurrentSnapshot) {
   settings.EmailUser = QStringLiteral("watcher");
   settings.EmailPassword = QStringLiteral("pw");
   settings.EmailAttach = true;
-  settings.LastSaved = dir.path(QStringLiteral("door1.jpg"));
-  TempDir::writeBytes(settings.LastSaved, QByteArray("\xff\xd8\xff\xe0 first", 10));
-  sender.SendEmail();
+  settings.LastSnapshotPath = dir.path(QStringLiteral("door1.jpg"));
+  TempDir::writeBytes(settings.LastSnapshotPath, QByteArray("\xff\xd8\xff\xe0 first", 10));
+  sender.send();
   settings.EmailTo = QStringLiteral("three@example.com");
-  settings.LastSaved = dir.path(QStringLiteral("door2.jpg"));  // never written
-  sender.SendEmail();
+  settings.LastSnapshotPath = dir.path(QStringLiteral("door2.jpg"));  // never written
+  sender.send();
   EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(state.EmailsSent, 2);
   ASSERT_EQ(server.messageCount(), 2);
@@ -239,7 +239,7 @@ TEST_F(EmailSenderTest, AWrongPasswordGivesTheMessageAndCountsNothing) {
   settings.EmailLogin = true;
   settings.EmailUser = QStringLiteral("watcher");
   settings.EmailPassword = QStringLiteral("wrong");
-  sender.SendEmail();
+  sender.send();
   EXPECT_EQ(ui.texts(), QStringList{kSendError});
   EXPECT_EQ(state.EmailsSent, 0);
   EXPECT_FALSE(state.EmailWaitActive);

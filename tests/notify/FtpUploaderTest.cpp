@@ -36,15 +36,15 @@ struct FtpUploaderTest : testing::Test {
   test::ManualClock clock;
   CurlFtpClient client;
   DebugMode debugMode{settings};
-  Timer FTPTimer{clock, 5000, false, nullptr};
-  Timer MotionTimer{clock, 250, true, nullptr};
+  Timer ftpInhibitTimer{clock, 5000, false, nullptr};
+  Timer motionTimer{clock, 250, true, nullptr};
   bool graphActive = true;
-  FtpUploader uploader{settings,  state,    ui,          client,
-                       debugMode, FTPTimer, MotionTimer, [this] { return graphActive; }};
+  FtpUploader uploader{settings,  state,           ui,          client,
+                       debugMode, ftpInhibitTimer, motionTimer, [this] { return graphActive; }};
   std::unique_ptr<test::FtpServer> server;
 
   void SetUp() override {
-    FTPTimer.setOnTick([this] { uploader.FTPTimerTimer(); });
+    ftpInhibitTimer.setOnTick([this] { uploader.onInhibitElapsed(); });
     server = std::make_unique<test::FtpServer>(root.path(), kUser, kPassword);
     ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("pub")));
     settings.FtpEnabled = true;
@@ -55,8 +55,8 @@ struct FtpUploaderTest : testing::Test {
   }
   // A motion snapshot saved under `name` with `bytes`, then the dispatch.
   void snapshot(const QString& name, const QByteArray& bytes) {
-    settings.LastSaved = local.path(name);
-    TempDir::writeBytes(settings.LastSaved, bytes);
+    settings.LastSnapshotPath = local.path(name);
+    TempDir::writeBytes(settings.LastSnapshotPath, bytes);
     uploader.motionSnapshotSaved();
   }
   QByteArray remote(const QString& path) const { return TempDir::readBytes(root.path(path)); }
@@ -85,12 +85,12 @@ TEST_F(FtpUploaderTest, TheInhibitPeriodAndFirstOnlyHoldBackLaterSnapshots) {
   settings.FtpEvery = true;
   snapshot(QStringLiteral("a.jpg"), "a");
   EXPECT_TRUE(state.FtpInhibitActive);
-  EXPECT_TRUE(FTPTimer.enabled());
+  EXPECT_TRUE(ftpInhibitTimer.enabled());
   clock.advance(4999);
   snapshot(QStringLiteral("b.jpg"), "b");
   clock.advance(1);
   EXPECT_FALSE(state.FtpInhibitActive);
-  EXPECT_FALSE(FTPTimer.enabled()) << "one tick per upload";
+  EXPECT_FALSE(ftpInhibitTimer.enabled()) << "one tick per upload";
   snapshot(QStringLiteral("c.jpg"), "c");
   EXPECT_TRUE(QFile::exists(root.path(QStringLiteral("login/a.jpg"))));
   EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("login/b.jpg"))));
@@ -108,7 +108,7 @@ TEST_F(FtpUploaderTest, TheInhibitPeriodAndFirstOnlyHoldBackLaterSnapshots) {
 TEST_F(FtpUploaderTest, AFailedUploadNamesTheFileAndIsTriedAgainAfterTheInhibit) {
   settings.FtpPassword = QStringLiteral("wrong");
   snapshot(QStringLiteral("door 1.jpg"), "a");
-  EXPECT_EQ(ui.texts(), QStringList{kFtpError + settings.LastSaved});
+  EXPECT_EQ(ui.texts(), QStringList{kFtpError + settings.LastSnapshotPath});
   EXPECT_FALSE(state.FtpFirstDone);
   EXPECT_TRUE(state.FtpInhibitActive) << "the inhibit period runs all the same";
   EXPECT_FALSE(state.FtpConnected);
@@ -131,26 +131,26 @@ TEST_F(FtpUploaderTest, TheMotionTimerPausesForTheUploadAndResumesOnlyWithAGraph
   bool motionDuring = true;
   bool connectedDuring = false;
   client.onConnected = [&] {
-    uploader.IdFTP1Connected();
-    motionDuring = MotionTimer.enabled();
+    uploader.onConnected();
+    motionDuring = motionTimer.enabled();
     connectedDuring = state.FtpConnected;
   };
   snapshot(QStringLiteral("a.jpg"), "a");
   EXPECT_FALSE(motionDuring);
   EXPECT_TRUE(connectedDuring);
   EXPECT_FALSE(state.FtpConnected);
-  EXPECT_TRUE(MotionTimer.enabled());
+  EXPECT_TRUE(motionTimer.enabled());
 
   graphActive = false;  // a Test upload with no video source
-  uploader.SendFTP();
-  EXPECT_FALSE(MotionTimer.enabled());
+  uploader.upload();
+  EXPECT_FALSE(motionTimer.enabled());
 }
 
 TEST_F(FtpUploaderTest, DebugModeShowsThePathAndCountsAsTheFirstUpload) {
   settings.DebugMode = true;
   snapshot(QStringLiteral("a.jpg"), "a");
-  EXPECT_EQ(ui.texts(),
-            QStringList{QStringLiteral("Debug -> FTP Client connect: ") + settings.LastSaved});
+  EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Debug -> FTP Client connect: ") +
+                                    settings.LastSnapshotPath});
   EXPECT_TRUE(state.FtpFirstDone);
   EXPECT_TRUE(state.FtpInhibitActive);
   EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("login/a.jpg"))));
@@ -160,7 +160,7 @@ TEST_F(FtpUploaderTest, ATestUploadDuringTheInhibitGoesAtOnceAndKeepsThePeriod) 
   settings.FtpEvery = true;
   snapshot(QStringLiteral("a.jpg"), "a");
   clock.advance(3000);
-  uploader.SendFTP();
+  uploader.upload();
   clock.advance(2000);
   EXPECT_FALSE(state.FtpInhibitActive) << "the period still counts from the first upload";
   EXPECT_EQ(remote(QStringLiteral("login/a.jpg")), "a");

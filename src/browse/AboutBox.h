@@ -12,24 +12,24 @@ class Shell;
 
 // The About box: the program's name, version and build date, and a link that
 // opens the user manual.
-class TForm3 : public QDialog {
+class AboutBox : public QDialog {
   Q_OBJECT
 
  public:
   // `manualPath` is the manual the link opens (the help file the main window
   // writes beside the program).
-  TForm3(Shell& shell, QString manualPath, QWidget* parent = nullptr);
+  AboutBox(Shell& shell, QString manualPath, QWidget* parent = nullptr);
 
-  void Button1Click();
-  void Label3Click();
-  void Label3MouseMove();
-  void Label3MouseLeave();
+  void onOkClicked();
+  void openManual();
+  void onLinkHovered();
+  void onLinkLeft();
 
-  QFrame* Panel1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QPushButton* Button1 = nullptr;
+  QFrame* frame = nullptr;
+  QLabel* titleLabel = nullptr;
+  QLabel* versionLabel = nullptr;
+  QLabel* manualLink = nullptr;
+  QPushButton* okButton = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,7 +2,7 @@
 // the two sizes a camera commonly gives. The ratio of the two is the gain of
 // the column table and the row pointers taken once per row.
 
-#include "ImgResize.h"
+#include "BilinearResize.h"
 #include "ReferenceResize.h"
 
 #include <QImage>
@@ -29,7 +29,7 @@ void BM_ImgResize(benchmark::State& state) {
       NoisyFrame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     QImage bitmap = source;  // shares the data; the scaler reads it as its copy
-    vigilor::ImgResize(bitmap, 320, 240);
+    vigilor::ResizeBilinear(bitmap, 320, 240);
     benchmark::DoNotOptimize(bitmap.constBits());
   }
 }

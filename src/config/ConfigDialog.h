@@ -28,42 +28,42 @@ class Ui;
 // settings once and from then on are the working copy of them, taken over
 // on "Apply" and whenever the dialog closes. Each page is its own class with
 // its own loading and take-over; this class holds what the pages share.
-class TForm2 : public QDialog, public SoundChoice, public DebugModeSource {
+class ConfigDialog : public QDialog, public SoundChoice, public DebugModeSource {
   Q_OBJECT
 
  public:
-  TForm2(ConfigHost& host, Ui& ui, Clock& clock, QWidget* parent = nullptr);
+  ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* parent = nullptr);
 
   // The main window's part of opening: place the dialog by the main window's
   // top-left corner, show it modally, take the controls over when it closes.
   void execute(QPoint mainWindowTopLeft);
   void selectPage(ConfigPage page);
 
-  void FormShow();
-  void TrackBar1Change();
-  void btnApplyClick();
-  void Button2Click();
-  void DrawAreaFrame() { areaEditor_->DrawAreaFrame(); }
-  void TabSheet1Show();
-  void TabSheet8Show();
-  void TabSheet9Show();
-  void Button1Click();
-  void btnTestFTPClick();
+  void refreshPreview();
+  void onCommonChange();
+  void apply();
+  void onOkClicked();
+  void toggleAreaOutline() { areaEditor_->toggleOutline(); }
+  void onMotionPageShown();
+  void onEmailMessagePageShown();
+  void onEmailServerPageShown();
+  void testEmail();
+  void testFtp();
 
   // The motion monitor's first frame and its indicator.
   void setPreviewPicture(const QImage& frame);
-  void setIndicatorColour(const QColor& colour) { TabSheet1->setIndicatorColour(colour); }
+  void setIndicatorColour(const QColor& colour) { motionPage->setIndicatorColour(colour); }
 
   // The boxes other parts of the program read directly, and the file names
   // the main window's file commands keep in step.
-  QCheckBox* cbDebug() const { return TabSheet7->cbDebug; }
-  QCheckBox* cbSiren() const { return TabSheet7->cbSiren; }
-  QCheckBox* cbUserSound() const { return TabSheet7->cbUserSound; }
-  bool sirenChecked() const override { return cbSiren()->isChecked(); }
-  bool userSoundChecked() const override { return cbUserSound()->isChecked(); }
-  bool debugModeChecked() const override { return cbDebug()->isChecked(); }
-  QLineEdit* edSnapFile() const { return TabSheet2->edSnapFile; }
-  QLineEdit* edVideoFile() const { return TabSheet3->edVideoFile; }
+  QCheckBox* debugCheck() const { return extrasPage->debugCheck; }
+  QCheckBox* sirenCheck() const { return extrasPage->sirenCheck; }
+  QCheckBox* userSoundCheck() const { return extrasPage->userSoundCheck; }
+  bool sirenChecked() const override { return sirenCheck()->isChecked(); }
+  bool userSoundChecked() const override { return userSoundCheck()->isChecked(); }
+  bool debugModeChecked() const override { return debugCheck()->isChecked(); }
+  QLineEdit* snapshotFileEdit() const { return snapshotPage->fileEdit; }
+  QLineEdit* videoFileEdit() const { return videoPage->fileEdit; }
   const AreaEditor& areaEditor() const { return *areaEditor_; }
 
   // What the e-mail and FTP "Test" buttons and the sound button run: the
@@ -72,29 +72,29 @@ class TForm2 : public QDialog, public SoundChoice, public DebugModeSource {
   std::function<void()> sendFtp;
   std::function<void()> playAlarm;
 
-  QTabWidget* PageControl1;
-  MotionPage* TabSheet1;
-  SnapshotPage* TabSheet2;
-  VideoPage* TabSheet3;
-  OverlaysPage* TabSheet6;
-  QWidget* TabSheet4;
-  QTabWidget* PageControl2;
-  EmailMessagePage* TabSheet8;
-  EmailServerPage* TabSheet9;
-  QLabel* Panel5;  // "Debug Mode" over the e-mail pages
-  FtpPage* TabSheet5;
-  ExtrasPage* TabSheet7;
-  QPushButton* btnApply;
-  QPushButton* Button2;
+  QTabWidget* pages;
+  MotionPage* motionPage;
+  SnapshotPage* snapshotPage;
+  VideoPage* videoPage;
+  OverlaysPage* overlaysPage;
+  QWidget* emailTab;
+  QTabWidget* emailPages;
+  EmailMessagePage* emailMessagePage;
+  EmailServerPage* emailServerPage;
+  QLabel* emailDebugMark;  // "Debug Mode" over the e-mail pages
+  FtpPage* ftpPage;
+  ExtrasPage* extrasPage;
+  QPushButton* applyButton;
+  QPushButton* okButton;
 
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void FormCreate();
+  void loadControls();
   void takeOverControls();
-  void runPageShow();
+  void onPageShown();
 
   ConfigHost& host_;
   Ui& ui_;

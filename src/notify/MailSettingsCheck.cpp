@@ -1,11 +1,11 @@
-#include "CheckMail.h"
+#include "MailSettingsCheck.h"
 
 #include "Settings.h"
 #include "Ui.h"
 
 namespace vigilor {
 
-bool CheckMail(const Settings& settings, Ui& ui) {
+bool CheckMailSettings(const Settings& settings, Ui& ui) {
   // Each failing check replaces the text of the one before it.
   QString message;
   if (settings.EmailTo.isEmpty()) {

@@ -1,4 +1,4 @@
-#include "ImgResize.h"
+#include "BilinearResize.h"
 
 #include <vector>
 
@@ -19,7 +19,7 @@ struct Column {
 
 }  // namespace
 
-ResizeSteps ImgResizeSteps(int sourceWidth, int sourceHeight, int width, int height) {
+ResizeSteps BilinearSteps(int sourceWidth, int sourceHeight, int width, int height) {
   ResizeSteps steps;
   if (width > 0 && sourceWidth > 0) {
     steps.x =
@@ -32,7 +32,7 @@ ResizeSteps ImgResizeSteps(int sourceWidth, int sourceHeight, int width, int hei
   return steps;
 }
 
-void ImgResize(QImage& bitmap, int width, int height) {
+void ResizeBilinear(QImage& bitmap, int width, int height) {
   if (bitmap.width() < kMinimumSide || bitmap.height() < kMinimumSide || width < 1 || height < 1) {
     return;
   }
@@ -41,7 +41,7 @@ void ImgResize(QImage& bitmap, int width, int height) {
                             ? bitmap
                             : bitmap.convertToFormat(QImage::Format_BGR888);
   QImage destination(width, height, QImage::Format_BGR888);
-  const ResizeSteps steps = ImgResizeSteps(source.width(), source.height(), width, height);
+  const ResizeSteps steps = BilinearSteps(source.width(), source.height(), width, height);
 
   // The horizontal position of a column is the same on every row.
   std::vector<Column> columns(static_cast<std::size_t>(width));

@@ -1,4 +1,4 @@
-#include "ImgResize.h"
+#include "BilinearResize.h"
 #include "ReferenceResize.h"
 
 #include <QImage>
@@ -44,22 +44,22 @@ Pixel At(const QImage& image, int x, int y) {
   return {p[0], p[1], p[2]};
 }
 
-TEST(ImgResizeTest, StepsOfTheTwoCameraSizes) {
-  const ResizeSteps vga = ImgResizeSteps(640, 480, 320, 240);
+TEST(BilinearResizeTest, StepsOfTheTwoCameraSizes) {
+  const ResizeSteps vga = BilinearSteps(640, 480, 320, 240);
   EXPECT_EQ(vga.x, 65433u);
   EXPECT_EQ(vga.y, 65399u);
   // The last destination pixel reads source columns 636/637, rows 477/478.
   EXPECT_EQ(319u * vga.x / 32768u, 636u);
   EXPECT_EQ(239u * vga.y / 32768u, 477u);
-  const ResizeSteps small = ImgResizeSteps(160, 120, 320, 240);
+  const ResizeSteps small = BilinearSteps(160, 120, 320, 240);
   EXPECT_EQ(small.x, 16281u);
   EXPECT_EQ(small.y, 16247u);
 }
 
 // 10 -> 4 steps 2.25 source pixels: columns and rows 0, 2.25, 4.5, 6.75.
-TEST(ImgResizeTest, PixelsComputedByHand) {
+TEST(BilinearResizeTest, PixelsComputedByHand) {
   QImage image = Ramp10x10();
-  ImgResize(image, 4, 4);
+  ResizeBilinear(image, 4, 4);
   ASSERT_EQ(image.size(), QSize(4, 4));
   ASSERT_EQ(image.format(), QImage::Format_BGR888);
   // (1, 1) mixes (2,2) 18432, (3,2) 6144, (2,3) 6144, (3,3) 2048 parts:
@@ -82,14 +82,14 @@ TEST(ImgResizeTest, PixelsComputedByHand) {
 
 // 10 -> 7 gives a step of 42130, whose weights do not divide evenly: the
 // truncated products decide the last bit.
-TEST(ImgResizeTest, TruncatedWeights) {
+TEST(BilinearResizeTest, TruncatedWeights) {
   QImage image = Ramp10x10();
-  ImgResize(image, 7, 7);
+  ResizeBilinear(image, 7, 7);
   // Column 1: fx 9362, weights 23406 and 9362 -> (234060 + 187240) / 32768.
   EXPECT_EQ(At(image, 1, 0).blue, 12);
 }
 
-TEST(ImgResizeTest, SameBitsAsTheRuleWrittenOut) {
+TEST(BilinearResizeTest, SameBitsAsTheRuleWrittenOut) {
   struct Case {
     int sourceWidth, sourceHeight, width, height;
   };
@@ -100,29 +100,29 @@ TEST(ImgResizeTest, SameBitsAsTheRuleWrittenOut) {
   for (const Case& c : cases) {
     const QImage source = Noise(c.sourceWidth, c.sourceHeight, seed++);
     QImage scaled = source;
-    ImgResize(scaled, c.width, c.height);
+    ResizeBilinear(scaled, c.width, c.height);
     EXPECT_EQ(scaled, test::ReferenceResize(source, c.width, c.height))
         << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width << "x" << c.height;
   }
 }
 
-TEST(ImgResizeTest, SmallOrEmptyPicturesStayAsTheyAre) {
+TEST(BilinearResizeTest, SmallOrEmptyPicturesStayAsTheyAre) {
   for (const QSize size : {QSize(9, 100), QSize(100, 9), QSize(0, 0)}) {
     QImage image = size.isEmpty() ? QImage() : Noise(size.width(), size.height(), 3);
     const QImage before = image;
-    ImgResize(image, 320, 240);
+    ResizeBilinear(image, 320, 240);
     EXPECT_EQ(image, before) << size.width() << "x" << size.height();
   }
   QImage image = Noise(20, 20, 4);
   const QImage before = image;
-  ImgResize(image, 0, 240);
+  ResizeBilinear(image, 0, 240);
   EXPECT_EQ(image, before);
 }
 
-TEST(ImgResizeTest, OtherPixelFormatsAreReadAsTheirColours) {
+TEST(BilinearResizeTest, OtherPixelFormatsAreReadAsTheirColours) {
   QImage rgb(20, 20, QImage::Format_RGB32);
   rgb.fill(QColor(10, 20, 30));
-  ImgResize(rgb, 5, 5);
+  ResizeBilinear(rgb, 5, 5);
   ASSERT_EQ(rgb.format(), QImage::Format_BGR888);
   EXPECT_EQ(rgb.pixelColor(2, 2), QColor(10, 20, 30));
 }

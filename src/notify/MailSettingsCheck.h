@@ -8,6 +8,6 @@ class Ui;
 // True when the e-mail settings allow a send. Otherwise shows one message,
 // for the last failing check in the order To, server, user name, password,
 // and returns false.
-bool CheckMail(const Settings& settings, Ui& ui);
+bool CheckMailSettings(const Settings& settings, Ui& ui);
 
 }  // namespace vigilor

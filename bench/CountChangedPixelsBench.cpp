@@ -14,7 +14,7 @@
 
 namespace {
 
-using vigilor::CompareBitmaps;
+using vigilor::CountChangedPixels;
 using vigilor::Settings;
 
 // Camera-like noise: every byte random, so the changed count varies from
@@ -43,7 +43,7 @@ void BM_CompareBitmaps(benchmark::State& state) {
   std::int32_t unchanged = 0;
   std::int32_t changed = 0;
   for (auto _ : state) {
-    CompareBitmaps(reference, current, settings, total, unchanged, changed);
+    CountChangedPixels(reference, current, settings, total, unchanged, changed);
     benchmark::DoNotOptimize(changed);
   }
   state.SetItemsProcessed(state.iterations() * width * height);

@@ -30,14 +30,14 @@ class Shell;
 class SoundPlayer;
 class Ui;
 class VideoSource;
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm5;
+class ConfigDialog;
+class AboutBox;
+class ImageBrowser;
+class VideoBrowser;
 
 // What the program entry hands the main window: the real platform in the
 // program, fakes or test devices in tests.
-struct TForm1Services {
+struct MainWindowServices {
   Ui& ui;
   Clock& clock;
   SecretStore& secrets;
@@ -54,15 +54,16 @@ struct TForm1Services {
 // The main window. It owns the settings, the run-time state and the timers,
 // and wires the widgets to the handlers below; the work itself is done by the
 // small classes the handlers call.
-class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
+class MainWindow : public QMainWindow, public SourcePanel, public ConfigHost {
   Q_OBJECT
 
  public:
-  explicit TForm1(const TForm1Services& services, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(const MainWindowServices& services, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The other windows are created after this one, as the program entry does.
-  void setOtherWindows(TForm2* form2, TForm3* form3, TForm4* form4, TForm5* form5);
+  void setCompanionWindows(ConfigDialog* configDialog, AboutBox* aboutBox,
+                           ImageBrowser* imageBrowser, VideoBrowser* videoBrowser);
 
   Settings& settings() override { return settings_; }
   RunState& runState() override { return state_; }
@@ -72,59 +73,51 @@ class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
   Alarm& alarm() { return alarm_; }
 
   // Start-up and shutdown.
-  void FormCreate();
-  void FormShow();
-  void Exit1Click();
-  void FormCloseQuery();
+  void loadStartupState();
+  void onFirstShown();
+  void exitProgram();
+  void saveAndShutDown();
 
   // Toolbar switches and menu commands.
-  void btnMotionClick();
-  void btnSnapshotClick();
-  void btnEmailClick();
-  void btnAlarmClick();
-  void Snapshotfilename1Click();
-  void btnConfigClick();
-  void Configuremotion1Click() { configureOn(ConfigPage::kMotion); }
-  void Configuresnapshot1Click() { configureOn(ConfigPage::kSnapshot); }
-  void Configurevideo1Click() { configureOn(ConfigPage::kVideo); }
-  void Overlays1Click() { configureOn(ConfigPage::kOverlays); }
-  void Message1Click() { configureOn(ConfigPage::kMessage); }
-  void Server1Click() { configureOn(ConfigPage::kServer); }
-  void ConfigureFTP1Click() { configureOn(ConfigPage::kFtp); }
-  void ConfigureSound1Click() { configureOn(ConfigPage::kExtras); }
-  void Help2Click();
-  void About1Click();
-  void mnuBrowseClick();
-  void BrowseVideos1Click();
+  void toggleMotionDetection();
+  void toggleMotionSnapshots();
+  void toggleMotionEmail();
+  void toggleMotionAlarm();
+  void chooseSnapshotFile();
+  void openConfigDialog();
+  void openConfigDialogOn(ConfigPage page);
+  void openManual();
+  void showAboutBox();
+  void showImageBrowser();
+  void showVideoBrowser();
 
   // Video source panel and capture graph.
-  void btnSourceClick();
-  void ListBox1Click();
-  void btnVideoSourceCloseClick();
-  void cbAspectRatioClick();
-  bool GrabFrame(QImage& bitmap);
+  void showSourcePanel();
+  void onSourceSelectionChanged();
+  void openSelectedSource();
+  void applyKeepAspect();
 
   // Motion monitor and snapshots.
-  void MotionTimerTimer();
-  void LEDTimerTimer();
-  void BeforeSnapTimerTimer();
-  void AfterSnapDelayTimerTimer();
-  void btnManualSnapClick();
+  void onMotionTick();
+  void onIndicatorTimeout();
+  void onSnapshotDelayElapsed();
+  void onSnapshotHoldElapsed();
+  void takeManualSnapshot();
 
   // The external program.
-  void LaunchApp() { launcher_.LaunchApp(); }
+  void launchProgram() { launcher_.launch(); }
   // E-mail and FTP notification.
-  void SendEmail() { email_.SendEmail(); }
-  void SendFTP() { ftp_.SendFTP(); }
+  void sendEmail() { email_.send(); }
+  void uploadSnapshot() { ftp_.upload(); }
 
   // Video recording.
-  void btnVideoClick() { recording_.btnVideoClick(); }
-  void btnManualVideoClick() { recording_.btnManualVideoClick(); }
-  void btnPauseClick() { recording_.btnPauseClick(); }
-  void Videofilename1Click() { recording_.Videofilename1Click(); }
-  void VideoTimerTimer() { recording_.VideoTimerTimer(); }
-  void FramesTimerBakTimer() { recording_.FramesTimerBakTimer(); }
-  void StopVideo() { recorder_.StopVideo(); }
+  void toggleMotionVideo() { recording_.toggleMotionVideo(); }
+  void toggleManualVideo() { recording_.toggleManualVideo(); }
+  void togglePause() { recording_.togglePause(); }
+  void chooseVideoFile() { recording_.chooseVideoFile(); }
+  void onVideoTailElapsed() { recording_.onVideoTailElapsed(); }
+  void onFrameTick() { recording_.onFrameTick(); }
+  void stopRecording() { recorder_.finishFile(); }
 
   // SourcePanel: the three settings the source panel's controls hold.
   bool sourceAuto() const override;
@@ -136,7 +129,7 @@ class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
 
   // ConfigHost: what the configuration dialog reaches of this window.
   bool sourceActive() const override;
-  bool grabFrame(QImage& bitmap) override { return GrabFrame(bitmap); }
+  bool grabFrame(QImage& bitmap) override;
   bool autoSourceChecked() const override { return sourceAuto(); }
   void setStatusPathText(const QString& text) override;
   void clearFrameCounter() override;
@@ -144,15 +137,15 @@ class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
   void setEmailButtonHint(const QString& hint) override;
   void setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) override;
 
-  Timer MotionTimer;
-  Timer LEDTimer;
-  Timer BeforeSnapTimer;
-  Timer AfterSnapDelayTimer;
-  Timer MasterEmailTimer;
-  Timer EmailWaitTimer;
-  Timer VideoTimer;
-  Timer FramesTimer;
-  Timer FTPTimer;
+  Timer motionTimer;
+  Timer indicatorTimer;
+  Timer snapshotDelayTimer;
+  Timer snapshotHoldTimer;
+  Timer dailyEmailTimer;
+  Timer emailWaitTimer;
+  Timer videoTailTimer;
+  Timer frameTimer;
+  Timer ftpInhibitTimer;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -169,7 +162,6 @@ class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
   void onCaptureFailure();
   void startSnapshotDelay();
   void showSnapshotResult(const SnapshotResult& result);
-  void configureOn(ConfigPage page);
 
   Ui& ui_;
   VideoSource& video_;
@@ -189,10 +181,10 @@ class TForm1 : public QMainWindow, public SourcePanel, public ConfigHost {
   MainWindowRecordingView recordingView_;
   AviRecorder recorder_;
   VideoRecordingControl recording_;
-  TForm2* form2_ = nullptr;
-  TForm3* form3_ = nullptr;
-  TForm4* form4_ = nullptr;
-  TForm5* form5_ = nullptr;
+  ConfigDialog* configDialog_ = nullptr;
+  AboutBox* aboutBox_ = nullptr;
+  ImageBrowser* imageBrowser_ = nullptr;
+  VideoBrowser* videoBrowser_ = nullptr;
   bool shownOnce_ = false;
   bool closed_ = false;
 };

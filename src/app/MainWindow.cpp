@@ -1,0 +1,590 @@
+#include "MainWindow.h"
+
+#include "BrowserWindows.h"
+#include "ButtonPictures.h"
+#include "ConfigDialog.h"
+#include "DisplayText.h"
+#include "FileDialogs.h"
+#include "HelpFile.h"
+#include "IndicatorSquare.h"
+#include "MailSettingsCheck.h"
+#include "RecordingRate.h"
+#include "ScreenColour.h"
+#include "Shell.h"
+#include "Ui.h"
+#include "VideoSource.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace vigilor {
+
+namespace {
+
+// A timer interval from a setting: negative values and overflow cannot reach
+// the unsigned millisecond count.
+std::uint32_t intervalMs(std::int64_t value, std::int64_t factorMs) {
+  const std::int64_t ms =
+      std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::uint32_t>::max()) * factorMs;
+  return static_cast<std::uint32_t>(
+      std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+}
+
+const QString kNeedSource = QStringLiteral("A video source needs to be selected.");
+const QString kSnapshotSubject = QStringLiteral("motion snapshot");
+const QString kEmailSubject = QStringLiteral("motion e-mail");
+const QString kAlarmSubject = QStringLiteral("motion alarm");
+
+}  // namespace
+
+MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      motionTimer(services.clock, 250, false, nullptr),
+      indicatorTimer(services.clock, 100, false, nullptr),
+      snapshotDelayTimer(services.clock, 100, false, nullptr),
+      snapshotHoldTimer(services.clock, 1000, false, nullptr),
+      dailyEmailTimer(services.clock, 86'400'000, true, nullptr),
+      emailWaitTimer(services.clock, 300'000, false, nullptr),
+      videoTailTimer(services.clock, 1000, true, nullptr),
+      frameTimer(services.clock, 67, false, nullptr),
+      ftpInhibitTimer(services.clock, 5000, false, nullptr),
+      ui_(services.ui),
+      video_(services.video),
+      shell_(services.shell),
+      dataFiles_(DataFilesFor(services.executablePath, UserFoldersFromEnvironment())),
+      settingsFile_(dataFiles_.settingsFile, dataFiles_.filesFolder, services.secrets, services.ui),
+      motionDetector_(settings_, state_, services.video),
+      snapshots_(settings_, services.video, services.jpeg, services.clock),
+      alarm_(settings_, services.sound),
+      launcher_(settings_, state_, services.shell),
+      debugMode_(settings_),
+      email_(settings_, state_, services.ui, services.clock, services.mail, debugMode_,
+             emailWaitTimer, dailyEmailTimer),
+      ftp_(settings_, state_, services.ui, services.ftp, debugMode_, ftpInhibitTimer, motionTimer,
+           [this] { return video_.isActive(); }),
+      recordingView_(
+          widgets_, *this,
+          [this](bool on) {
+            showSwitch(widgets_.videoButton, on, QStringLiteral("video"),
+                       QStringLiteral("motion video"));
+          },
+          [this](const QString& path) {
+            if (configDialog_) {
+              configDialog_->videoFileEdit()->setText(path);
+            }
+          }),
+      recorder_({settings_, state_, services.video, services.avi, services.ui, services.clock,
+                 frameTimer, videoTailTimer, recordingView_}),
+      recording_({settings_, state_, services.video, services.avi, services.ui, services.clock,
+                  frameTimer, videoTailTimer, recordingView_},
+                 recorder_) {
+  state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("Vigilor"));
+  widgets_.setup(this, video_);
+  widgets_.central->installEventFilter(this);
+  connectWidgets();
+  video_.onFailure = [this](const QString&) { onCaptureFailure(); };
+  motionTimer.setOnTick([this] { onMotionTick(); });
+  indicatorTimer.setOnTick([this] { onIndicatorTimeout(); });
+  snapshotDelayTimer.setOnTick([this] { onSnapshotDelayElapsed(); });
+  snapshotHoldTimer.setOnTick([this] { onSnapshotHoldElapsed(); });
+  emailWaitTimer.setOnTick([this] { email_.onWaitElapsed(); });
+  dailyEmailTimer.setOnTick([this] { email_.onDailyPeriodElapsed(); });
+  ftpInhibitTimer.setOnTick([this] { ftp_.onInhibitElapsed(); });
+  videoTailTimer.setOnTick([this] { onVideoTailElapsed(); });
+  frameTimer.setOnTick([this] { onFrameTick(); });
+  loadStartupState();
+
+  resize(minimumSizeHint());
+  setMinimumSize(minimumSizeHint());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+MainWindow::~MainWindow() { video_.onFailure = nullptr; }
+
+void MainWindow::setCompanionWindows(ConfigDialog* configDialog, AboutBox* aboutBox,
+                                     ImageBrowser* imageBrowser, VideoBrowser* videoBrowser) {
+  configDialog_ = configDialog;
+  if (configDialog_) {
+    motionDetector_.onFirstReference = [configDialog](const QImage& frame) {
+      configDialog->setPreviewPicture(frame);
+    };
+    alarm_.setChoice(configDialog);
+    debugMode_.setSource(configDialog);
+    configDialog->playAlarm = [this] { alarm_.sound(); };
+    configDialog->sendEmail = [this] { sendEmail(); };
+    configDialog->sendFtp = [this] { uploadSnapshot(); };
+  }
+  aboutBox_ = aboutBox;
+  imageBrowser_ = imageBrowser;
+  videoBrowser_ = videoBrowser;
+}
+
+void MainWindow::connectWidgets() {
+  const MainWindowUi& w = widgets_;
+  connect(w.motionButton, &QToolButton::clicked, this, [this] { toggleMotionDetection(); });
+  connect(w.snapshotButton, &QToolButton::clicked, this, [this] { toggleMotionSnapshots(); });
+  connect(w.emailButton, &QToolButton::clicked, this, [this] { toggleMotionEmail(); });
+  connect(w.alarmButton, &QToolButton::clicked, this, [this] { toggleMotionAlarm(); });
+  connect(w.sourceButton, &QToolButton::clicked, this, [this] { showSourcePanel(); });
+  connect(w.videoSourceAction, &QAction::triggered, this, [this] { showSourcePanel(); });
+  connect(w.sourceList, &QListWidget::itemSelectionChanged, this,
+          [this] { onSourceSelectionChanged(); });
+  connect(w.sourceOkButton, &QPushButton::clicked, this, [this] { openSelectedSource(); });
+  connect(w.keepAspectCheck, &QCheckBox::toggled, this, [this] { applyKeepAspect(); });
+  connect(w.manualSnapshotButton, &QPushButton::clicked, this, [this] { takeManualSnapshot(); });
+  connect(w.videoButton, &QToolButton::clicked, this, [this] { toggleMotionVideo(); });
+  connect(w.manualVideoButton, &QPushButton::clicked, this, [this] { toggleManualVideo(); });
+  connect(w.pauseButton, &QToolButton::clicked, this, [this] { togglePause(); });
+  connect(w.videoFileAction, &QAction::triggered, this, [this] { chooseVideoFile(); });
+  connect(w.snapshotFileAction, &QAction::triggered, this, [this] { chooseSnapshotFile(); });
+  connect(w.configButton, &QToolButton::clicked, this, [this] { openConfigDialog(); });
+  const std::pair<QAction*, ConfigPage> configureActions[] = {
+      {w.configureMotionAction, ConfigPage::kMotion},
+      {w.configureSnapshotAction, ConfigPage::kSnapshot},
+      {w.configureVideoAction, ConfigPage::kVideo},
+      {w.configureOverlaysAction, ConfigPage::kOverlays},
+      {w.emailMessageAction, ConfigPage::kMessage},
+      {w.emailServerAction, ConfigPage::kServer},
+      {w.configureFtpAction, ConfigPage::kFtp},
+      {w.configureExtrasAction, ConfigPage::kExtras},
+  };
+  for (const auto& [action, page] : configureActions) {
+    connect(action, &QAction::triggered, this, [this, page] { openConfigDialogOn(page); });
+  }
+  connect(w.browseImagesAction, &QAction::triggered, this, [this] { showImageBrowser(); });
+  connect(w.browseVideosAction, &QAction::triggered, this, [this] { showVideoBrowser(); });
+  connect(w.exitAction, &QAction::triggered, this, [this] { exitProgram(); });
+  connect(w.helpAction, &QAction::triggered, this, [this] { openManual(); });
+  connect(w.aboutAction, &QAction::triggered, this, [this] { showAboutBox(); });
+}
+
+// ---- start-up and shutdown --------------------------------------------------
+
+void MainWindow::loadStartupState() {
+  widgets_.sourceList->addItems(video_.deviceNames());
+  settingsFile_.load(settings_, *this);
+  WriteHelpFileIfAbsent(dataFiles_.helpFile);
+  toggleMotionDetection();  // the file stores the inverse of the switch
+  if (settings_.DebugMode) {
+    widgets_.emailButton->setToolTip(QStringLiteral("Debug mode in operation."));
+  }
+  settings_.EmailBody = decodeBodyText(settings_.EmailBody);
+  state_.SnapshotArmed = false;
+  state_.VideoArmed = false;
+  state_.EmailArmed = false;
+  state_.AlarmArmed = false;
+  state_.ReferenceFrame = QImage();
+  state_.CurrentFrame = QImage();
+  widgets_.statusPath->setText(StatusPathText(settings_.SnapFile));
+  snapshotDelayTimer.setIntervalMs(intervalMs(settings_.SnapshotDelayMs, 1));
+  snapshotHoldTimer.setIntervalMs(intervalMs(settings_.SnapshotHoldSeconds, 1000));
+  emailWaitTimer.setIntervalMs(intervalMs(settings_.EmailWaitMinutes, 60'000));
+  state_.EmailsSent = 0;
+  if (settings_.SnapFile.isEmpty()) {
+    settings_.SnapFile = dataFiles_.filesFolder + QStringLiteral("/untitled.jpg");
+  }
+  if (settings_.VideoFile.isEmpty()) {
+    settings_.VideoFile = dataFiles_.filesFolder + QStringLiteral("/untitled.avi");
+  }
+  frameTimer.setIntervalMs(FramePeriodMs(settings_.Fps));
+  state_.FtpFirstDone = false;
+  ftpInhibitTimer.setIntervalMs(intervalMs(settings_.FtpInhibitSeconds, 1000));
+  state_.AppLaunched = false;
+  widgets_.frameCounter->setVisible(settings_.DebugMode);
+  applyKeepAspect();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    // After the window is on screen, as the event loop runs it.
+    QTimer::singleShot(0, this, [this] { onFirstShown(); });
+  }
+}
+
+void MainWindow::onFirstShown() {
+  if (!widgets_.openAtStartCheck->isChecked()) {
+    return;
+  }
+  openSelectedSource();
+  if (settings_.AutoSnap) {
+    toggleMotionSnapshots();
+  }
+  if (settings_.AutoVideo) {
+    toggleMotionVideo();
+  }
+  if (settings_.AutoEmail && settings_.AutoSnap) {
+    toggleMotionEmail();
+  }
+}
+
+void MainWindow::exitProgram() {
+  if (video_.isActive()) {
+    video_.close();
+  }
+  state_.ReferenceFrame = QImage();
+  state_.CurrentFrame = QImage();
+  close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  saveAndShutDown();
+  event->accept();
+}
+
+void MainWindow::saveAndShutDown() {
+  if (closed_) {
+    return;
+  }
+  closed_ = true;
+  // A transfer waiting for a silent server must not keep the program open.
+  email_.shutDown();
+  ftp_.shutDown();
+  if (state_.RecordingFileOpen) {
+    stopRecording();  // leaves a recording in progress complete and playable
+  }
+  settingsFile_.save(settings_, *this);
+  if (QFileInfo::exists(dataFiles_.helpFile)) {
+    QFile::remove(dataFiles_.helpFile);
+  }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == widgets_.central && event->type() == QEvent::Resize) {
+    widgets_.relayout();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- switches and menu commands ---------------------------------------------
+
+void MainWindow::showSwitch(QToolButton* button, bool on, const QString& picture,
+                            const QString& subject) {
+  const QString shown = on ? picture : picture + QStringLiteral("off");
+  button->setIcon(ButtonPicture(shown, button->iconSize().width()));
+  button->setProperty("picture", shown);
+  button->setToolTip((on ? QStringLiteral("Disable ") : QStringLiteral("Enable ")) + subject);
+}
+
+void MainWindow::toggleMotionDetection() {
+  settings_.MotionEnabled = !settings_.MotionEnabled;
+  showMotionSwitch();
+}
+
+void MainWindow::showMotionSwitch() {
+  showSwitch(widgets_.motionButton, settings_.MotionEnabled, QStringLiteral("motion"),
+             QStringLiteral("motion detection"));
+}
+
+void MainWindow::toggleMotionSnapshots() {
+  if (!video_.isActive()) {
+    ui_.showMessage(kNeedSource);
+    return;
+  }
+  if (state_.SnapshotArmed) {
+    state_.SnapshotArmed = false;
+    showSwitch(widgets_.snapshotButton, false, QStringLiteral("snapshot"), kSnapshotSubject);
+    return;
+  }
+  if (settings_.SnapFile.isEmpty()) {
+    chooseSnapshotFile();
+  }
+  state_.SnapshotArmed = true;
+  showSwitch(widgets_.snapshotButton, true, QStringLiteral("snapshot"), kSnapshotSubject);
+}
+
+void MainWindow::toggleMotionEmail() {
+  if (!video_.isActive()) {
+    ui_.showMessage(kNeedSource);
+    return;
+  }
+  if (state_.EmailArmed) {
+    state_.EmailArmed = false;
+    showSwitch(widgets_.emailButton, false, QStringLiteral("email"), kEmailSubject);
+    return;
+  }
+  if (!state_.SnapshotArmed) {
+    ui_.showMessage(QStringLiteral("Enable \"Snapshot capture\" before enabling e-mails."));
+    return;
+  }
+  if (!CheckMailSettings(settings_, ui_)) {
+    return;
+  }
+  state_.EmailArmed = true;
+  showSwitch(widgets_.emailButton, true, QStringLiteral("email"), kEmailSubject);
+}
+
+void MainWindow::toggleMotionAlarm() {
+  if (state_.AlarmArmed) {
+    state_.AlarmArmed = false;
+    showSwitch(widgets_.alarmButton, false, QStringLiteral("alarm"), kAlarmSubject);
+    return;
+  }
+  if (!settings_.UseSiren && !settings_.UseUserSound) {
+    ui_.showMessage(QStringLiteral("Select an alarm sound on the \"Extras\" Tab"));
+    return;
+  }
+  state_.AlarmArmed = true;
+  showSwitch(widgets_.alarmButton, true, QStringLiteral("alarm"), kAlarmSubject);
+}
+
+void MainWindow::chooseSnapshotFile() {
+  const std::optional<QString> chosen = ui_.askSaveFileName(SnapshotSaveDialog(settings_.SnapFile));
+  if (!chosen) {
+    return;
+  }
+  settings_.SnapFile = *chosen;
+  if (configDialog_) {
+    configDialog_->snapshotFileEdit()->setText(settings_.SnapFile);
+  }
+  widgets_.statusPath->setText(StatusPathText(settings_.SnapFile));
+}
+
+void MainWindow::openConfigDialog() {
+  if (configDialog_) {
+    configDialog_->execute(pos());
+  }
+}
+
+void MainWindow::openConfigDialogOn(ConfigPage page) {
+  if (configDialog_) {
+    configDialog_->selectPage(page);
+  }
+  openConfigDialog();
+}
+
+void MainWindow::openManual() {
+  if (QFileInfo::exists(dataFiles_.helpFile)) {
+    shell_.openDocument(dataFiles_.helpFile);
+    return;
+  }
+  ui_.showMessage(
+      QStringLiteral("The help file cannot be located. Please shut down Vigilor and restart.\n\n"
+                     "Vigilor motion capture for Linux, by the Vigilor developers"));
+}
+
+void MainWindow::showAboutBox() {
+  if (!aboutBox_) {
+    return;
+  }
+  aboutBox_->move(x(), y() + 100);
+  aboutBox_->exec();
+}
+
+void MainWindow::showImageBrowser() {
+  if (imageBrowser_) {
+    imageBrowser_->move(x() + 20, y() + 40);
+    imageBrowser_->show();
+  }
+}
+
+void MainWindow::showVideoBrowser() {
+  if (videoBrowser_) {
+    videoBrowser_->move(x() + 20, y() + 40);
+    videoBrowser_->show();
+  }
+}
+
+// ---- video source -----------------------------------------------------------
+
+void MainWindow::showSourcePanel() {
+  widgets_.sourcePanel->move(8, 40);
+  widgets_.sourcePanel->show();
+  widgets_.sourcePanel->raise();
+  onSourceSelectionChanged();
+}
+
+void MainWindow::onSourceSelectionChanged() {
+  widgets_.openAtStartCheck->setEnabled(sourceItem() >= 0);
+}
+
+void MainWindow::openSelectedSource() {
+  widgets_.sourcePanel->hide();
+  if (video_.isActive()) {
+    video_.close();
+  }
+  const int index = sourceItem();
+  if (index < 0) {
+    return;
+  }
+  if (!video_.open(index).isEmpty()) {
+    onCaptureFailure();
+    return;
+  }
+  motionTimer.setEnabled(true);
+  widgets_.manualSnapshotButton->setEnabled(true);
+  settings_.MotionEnabled = true;
+  showMotionSwitch();
+}
+
+void MainWindow::onCaptureFailure() {
+  video_.close();
+  motionTimer.setEnabled(false);
+  ui_.showMessage(
+      QStringLiteral("Unable to continue. \n\n"
+                     "Another application may be using the video source."));
+}
+
+void MainWindow::applyKeepAspect() { video_.setKeepAspect(widgets_.keepAspectCheck->isChecked()); }
+
+bool MainWindow::grabFrame(QImage& bitmap) { return video_.grabFrame(bitmap); }
+
+// ---- motion monitor and snapshots ---------------------------------------------
+
+void MainWindow::onMotionTick() {
+  if (!video_.isActive()) {
+    return;
+  }
+  if (!motionDetector_.tick().motion) {
+    return;
+  }
+  widgets_.motionIndicator->setBrushColour(ScreenColour(kClRed));
+  if (configDialog_) {
+    configDialog_->setIndicatorColour(ScreenColour(kClRed));
+  }
+  indicatorTimer.setEnabled(true);
+  if (state_.SnapshotArmed && !state_.SnapshotHoldActive) {
+    startSnapshotDelay();
+  }
+  if (state_.AlarmArmed) {
+    alarm_.sound();  // a user sound plays to its end before the tick goes on
+  }
+  recording_.onMotion();
+  if (settings_.LaunchProgramEnabled && !state_.AppLaunched) {
+    launchProgram();
+  }
+}
+
+void MainWindow::startSnapshotDelay() {
+  // A running delay keeps counting from the first motion. A delay of 0 ms
+  // would never fire, so it means "at once".
+  if (snapshotDelayTimer.intervalMs() == 0) {
+    onSnapshotDelayElapsed();
+  } else {
+    snapshotDelayTimer.setEnabled(true);
+  }
+}
+
+void MainWindow::onIndicatorTimeout() {
+  widgets_.motionIndicator->setBrushColour(ScreenColour(kClSilver));
+  if (configDialog_) {
+    configDialog_->setIndicatorColour(ScreenColour(kClSilver));
+  }
+  indicatorTimer.setEnabled(false);
+}
+
+void MainWindow::onSnapshotDelayElapsed() {
+  snapshotDelayTimer.setEnabled(false);
+  const SnapshotResult result = snapshots_.takeMotionSnapshot();
+  showSnapshotResult(result);
+  if (result.outcome != SnapshotResult::Outcome::kSaved) {
+    return;  // no hold: the next motion tries again
+  }
+  // A wait of 0 s would never end the hold, so it means no hold at all.
+  if (snapshotHoldTimer.intervalMs() > 0) {
+    snapshotHoldTimer.setEnabled(true);
+    state_.SnapshotHoldActive = true;
+  }
+  email_.motionSnapshotSaved();
+  ftp_.motionSnapshotSaved();
+}
+
+void MainWindow::onSnapshotHoldElapsed() {
+  snapshotHoldTimer.setEnabled(false);
+  state_.SnapshotHoldActive = false;
+}
+
+void MainWindow::takeManualSnapshot() {
+  if (!video_.isActive()) {
+    return;
+  }
+  motionTimer.setEnabled(false);
+  showSnapshotResult(snapshots_.takeManualSnapshot());
+  motionTimer.setEnabled(true);
+}
+
+void MainWindow::showSnapshotResult(const SnapshotResult& result) {
+  if (result.showFullPath) {
+    widgets_.statusPath->setText(result.path);
+  }
+  if (result.outcome == SnapshotResult::Outcome::kWriteFailed) {
+    ui_.showMessage(result.error);
+  }
+}
+
+// ---- the source panel's settings ---------------------------------------------
+
+bool MainWindow::sourceAuto() const { return widgets_.openAtStartCheck->isChecked(); }
+
+void MainWindow::setSourceAuto(bool checked) { widgets_.openAtStartCheck->setChecked(checked); }
+
+int MainWindow::sourceItem() const {
+  const QList<QListWidgetItem*> selected = widgets_.sourceList->selectedItems();
+  return selected.isEmpty() ? -1 : widgets_.sourceList->row(selected.constFirst());
+}
+
+void MainWindow::setSourceItem(int index) {
+  QListWidget* list = widgets_.sourceList;
+  if (index >= 0 && index < list->count()) {
+    list->setCurrentRow(index);
+  } else {
+    list->setCurrentRow(-1);
+    list->clearSelection();
+  }
+}
+
+bool MainWindow::sourceAspect() const { return widgets_.keepAspectCheck->isChecked(); }
+
+void MainWindow::setSourceAspect(bool checked) {
+  widgets_.keepAspectCheck->setChecked(checked);
+  applyKeepAspect();  // also when the box already had that state
+}
+
+// ---- what the configuration dialog reaches ------------------------------------
+
+bool MainWindow::sourceActive() const { return video_.isActive(); }
+
+void MainWindow::setStatusPathText(const QString& text) { widgets_.statusPath->setText(text); }
+
+void MainWindow::clearFrameCounter() { widgets_.frameCounter->clear(); }
+
+void MainWindow::setFrameCounterVisible(bool visible) {
+  widgets_.frameCounter->setVisible(visible);
+}
+
+void MainWindow::setEmailButtonHint(const QString& hint) { widgets_.emailButton->setToolTip(hint); }
+
+void MainWindow::setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) {
+  switch (timer) {
+    case ConfigTimer::kBeforeSnap:
+      snapshotDelayTimer.setIntervalMs(intervalMs);
+      break;
+    case ConfigTimer::kAfterSnapDelay:
+      snapshotHoldTimer.setIntervalMs(intervalMs);
+      break;
+    case ConfigTimer::kFrames:
+      frameTimer.setIntervalMs(intervalMs);
+      break;
+    case ConfigTimer::kEmailWait:
+      emailWaitTimer.setIntervalMs(intervalMs);
+      break;
+    case ConfigTimer::kFtp:
+      ftpInhibitTimer.setIntervalMs(intervalMs);
+      break;
+  }
+}
+
+}  // namespace vigilor

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QToolButton;
+
+namespace vigilor {
+
+struct Settings;
+class Ui;
+class BrowserStatusBar;
+class FileListView;
+class FolderTreeCombo;
+class MediaPlayer;
+class MediaView;
+
+// The video browser: a folder chooser and its video files on the left, the
+// player on the right with play, pause, stop, a seek bar and full screen.
+// While a file is loaded the list and the chooser are disabled.
+class VideoBrowser : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Reads `VideoFile` and `BrowseAllMedia` when shown; writes
+  // `BrowseAllMedia` back when closed.
+  VideoBrowser(Settings& settings, Ui& ui, MediaPlayer& player, QWidget* parent = nullptr);
+  ~VideoBrowser() override;
+
+  static QString aviMask() { return QStringLiteral("*.avi"); }
+  static QString allMediaMask() { return QStringLiteral("*.asf;*.avi;*.mpg;*.vob;*.wmv;"); }
+
+  void openVideoFolder();
+  void onResized();
+  void rememberFilterAndStop();
+  void onCloseClicked();
+  void playSelectedOrResume();
+  void pausePlayback();
+  void stopPlayback();
+  void playSelected();
+  void onFolderChanged();
+  void showPosition(std::int64_t positionMs, std::int64_t stopMs);
+  void toggleFullScreen();
+  void onVideoKeyPressed(int key);
+  void onVideoMenuAboutToShow();
+  void showAviFilesOnly();
+  void showAllMediaFiles();
+  void deleteSelectedFiles();
+  void renameSelectedFile();
+
+  bool isFullScreen() const { return fullScreen_; }
+
+  FolderTreeCombo* folderCombo = nullptr;
+  FileListView* fileList = nullptr;
+  QFrame* playerFrame = nullptr;
+  MediaView* videoView = nullptr;
+  QSlider* seekBar = nullptr;
+  QToolButton* playButton = nullptr;
+  QToolButton* pauseButton = nullptr;
+  QToolButton* stopButton = nullptr;
+  QPushButton* closeButton = nullptr;
+  BrowserStatusBar* statusBar = nullptr;
+  QMenu* videoMenu = nullptr;
+  QAction* fullScreenAction = nullptr;
+  QMenu* fileMenu = nullptr;
+  QAction* aviOnlyAction = nullptr;
+  QAction* allMediaAction = nullptr;
+  QAction* deleteAction = nullptr;
+  QAction* renameAction = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void play(const QString& path);
+  void setBrowsingEnabled(bool enabled);
+  void layOut();
+
+  Settings& settings_;
+  MediaPlayer& player_;
+  QTimer positionTimer_;
+  bool fullScreen_ = false;
+};
+
+}  // namespace vigilor
