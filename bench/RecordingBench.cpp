@@ -11,6 +11,7 @@
 #include "FakeUi.h"
 #include "OpenDmlAviWriter.h"
 #include "RecordingView.h"
+#include "SystemClock.h"
 
 #include <QDir>
 #include <QFile>

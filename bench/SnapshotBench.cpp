@@ -3,10 +3,10 @@
 // encode of the same frame into memory. Everything around the encode should
 // add little.
 
-#include "Clock.h"
 #include "LibJpegWriter.h"
 #include "Settings.h"
 #include "SnapshotCapture.h"
+#include "SystemClock.h"
 #include "VideoSource.h"
 
 #include <QDir>

@@ -3,15 +3,10 @@
 // 640x480 YUY2 test source at 30 frames/s for the same number of frames.
 // Each run happens in a child process so CPU time and peak memory are its own.
 
-#include "CurlFtpClient.h"
-#include "CurlMailClient.h"
 #include "FakeUi.h"
-#include "GstSoundPlayer.h"
-#include "GstVideoSource.h"
-#include "LibJpegWriter.h"
 #include "MainWindow.h"
 #include "MemorySecretStore.h"
-#include "OpenDmlAviWriter.h"
+#include "PlatformServices.h"
 #include "RecordingShell.h"
 
 #include <QApplication>
@@ -91,21 +86,17 @@ int runWholeProgram() {
   QTemporaryDir dir;
 
   vigilor::test::FakeUi ui;
-  vigilor::SystemClock clock;
   vigilor::test::MemorySecretStore secrets;
   vigilor::test::RecordingShell shell;
-  vigilor::GstSoundPlayer sound;  // silent: the alarm is not armed
-  vigilor::LibJpegWriter jpeg;
-  vigilor::CurlMailClient mail;
-  vigilor::CurlFtpClient ftp;
-  vigilor::OpenDmlAviWriter avi;
   // A device description must end in an element, not in bare caps.
   const QString source =
       QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter caps=\"%1\"")
           .arg(QLatin1String(kCaps));
-  vigilor::GstVideoSource video({{QStringLiteral("bench camera"), source, nullptr}});
-  vigilor::MainWindow form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
-                            dir.filePath(QStringLiteral("vigilor"))});
+  // The sound is silent: the alarm is not armed.
+  vigilor::PlatformServices platform(vigilor::PlatformChoices{
+      &ui, nullptr, &secrets, &shell, {{QStringLiteral("bench camera"), source, nullptr}}, {}, {}});
+  vigilor::GstVideoSource& video = platform.video();
+  vigilor::MainWindow form(platform.mainWindowServices(dir.filePath(QStringLiteral("vigilor"))));
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
   form.openSelectedSource();

@@ -9,16 +9,11 @@
 // Prints "ready" once the first frame has arrived, then runs for the given
 // time (default: until it is terminated, which ends it at once).
 
-#include "CurlFtpClient.h"
-#include "CurlMailClient.h"
 #include "FakeUi.h"
-#include "GstSoundPlayer.h"
-#include "GstVideoSource.h"
-#include "LibJpegWriter.h"
 #include "MainWindow.h"
 #include "MallocArenas.h"
 #include "MemorySecretStore.h"
-#include "OpenDmlAviWriter.h"
+#include "PlatformServices.h"
 #include "RecordingShell.h"
 
 #include <QApplication>
@@ -36,18 +31,19 @@ int main(int argc, char* argv[]) {
   }
   QTemporaryDir dir;
   vigilor::test::FakeUi ui;
-  vigilor::SystemClock clock;
   vigilor::test::MemorySecretStore secrets;
   vigilor::test::RecordingShell shell;
-  vigilor::GstSoundPlayer sound;  // silent: the alarm is not armed
-  vigilor::LibJpegWriter jpeg;
-  vigilor::CurlMailClient mail;
-  vigilor::CurlFtpClient ftp;
-  vigilor::OpenDmlAviWriter avi;
-  vigilor::GstVideoSource video(
-      {{QStringLiteral("bench camera"), QString::fromLocal8Bit(argv[1]), nullptr}});
-  vigilor::MainWindow form({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
-                            dir.filePath(QStringLiteral("vigilor"))});
+  // The sound is silent: the alarm is not armed.
+  vigilor::PlatformServices platform(vigilor::PlatformChoices{
+      &ui,
+      nullptr,
+      &secrets,
+      &shell,
+      {{QStringLiteral("bench camera"), QString::fromLocal8Bit(argv[1]), nullptr}},
+      {},
+      {}});
+  vigilor::GstVideoSource& video = platform.video();
+  vigilor::MainWindow form(platform.mainWindowServices(dir.filePath(QStringLiteral("vigilor"))));
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
   form.openSelectedSource();

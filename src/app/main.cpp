@@ -1,47 +1,31 @@
 #include "BrowserWindows.h"
-#include "Clock.h"
 #include "ConfigDialog.h"
-#include "CurlFtpClient.h"
-#include "CurlMailClient.h"
-#include "GstMediaPlayer.h"
-#include "GstSoundPlayer.h"
-#include "GstVideoSource.h"
-#include "KeychainSecretStore.h"
-#include "LibJpegWriter.h"
 #include "MainWindow.h"
 #include "MallocArenas.h"
-#include "OpenDmlAviWriter.h"
-#include "QtUi.h"
-#include "Shell.h"
+#include "PlatformServices.h"
 
 #include <QApplication>
 
-// The composition root: the only place that makes the real platform objects.
+// The composition root: the real platform, the main window and the windows
+// it opens.
 int main(int argc, char* argv[]) {
   vigilor::shareOneMallocArena();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vigilor"));
 
-  QWidget* dialogParent = nullptr;  // dialogs are parented to it once it exists
-  vigilor::QtUi ui([&dialogParent] { return dialogParent; });
-  vigilor::SystemClock clock;
-  vigilor::KeychainSecretStore secrets(QStringLiteral("Vigilor"));
-  vigilor::GstVideoSource video;
-  vigilor::DesktopShell shell;
-  vigilor::GstSoundPlayer sound;
-  vigilor::LibJpegWriter jpeg;
-  vigilor::CurlMailClient mail;
-  vigilor::CurlFtpClient ftp;
-  vigilor::OpenDmlAviWriter avi;
-  vigilor::GstMediaPlayer player;
+  QWidget* dialogParent = nullptr;  // dialogs are parented to the main window once it exists
+  vigilor::PlatformChoices choices;
+  choices.dialogParent = [&dialogParent] { return dialogParent; };
+  vigilor::PlatformServices platform(std::move(choices));
 
-  vigilor::MainWindow mainWindow({ui, clock, secrets, video, shell, sound, jpeg, mail, ftp, avi,
-                                  QApplication::applicationFilePath()});
+  vigilor::MainWindow mainWindow(platform.mainWindowServices(QApplication::applicationFilePath()));
   dialogParent = &mainWindow;
-  vigilor::ConfigDialog configDialog(mainWindow, ui, clock, &mainWindow);
-  vigilor::AboutBox aboutBox(shell, mainWindow.helpFilePath(), &mainWindow);
-  vigilor::ImageBrowser imageBrowser(mainWindow.settings(), ui, &mainWindow);
-  vigilor::VideoBrowser videoBrowser(mainWindow.settings(), ui, player, &mainWindow);
+  vigilor::ConfigDialog configDialog(mainWindow, platform.ui(), platform.clock(), &mainWindow);
+  vigilor::AboutBox aboutBox(platform.shell(), mainWindow.helpFilePath(), &mainWindow);
+  vigilor::ImageBrowser imageBrowser(mainWindow.settings(), platform.ui(), platform.jpegReader(),
+                                     &mainWindow);
+  vigilor::VideoBrowser videoBrowser(mainWindow.settings(), platform.ui(), platform.mediaPlayer(),
+                                     &mainWindow);
   mainWindow.setCompanionWindows(&configDialog, &aboutBox, &imageBrowser, &videoBrowser);
 
   mainWindow.show();

@@ -2,15 +2,13 @@
 
 #include "BrowserStatusBar.h"
 #include "FileListView.h"
-#include "FolderBrowsing.h"
 #include "FolderTreeCombo.h"
-#include "LibJpegReader.h"
+#include "JpegReader.h"
 #include "Settings.h"
 #include "ShownName.h"
 
 #include <QFrame>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -24,17 +22,15 @@ constexpr int kDesignHeight = 371;
 
 }  // namespace
 
-ImageBrowser::ImageBrowser(const Settings& settings, Ui& ui, QWidget* parent)
-    : QWidget(parent, Qt::Window), settings_(settings) {
+ImageBrowser::ImageBrowser(const Settings& settings, Ui& ui, const JpegReader& jpeg,
+                           QWidget* parent)
+    : FolderBrowserWindow(ui, QStringLiteral("*.jpg"), 400, 50, parent),
+      settings_(settings),
+      jpeg_(jpeg) {
   setObjectName(QStringLiteral("imageBrowser"));
   setWindowTitle(QStringLiteral("Vigilor  Image Browser"));
 
-  folderCombo = new FolderTreeCombo(this);
-  folderCombo->setTreeHeight(240);
   folderCombo->setToolTip(QStringLiteral("Selected = nil"));
-
-  fileList = new FileListView(ui, this);
-  fileList->setMask(QStringLiteral("*.jpg"));
 
   pictureFrame = new QFrame(this);
   pictureFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -47,19 +43,11 @@ ImageBrowser::ImageBrowser(const Settings& settings, Ui& ui, QWidget* parent)
   pictureScroll->setWidget(picture);
 
   closeButton = new QPushButton(QStringLiteral("Close"), this);
-  statusBar = new BrowserStatusBar(400, 50, this);
 
-  fileMenu = new QMenu(this);
-  deleteAction = fileMenu->addAction(QStringLiteral("Delete"));
-  renameAction = fileMenu->addAction(QStringLiteral("Rename"));
-
-  linkFolderAndFiles(*folderCombo, *fileList, *fileMenu);
   connect(folderCombo, &FolderTreeCombo::pathChanged, this, [this] { onFolderChanged(); });
   connect(folderCombo, &FolderTreeCombo::pressed, this, [this] { selectFirstFile(); });
   connect(folderCombo, &FolderTreeCombo::released, this, [this] { showSelectedPicture(); });
   connect(fileList, &FileListView::mouseReleased, this, [this] { showSelectedPicture(); });
-  connect(deleteAction, &QAction::triggered, this, [this] { deleteSelectedFiles(); });
-  connect(renameAction, &QAction::triggered, this, [this] { renameSelectedFile(); });
   connect(closeButton, &QPushButton::clicked, this, [this] { onCloseClicked(); });
 
   setMinimumSize(kDesignWidth, kDesignHeight);
@@ -83,8 +71,6 @@ void ImageBrowser::openSnapshotFolder() {
   emptyPicture();
 }
 
-void ImageBrowser::onResized() { statusBar->setPanelWidth(0, statusBar->width() - 230); }
-
 void ImageBrowser::onCloseClicked() { close(); }
 
 void ImageBrowser::showSelectedPicture() {
@@ -97,7 +83,7 @@ void ImageBrowser::showSelectedPicture() {
   statusBar->setPanelText(0, shownName(path));
   QImage decoded;
   // A file that is not a JPEG leaves the picture as it was, without a word.
-  if (readJpeg(path, decoded)) {
+  if (jpeg_.read(path, decoded)) {
     picture->setPixmap(QPixmap::fromImage(decoded));
     picture->resize(decoded.size());
   }
@@ -113,10 +99,6 @@ void ImageBrowser::selectFirstFile() {
     fileList->setItemIndex(0);
   }
 }
-
-void ImageBrowser::deleteSelectedFiles() { fileList->deleteSelected(); }
-
-void ImageBrowser::renameSelectedFile() { fileList->renameSelected(); }
 
 void ImageBrowser::emptyPicture() {
   picture->setPixmap(QPixmap());
@@ -139,8 +121,7 @@ void ImageBrowser::resizeEvent(QResizeEvent* event) {
   pictureFrame->setGeometry(228, 4, 365 + grow, 297 + growDown);
   pictureScroll->setGeometry(pictureFrame->contentsRect());
   closeButton->setGeometry(24, 316 + growDown, 75, 25);
-  const int barHeight = statusBar->sizeHint().height();
-  statusBar->setGeometry(0, height() - barHeight, width(), barHeight);
+  placeStatusBar();
   onResized();
 }
 

@@ -3,7 +3,6 @@
 #include "BrowserStatusBar.h"
 #include "DateTimePattern.h"
 #include "FileListView.h"
-#include "FolderBrowsing.h"
 #include "FolderTreeCombo.h"
 #include "MediaPlayer.h"
 #include "MediaView.h"
@@ -46,15 +45,12 @@ QToolButton* makeButton(QWidget* parent, QStyle::StandardPixmap icon, const QStr
 }  // namespace
 
 VideoBrowser::VideoBrowser(Settings& settings, Ui& ui, MediaPlayer& player, QWidget* parent)
-    : QWidget(parent, Qt::Window), settings_(settings), player_(player) {
+    : FolderBrowserWindow(ui, aviMask(), kDesignWidth - 230, 230, parent),
+      settings_(settings),
+      player_(player) {
   setObjectName(QStringLiteral("videoBrowser"));
   setWindowTitle(QStringLiteral("Vigilor  Video Browser"));
   setFont(QFont(QStringLiteral("Arial")));
-
-  folderCombo = new FolderTreeCombo(this);
-  folderCombo->setTreeHeight(240);
-  fileList = new FileListView(ui, this);
-  fileList->setMask(aviMask());
 
   playerFrame = new QFrame(this);
   playerFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -71,29 +67,26 @@ VideoBrowser::VideoBrowser(Settings& settings, Ui& ui, MediaPlayer& player, QWid
   pauseButton = makeButton(this, QStyle::SP_MediaPause, QStringLiteral("Pause"));
   stopButton = makeButton(this, QStyle::SP_MediaStop, QStringLiteral("Stop"));
   closeButton = new QPushButton(QStringLiteral("Close"), this);
-  statusBar = new BrowserStatusBar(kDesignWidth - 230, 230, this);
 
   videoMenu = new QMenu(this);
   fullScreenAction = videoMenu->addAction(QStringLiteral("&FullScreen"));
-  fileMenu = new QMenu(this);
+  // The filters go first in the list's menu, above "Delete" and "Rename".
   auto* filters = new QActionGroup(this);
-  aviOnlyAction = fileMenu->addAction(QStringLiteral("Show AVI files only"));
-  allMediaAction = fileMenu->addAction(QStringLiteral("Show all media files"));
+  aviOnlyAction = new QAction(QStringLiteral("Show AVI files only"), fileMenu);
+  allMediaAction = new QAction(QStringLiteral("Show all media files"), fileMenu);
   for (QAction* item : {aviOnlyAction, allMediaAction}) {
     item->setCheckable(true);
     filters->addAction(item);
+    fileMenu->insertAction(deleteAction, item);
   }
   aviOnlyAction->setChecked(true);
-  fileMenu->addSeparator();
-  deleteAction = fileMenu->addAction(QStringLiteral("Delete"));
-  renameAction = fileMenu->addAction(QStringLiteral("Rename"));
+  fileMenu->insertSeparator(deleteAction);
 
   player_.onFrame = [this] { videoView->update(); };
   positionTimer_.setInterval(kTrackIntervalMs);
   connect(&positionTimer_, &QTimer::timeout, this,
           [this] { showPosition(player_.positionMs(), player_.durationMs()); });
 
-  linkFolderAndFiles(*folderCombo, *fileList, *fileMenu);
   connect(folderCombo, &FolderTreeCombo::pathChanged, this, [this] { onFolderChanged(); });
   connect(folderCombo, &FolderTreeCombo::released, this, [this] { stopPlayback(); });
   connect(fileList, &FileListView::mouseReleased, this, [this] { playSelected(); });
@@ -104,8 +97,6 @@ VideoBrowser::VideoBrowser(Settings& settings, Ui& ui, MediaPlayer& player, QWid
   connect(fullScreenAction, &QAction::triggered, this, [this] { toggleFullScreen(); });
   connect(aviOnlyAction, &QAction::triggered, this, [this] { showAviFilesOnly(); });
   connect(allMediaAction, &QAction::triggered, this, [this] { showAllMediaFiles(); });
-  connect(deleteAction, &QAction::triggered, this, [this] { deleteSelectedFiles(); });
-  connect(renameAction, &QAction::triggered, this, [this] { renameSelectedFile(); });
   connect(playButton, &QToolButton::clicked, this, [this] { playSelectedOrResume(); });
   connect(pauseButton, &QToolButton::clicked, this, [this] { pausePlayback(); });
   connect(stopButton, &QToolButton::clicked, this, [this] { stopPlayback(); });
@@ -134,8 +125,6 @@ void VideoBrowser::openVideoFolder() {
     showAviFilesOnly();
   }
 }
-
-void VideoBrowser::onResized() { statusBar->setPanelWidth(0, statusBar->width() - 230); }
 
 void VideoBrowser::rememberFilterAndStop() {
   settings_.BrowseAllMedia = allMediaAction->isChecked();
@@ -231,10 +220,6 @@ void VideoBrowser::showAllMediaFiles() {
   fileList->setMask(allMediaMask());
 }
 
-void VideoBrowser::deleteSelectedFiles() { fileList->deleteSelected(); }
-
-void VideoBrowser::renameSelectedFile() { fileList->renameSelected(); }
-
 void VideoBrowser::setBrowsingEnabled(bool enabled) {
   fileList->setEnabled(enabled);
   folderCombo->setEnabled(enabled);
@@ -269,8 +254,7 @@ void VideoBrowser::layOut() {
   playButton->setGeometry(120, 314 + growDown, 28, 25);
   pauseButton->setGeometry(150, 314 + growDown, 28, 25);
   stopButton->setGeometry(180, 314 + growDown, 28, 25);
-  const int barHeight = statusBar->sizeHint().height();
-  statusBar->setGeometry(0, height() - barHeight, width(), barHeight);
+  placeStatusBar();
 }
 
 }  // namespace vigilor

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "FolderBrowserWindow.h"
+
 #include <QTimer>
-#include <QWidget>
 
 #include <cstdint>
 
@@ -17,16 +18,13 @@ namespace vigilor {
 
 struct Settings;
 class Ui;
-class BrowserStatusBar;
-class FileListView;
-class FolderTreeCombo;
 class MediaPlayer;
 class MediaView;
 
 // The video browser: a folder chooser and its video files on the left, the
 // player on the right with play, pause, stop, a seek bar and full screen.
 // While a file is loaded the list and the chooser are disabled.
-class VideoBrowser : public QWidget {
+class VideoBrowser : public FolderBrowserWindow {
   Q_OBJECT
 
  public:
@@ -39,7 +37,6 @@ class VideoBrowser : public QWidget {
   static QString allMediaMask() { return QStringLiteral("*.asf;*.avi;*.mpg;*.vob;*.wmv;"); }
 
   void openVideoFolder();
-  void onResized();
   void rememberFilterAndStop();
   void onCloseClicked();
   void playSelectedOrResume();
@@ -53,13 +50,9 @@ class VideoBrowser : public QWidget {
   void onVideoMenuAboutToShow();
   void showAviFilesOnly();
   void showAllMediaFiles();
-  void deleteSelectedFiles();
-  void renameSelectedFile();
 
   bool isFullScreen() const { return fullScreen_; }
 
-  FolderTreeCombo* folderCombo = nullptr;
-  FileListView* fileList = nullptr;
   QFrame* playerFrame = nullptr;
   MediaView* videoView = nullptr;
   QSlider* seekBar = nullptr;
@@ -67,14 +60,10 @@ class VideoBrowser : public QWidget {
   QToolButton* pauseButton = nullptr;
   QToolButton* stopButton = nullptr;
   QPushButton* closeButton = nullptr;
-  BrowserStatusBar* statusBar = nullptr;
   QMenu* videoMenu = nullptr;
   QAction* fullScreenAction = nullptr;
-  QMenu* fileMenu = nullptr;
   QAction* aviOnlyAction = nullptr;
   QAction* allMediaAction = nullptr;
-  QAction* deleteAction = nullptr;
-  QAction* renameAction = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "Alarm.h"
 #include "AreaEditor.h"
 #include "ConfigHost.h"
-#include "DebugMode.h"
+#include "DebugModeSource.h"
 #include "EmailPages.h"
 #include "ExtrasPage.h"
 #include "FtpPage.h"
@@ -11,6 +10,7 @@
 #include "OverlaysPage.h"
 #include "PageContext.h"
 #include "SnapshotPage.h"
+#include "SoundChoice.h"
 #include "VideoPage.h"
 
 #include <QDialog>

@@ -1,21 +1,13 @@
 #pragma once
 
+#include "SoundChoice.h"
+
 #include <QByteArray>
 
 namespace vigilor {
 
 struct Settings;
 class SoundPlayer;
-
-// Which sounds the alarm plays, read at the moment it sounds: the
-// configuration dialog's "Extras" check boxes, so that while the dialog is
-// open alarms follow what the boxes show.
-class SoundChoice {
- public:
-  virtual ~SoundChoice() = default;
-  virtual bool sirenChecked() const = 0;
-  virtual bool userSoundChecked() const = 0;
-};
 
 // The alarm sound, shared by the motion monitor and the play button on the
 // dialog's "Extras" page. It has no state between alarms.

@@ -26,10 +26,4 @@ class Clock {
   virtual std::unique_ptr<ClockTimer> createTimer(std::function<void()> onTick) = 0;
 };
 
-class SystemClock final : public Clock {
- public:
-  QDateTime localNow() const override;
-  std::unique_ptr<ClockTimer> createTimer(std::function<void()> onTick) override;
-};
-
 }  // namespace vigilor

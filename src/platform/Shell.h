@@ -16,10 +16,4 @@ class Shell {
   virtual bool startProgram(const QString& path) = 0;
 };
 
-class DesktopShell final : public Shell {
- public:
-  bool openDocument(const QString& pathOrUrl) override;
-  bool startProgram(const QString& path) override;
-};
-
 }  // namespace vigilor

@@ -19,7 +19,7 @@ struct AlarmLaunchTest : test::MainWindowFixture {
   void SetUp() override {
     createAndShow();
     openDevice(TestVideoDevices::fedName());
-    ASSERT_TRUE(video->isActive());
+    ASSERT_TRUE(video().isActive());
     tick();  // the first tick only takes the reference
   }
 
@@ -47,7 +47,7 @@ struct AlarmLaunchTest : test::MainWindowFixture {
     return SoundCapture::samples(file);
   }
   bool waitForSilence() {
-    return test::waitUntil([this] { return !sound.playingInBackground(); }, 10000);
+    return test::waitUntil([this] { return !sound().playingInBackground(); }, 10000);
   }
 };
 

@@ -1,16 +1,12 @@
 #pragma once
 
 #include "BrowserWindows.h"
-#include "CurlFtpClient.h"
-#include "CurlMailClient.h"
 #include "EventWait.h"
 #include "FakeUi.h"
-#include "GstSoundPlayer.h"
-#include "LibJpegWriter.h"
 #include "MainWindow.h"
 #include "ManualClock.h"
 #include "MemorySecretStore.h"
-#include "OpenDmlAviWriter.h"
+#include "PlatformServices.h"
 #include "RecordingShell.h"
 #include "SoundCapture.h"
 #include "TempDir.h"
@@ -31,24 +27,26 @@ struct MainWindowFixture : testing::Test {
   MemorySecretStore secrets;
   RecordingShell shell;
   SoundCapture heard{dir.path(QStringLiteral("heard"))};
-  GstSoundPlayer sound{heard.output()};
-  LibJpegWriter jpeg;
-  CurlMailClient mail;
-  CurlFtpClient ftp;
-  OpenDmlAviWriter avi;
   TestVideoDevices devices;
-  std::unique_ptr<GstVideoSource> video;
+  std::unique_ptr<PlatformServices> platform;
   std::unique_ptr<MainWindow> form;
 
   QString executable() const { return dir.path(QStringLiteral("vigilor")); }
   QString iniPath() const { return dir.path(QStringLiteral("vigilor.ini")); }
   void writeIni(const QByteArray& bytes) const { TempDir::writeBytes(iniPath(), bytes); }
 
-  void create() {
-    video = std::make_unique<GstVideoSource>(devices.devices());
-    form = std::make_unique<MainWindow>(MainWindowServices{ui, clock, secrets, *video, shell, sound,
-                                                           jpeg, mail, ftp, avi, executable()});
+  // The real platform but for the scripted Ui, the manual clock, the
+  // keyring and desktop fakes, the captured sound and the test cameras.
+  void createPlatform() {
+    platform = std::make_unique<PlatformServices>(
+        PlatformChoices{&ui, &clock, &secrets, &shell, devices.devices(), heard.output(), {}});
   }
+  void create() {
+    createPlatform();
+    form = std::make_unique<MainWindow>(platform->mainWindowServices(executable()));
+  }
+  GstVideoSource& video() { return platform->video(); }
+  GstSoundPlayer& sound() { return platform->sound(); }
   // Shows the window and lets its show handler run.
   void createAndShow() {
     create();
@@ -57,8 +55,8 @@ struct MainWindowFixture : testing::Test {
   }
   // The list puts the machine's own cameras first, so look the test ones up.
   int deviceIndex(const QString& name) const {
-    if (video) {
-      return static_cast<int>(video->deviceNames().indexOf(name));
+    if (platform) {
+      return static_cast<int>(platform->video().deviceNames().indexOf(name));
     }
     const GstVideoSource probe(devices.devices());
     return static_cast<int>(probe.deviceNames().indexOf(name));

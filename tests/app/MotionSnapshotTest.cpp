@@ -22,7 +22,7 @@ struct MotionWindowTest : test::MainWindowFixture {
                  .toUtf8());
     createAndShow();
     openDevice(TestVideoDevices::fedName());
-    ASSERT_TRUE(video->isActive());
+    ASSERT_TRUE(video().isActive());
   }
 
   QColor indicator() const { return form->widgets().motionIndicator->brushColour(); }

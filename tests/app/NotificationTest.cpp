@@ -23,7 +23,7 @@ struct NotificationWindowTest : test::MainWindowFixture {
                  .toUtf8());
     createAndShow();
     openDevice(TestVideoDevices::fedName());
-    ASSERT_TRUE(video->isActive());
+    ASSERT_TRUE(video().isActive());
     Settings& s = form->settings();
     s.EmailTo = QStringLiteral("one@example.com,two@example.com");
     s.EmailFrom = QStringLiteral("camera@example.com");
@@ -166,7 +166,7 @@ TEST_F(NotificationWindowTest, AnUploadWithoutASourceLeavesTheMotionTimerStopped
   form->openSelectedSource();  // no device chosen: the source closes
   form->setSourceItem(-1);
   form->openSelectedSource();
-  ASSERT_FALSE(video->isActive());
+  ASSERT_FALSE(video().isActive());
   form->uploadSnapshot();
   EXPECT_FALSE(form->motionTimer.enabled());
   EXPECT_EQ(ui.texts(), QStringList(2, QStringLiteral("Debug -> FTP Client connect: ") +

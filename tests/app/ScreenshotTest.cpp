@@ -22,7 +22,7 @@ TEST_F(ScreenshotTest, MainWindowWithTheTestPicture) {
   writeIni("[Vigilor]\nSnapFile=/home/user/Pictures/door.jpg\n");
   createAndShow();
   openDevice(TestVideoDevices::movingName());
-  ASSERT_TRUE(video->isActive());
+  ASSERT_TRUE(video().isActive());
   form->toggleMotionDetection();
   form->toggleMotionDetection();
   QImage frame;

@@ -32,7 +32,7 @@ TEST_F(MainWindowFixture, FirstStartWithoutASettingsFile) {
   EXPECT_EQ(form->ftpInhibitTimer.intervalMs(), 5'000u);
   EXPECT_TRUE(form->dailyEmailTimer.enabled());
   EXPECT_FALSE(form->motionTimer.enabled());
-  EXPECT_FALSE(video->isActive()) << "nothing opens without the auto-open box";
+  EXPECT_FALSE(video().isActive()) << "nothing opens without the auto-open box";
   EXPECT_FALSE(w.sourcePanel->isVisible());
   EXPECT_FALSE(w.frameCounter->isVisible());
   EXPECT_TRUE(ui.messages.isEmpty());
@@ -41,7 +41,7 @@ TEST_F(MainWindowFixture, FirstStartWithoutASettingsFile) {
   for (int i = 0; i < w.sourceList->count(); ++i) {
     listed << w.sourceList->item(i)->text();
   }
-  EXPECT_EQ(listed, video->deviceNames());
+  EXPECT_EQ(listed, video().deviceNames());
   EXPECT_TRUE(listed.contains(test::TestVideoDevices::movingName()));
 }
 
@@ -110,9 +110,9 @@ TEST_F(MainWindowFixture, AutomaticStartArmsWhatWasRemembered) {
                  .arg(int(c.autoEmail))
                  .toUtf8());
     form.reset();
-    video.reset();
+    platform.reset();
     createAndShow();
-    EXPECT_EQ(video->isActive(), c.expectOpen);
+    EXPECT_EQ(video().isActive(), c.expectOpen);
     EXPECT_EQ(form->runState().SnapshotArmed, c.expectSnap);
     EXPECT_EQ(form->runState().EmailArmed, c.expectEmail);
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
@@ -123,7 +123,7 @@ TEST_F(MainWindowFixture, ARememberedDeviceBeyondTheListSelectsNothing) {
   writeIni("[Source]\nAuto=1\nItem=999\n[Auto]\nSnap=1\n");
   createAndShow();
   EXPECT_EQ(form->sourceItem(), -1);
-  EXPECT_FALSE(video->isActive());
+  EXPECT_FALSE(video().isActive());
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("A video source needs to be selected.")});
 }
 
@@ -196,10 +196,9 @@ TEST_F(MainWindowFixture, CloseSavesEveryKeyEvenWhenAMessageIsOpen) {
 TEST_F(MainWindowFixture, AReadOnlyProgramFolderGivesTheMessagesAndNoCrash) {
   // A path under a plain file cannot be written, whoever runs the tests.
   test::TempDir::writeBytes(dir.path(QStringLiteral("folder")), "not a folder");
-  video = std::make_unique<GstVideoSource>(devices.devices());
+  createPlatform();
   form = std::make_unique<MainWindow>(
-      MainWindowServices{ui, clock, secrets, *video, shell, sound, jpeg, mail, ftp, avi,
-                         dir.path(QStringLiteral("folder/vigilor"))});
+      platform->mainWindowServices(dir.path(QStringLiteral("folder/vigilor"))));
   form->openManual();
   form->close();
   ASSERT_EQ(ui.messages.size(), 2);

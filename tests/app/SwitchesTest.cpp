@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "GstMediaPlayer.h"
+#include "LibJpegReader.h"
 
 namespace vigilor {
 namespace {
@@ -43,7 +44,7 @@ TEST_F(MainWindowFixture, WithoutASourceSnapshotAndEmailRefuseButMotionAndAlarmW
 TEST_F(MainWindowFixture, EmailNeedsSnapshotsAndCompleteSettings) {
   createAndShow();
   openDevice(TestVideoDevices::stillName());
-  ASSERT_TRUE(video->isActive());
+  ASSERT_TRUE(video().isActive());
 
   form->toggleMotionEmail();
   EXPECT_EQ(ui.texts().last(),
@@ -111,7 +112,8 @@ TEST_F(MainWindowFixture, ArmingSnapshotsWithoutAFileAsksForOne) {
 
 TEST_F(MainWindowFixture, OtherWindowsArePlacedBesideTheMainWindow) {
   createAndShow();
-  ImageBrowser images(form->settings(), ui);
+  const LibJpegReader jpeg;
+  ImageBrowser images(form->settings(), ui, jpeg);
   GstMediaPlayer player;
   VideoBrowser videos(form->settings(), ui, player);
   form->setCompanionWindows(nullptr, nullptr, &images, &videos);

@@ -28,7 +28,7 @@ struct VideoRecordingTest : test::MainWindowFixture {
   void SetUp() override {
     createAndShow();
     openDevice(TestVideoDevices::fedName());
-    ASSERT_TRUE(video->isActive());
+    ASSERT_TRUE(video().isActive());
     videoFile = dir.path(QStringLiteral("untitled.avi"));
     ASSERT_EQ(form->settings().VideoFile, videoFile);
     show(1);
@@ -304,7 +304,7 @@ TEST_F(VideoRecordingTest, RefusalsGiveTheirMessagesAndChangeNothing) {
   ui.answers = {MessageAnswer::Yes};  // the manual recording's file is there
   form->toggleMotionVideo();
   ASSERT_TRUE(state().VideoArmed);
-  video->close();
+  video().close();
   ui.messages.clear();
   form->toggleMotionVideo();
   form->toggleManualVideo();

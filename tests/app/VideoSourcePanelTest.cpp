@@ -24,16 +24,16 @@ TEST_F(MainWindowFixture, ThePanelShowsAndTheAutoBoxFollowsTheSelection) {
 
   form->openSelectedSource();
   EXPECT_FALSE(w.sourcePanel->isVisible());
-  EXPECT_TRUE(video->isActive());
+  EXPECT_TRUE(video().isActive());
 }
 
 TEST_F(MainWindowFixture, OkWithNothingSelectedLeavesNoSource) {
   createAndShow();
   openDevice(TestVideoDevices::stillName());
-  ASSERT_TRUE(video->isActive());
+  ASSERT_TRUE(video().isActive());
   form->setSourceItem(-1);
   form->openSelectedSource();
-  EXPECT_FALSE(video->isActive());
+  EXPECT_FALSE(video().isActive());
   EXPECT_TRUE(ui.messages.isEmpty());
   form->toggleMotionSnapshots();
   EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("A video source needs to be selected.")});
@@ -45,7 +45,7 @@ TEST_F(MainWindowFixture, OpeningSwitchesDetectionOnAndReopeningRebuildsTheGraph
   ASSERT_FALSE(form->settings().MotionEnabled);
 
   openDevice(TestVideoDevices::movingName());
-  ASSERT_TRUE(video->isActive());
+  ASSERT_TRUE(video().isActive());
   EXPECT_TRUE(form->motionTimer.enabled());
   EXPECT_TRUE(form->settings().MotionEnabled);
   EXPECT_EQ(picture(form->widgets().motionButton), QStringLiteral("motion"));
@@ -61,7 +61,7 @@ TEST_F(MainWindowFixture, OpeningSwitchesDetectionOnAndReopeningRebuildsTheGraph
   })) << "the ball moves";
 
   openDevice(TestVideoDevices::movingName());
-  EXPECT_TRUE(video->isActive());
+  EXPECT_TRUE(video().isActive());
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
@@ -70,11 +70,11 @@ TEST_F(MainWindowFixture, AFailingDeviceGivesOneMessageAndTheProgramStaysUsable)
   openDevice(TestVideoDevices::movingName());
   openDevice(TestVideoDevices::brokenName());
   EXPECT_EQ(ui.texts(), QStringList{kCannotOpen});
-  EXPECT_FALSE(video->isActive());
+  EXPECT_FALSE(video().isActive());
   EXPECT_FALSE(form->motionTimer.enabled());
 
   openDevice(TestVideoDevices::stillName());
-  EXPECT_TRUE(video->isActive());
+  EXPECT_TRUE(video().isActive());
   EXPECT_TRUE(form->motionTimer.enabled());
   EXPECT_EQ(ui.messages.size(), 1);
 }
@@ -82,7 +82,7 @@ TEST_F(MainWindowFixture, AFailingDeviceGivesOneMessageAndTheProgramStaysUsable)
 TEST_F(MainWindowFixture, ACameraThatFailsWhileRunningIsStoppedWithOneMessage) {
   createAndShow();
   openDevice(TestVideoDevices::fedName());
-  ASSERT_TRUE(video->isActive());
+  ASSERT_TRUE(video().isActive());
   QImage frame(320, 240, QImage::Format_BGR888);
   frame.fill(Qt::green);
   ASSERT_TRUE(devices.feed->push(frame));
@@ -90,7 +90,7 @@ TEST_F(MainWindowFixture, ACameraThatFailsWhileRunningIsStoppedWithOneMessage) {
   ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(grabbed); }));
 
   ASSERT_TRUE(devices.feed->fail(QStringLiteral("unplugged")));
-  ASSERT_TRUE(test::waitUntil([&] { return !video->isActive(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !video().isActive(); }));
   test::runEventsFor(200);
   EXPECT_EQ(ui.texts(), QStringList{kCannotOpen});
   EXPECT_FALSE(form->motionTimer.enabled());

@@ -4,16 +4,12 @@
 // VIGILOR_CYCLE_SECONDS sets how often the bad inputs come round (memory
 // growth per cycle shows sooner with short cycles).
 
-#include "CurlFtpClient.h"
-#include "CurlMailClient.h"
 #include "EventWait.h"
 #include "FakeUi.h"
-#include "GstSoundPlayer.h"
-#include "LibJpegWriter.h"
 #include "MainWindow.h"
 #include "MallocArenas.h"
 #include "MemorySecretStore.h"
-#include "OpenDmlAviWriter.h"
+#include "PlatformServices.h"
 #include "RecordingShell.h"
 #include "SoundCapture.h"
 #include "TempDir.h"
@@ -179,17 +175,11 @@ struct WholeProgramTest : testing::Test {
 
   TempDir dir;
   test::FakeUi ui;
-  SystemClock clock;
   test::MemorySecretStore secrets;
   test::RecordingShell shell;
   SoundRing sound{dir.path(QStringLiteral("heard"))};
-  GstSoundPlayer player{sound.output()};
-  LibJpegWriter jpeg;
-  CurlMailClient mail;
-  CurlFtpClient ftp;
-  OpenDmlAviWriter avi;
   TestVideoDevices devices;
-  std::unique_ptr<GstVideoSource> video;
+  std::unique_ptr<PlatformServices> platform;
   std::unique_ptr<MainWindow> form;
 
   TempDir ftpRoot;
@@ -215,7 +205,7 @@ struct WholeProgramTest : testing::Test {
   }
 
   void openCamera(const QString& name) {
-    form->setSourceItem(static_cast<int>(video->deviceNames().indexOf(name)));
+    form->setSourceItem(static_cast<int>(platform->video().deviceNames().indexOf(name)));
     form->openSelectedSource();
   }
 
@@ -292,10 +282,12 @@ TEST_F(WholeProgramTest, WatchesWithEveryReactionThroughBadInputs) {
   TempDir::writeBytes(launched, "#!/bin/sh\n");
   QFile::setPermissions(launched, QFile::permissions(launched) | QFile::ExeOwner);
 
-  video = std::make_unique<GstVideoSource>(devices.devices());
-  form = std::make_unique<MainWindow>(MainWindowServices{ui, clock, secrets, *video, shell, player,
-                                                         jpeg, mail, ftp, avi,
-                                                         dir.path(QStringLiteral("vigilor"))});
+  // The real platform and clock, with the scripted Ui, the keyring and
+  // desktop fakes, the captured sound and the test cameras.
+  platform = std::make_unique<PlatformServices>(
+      PlatformChoices{&ui, nullptr, &secrets, &shell, devices.devices(), sound.output(), {}});
+  form = std::make_unique<MainWindow>(
+      platform->mainWindowServices(dir.path(QStringLiteral("vigilor"))));
   form->show();
   test::runEventsFor(50);
   ftpServer = std::make_unique<test::FtpServer>(ftpRoot.path(), kUser, kPassword);
@@ -332,7 +324,7 @@ TEST_F(WholeProgramTest, WatchesWithEveryReactionThroughBadInputs) {
   s.VideoCompression = true;
 
   openCamera(TestVideoDevices::movingName());
-  ASSERT_TRUE(video->isActive());
+  ASSERT_TRUE(platform->video().isActive());
   form->toggleMotionSnapshots();
   form->toggleMotionEmail();
   form->toggleMotionAlarm();

@@ -5,6 +5,7 @@
 #include "FakeUi.h"
 #include "FileListView.h"
 #include "GstMediaPlayer.h"
+#include "LibJpegReader.h"
 #include "MediaView.h"
 #include "RecordingShell.h"
 #include "Settings.h"
@@ -83,7 +84,8 @@ TEST_F(BrowserScreenshotTest, ImageBrowserShowingASnapshot) {
                     .isEmpty());
   }
   settings.SnapFile = folder + QStringLiteral("/door.jpg");
-  ImageBrowser form(settings, ui);
+  const LibJpegReader jpeg;
+  ImageBrowser form(settings, ui, jpeg);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   ASSERT_TRUE(test::clickEntry(form.fileList, QStringLiteral("door 0002.jpg")));

@@ -5,6 +5,7 @@
 #include "FakeUi.h"
 #include "FileListView.h"
 #include "FolderTreeCombo.h"
+#include "LibJpegReader.h"
 #include "Settings.h"
 #include "TempDir.h"
 
@@ -31,7 +32,8 @@ struct FileCommandsTest : testing::Test {
   test::TempDir home;
   test::FakeUi ui;
   Settings settings;
-  ImageBrowser form{settings, ui};
+  LibJpegReader jpeg;
+  ImageBrowser form{settings, ui, jpeg};
   QByteArray oldHome = qgetenv("HOME");
   QByteArray oldData = qgetenv("XDG_DATA_HOME");
 

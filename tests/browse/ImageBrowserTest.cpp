@@ -6,6 +6,7 @@
 #include "FakeUi.h"
 #include "FileListView.h"
 #include "FolderTreeCombo.h"
+#include "LibJpegReader.h"
 #include "Settings.h"
 #include "TempDir.h"
 
@@ -33,7 +34,8 @@ struct ImageBrowserTest : testing::Test {
   test::TempDir dir;
   test::FakeUi ui;
   Settings settings;
-  ImageBrowser form{settings, ui};
+  LibJpegReader jpeg;
+  ImageBrowser form{settings, ui, jpeg};
 
   void TearDown() override { test::removeTree(dir.path()); }
 

@@ -164,7 +164,7 @@ TEST_F(ConfigDialogTest, SoundButtonPlaysWhatTheBoxesShow) {
   createDialog();
   dialog->sirenCheck()->setChecked(true);
   dialog->extrasPage->playSoundButton->click();
-  ASSERT_TRUE(test::waitUntil([this] { return !sound.playingInBackground(); }, 10000));
+  ASSERT_TRUE(test::waitUntil([this] { return !sound().playingInBackground(); }, 10000));
   EXPECT_EQ(heard.heard().size(), 1);
   EXPECT_FALSE(settings().UseSiren);
 }
@@ -448,7 +448,7 @@ struct PreviewTest : ConfigDialogFixture {
   void SetUp() override {
     createDialog();
     openDevice(TestVideoDevices::fedName());
-    ASSERT_TRUE(video->isActive());
+    ASSERT_TRUE(video().isActive());
   }
   void feed(const QImage& frame) {
     ASSERT_TRUE(devices.feed->push(frame));

@@ -26,7 +26,7 @@ TEST_F(ConfigScreenshotTest, EveryPage) {
       "[FTP]\nEvery=1\nServer=ftp.example.com\nUser=me\nDirectory=/door/\n"
       "[Extras]\nSiren=1\nDebug=1\n");
   openDevice(TestVideoDevices::movingName());
-  ASSERT_TRUE(video->isActive());
+  ASSERT_TRUE(video().isActive());
   QImage frame;
   ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(frame); }));
   QDir().mkpath(artifacts);

@@ -1,10 +1,10 @@
 #include "AppLauncher.h"
+#include "DesktopShell.h"
 #include "EventWait.h"
 #include "QStringPrinter.h"
 #include "RecordingShell.h"
 #include "RunState.h"
 #include "Settings.h"
-#include "Shell.h"
 #include "TempDir.h"
 
 #include <QDir>

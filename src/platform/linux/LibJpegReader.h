@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JpegReader.h"
+
 #include <QImage>
 #include <QString>
 
@@ -32,5 +34,10 @@ bool readJpeg(const QString& path, QImage& out, JpegInfo* info = nullptr, QStrin
 // The luminance and chrominance tables the codec builds for `quality` (1 to
 // 100) with baseline-compatible values, to compare a file's tables with.
 std::array<JpegQuantTable, 2> standardQuantTables(int quality);
+
+class LibJpegReader final : public JpegReader {
+ public:
+  bool read(const QString& path, QImage& picture) const override { return readJpeg(path, picture); }
+};
 
 }  // namespace vigilor
