@@ -24,7 +24,7 @@ QImage NoisyFrame(int width, int height) {
   return frame;
 }
 
-void BM_ImgResize(benchmark::State& state) {
+void BM_ResizeBilinear(benchmark::State& state) {
   const QImage source =
       NoisyFrame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
@@ -45,7 +45,7 @@ void BM_ReferenceResize(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ImgResize)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResizeBilinear)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferenceResize)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

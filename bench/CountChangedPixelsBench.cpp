@@ -31,7 +31,7 @@ QImage NoisyFrame(int width, int height, std::uint32_t seed) {
   return frame;
 }
 
-void BM_CompareBitmaps(benchmark::State& state) {
+void BM_CountChangedPixels(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
   QImage reference = NoisyFrame(width, height, 1);
@@ -93,7 +93,7 @@ void FrameSizes(benchmark::internal::Benchmark* b) {
   b->Args({320, 240})->Args({640, 480})->Args({1280, 720})->Args({1920, 1080});
 }
 
-BENCHMARK(BM_CompareBitmaps)->Apply(FrameSizes);
+BENCHMARK(BM_CountChangedPixels)->Apply(FrameSizes);
 BENCHMARK(BM_PlainRead)->Apply(FrameSizes);
 BENCHMARK(BM_StreamRead)->Apply(FrameSizes);
 

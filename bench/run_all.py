@@ -68,12 +68,12 @@ def frame_sizes(runs, prefix):
 
 def count_changed_pixels(bench, repetitions):
     runs = run_benchmark(os.path.join(bench, "count_changed_pixels_bench"), repetitions)
-    for width, height in frame_sizes(runs, "BM_CompareBitmaps"):
+    for width, height in frame_sizes(runs, "BM_CountChangedPixels"):
         size = f"{width}/{height}"
         # The bound only holds once a frame outgrows the cache.
         target = 1.5 if int(width) >= 640 else None
         report(f"CountChangedPixels / plain read {width}x{height}",
-               ratios(runs, f"BM_CompareBitmaps/{size}", f"BM_PlainRead/{size}"), target)
+               ratios(runs, f"BM_CountChangedPixels/{size}", f"BM_PlainRead/{size}"), target)
 
 
 def snapshot(bench, repetitions):
@@ -102,13 +102,13 @@ def bilinear_resize(bench, repetitions):
     # No target was set: the figures sit beside a well-optimised library's
     # bilinear resize measured on this kind of machine.
     library = {"640": 86, "1920": 210}
-    for width, height in frame_sizes(runs, "BM_ImgResize"):
+    for width, height in frame_sizes(runs, "BM_ResizeBilinear"):
         size = f"{width}/{height}"
-        times = [r["real_time"] for r in runs[f"BM_ImgResize/{size}"]]
+        times = [r["real_time"] for r in runs[f"BM_ResizeBilinear/{size}"]]
         report(f"ResizeBilinear {width}x{height} to 320x240 (library ~{library.get(width, '?')} us)",
                times, unit=" us")
         report(f"ResizeBilinear gain over the scalar rule {width}x{height}",
-               ratios(runs, f"BM_ReferenceResize/{size}", f"BM_ImgResize/{size}"))
+               ratios(runs, f"BM_ReferenceResize/{size}", f"BM_ResizeBilinear/{size}"))
 
 
 def watch(bench, repetitions):
