@@ -103,7 +103,7 @@ void FileListView::refresh() {
   clear();
   if (!folder_.isEmpty()) {
     const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
-    for (const QString& name : listFolder(folder_, EntryKind::Files)) {
+    for (const QString& name : listFolder(folder_, EntryKind::kFiles)) {
       if (!matches(name)) continue;
       auto* item = new QListWidgetItem(icon, shownName(name), this);
       item->setData(kNameRole, name);
@@ -150,7 +150,7 @@ void FileListView::deleteSelected() {
       paths.size() == 1 ? QStringLiteral("Move \"%1\" to the Trash?")
                               .arg(shownName(paths.first().section(QLatin1Char('/'), -1)))
                         : QStringLiteral("Move these %1 files to the Trash?").arg(paths.size());
-  if (ui_.showMessage(question, MessageButtons::YesNo) != MessageAnswer::Yes) return;
+  if (ui_.showMessage(question, MessageButtons::kYesNo) != MessageAnswer::kYes) return;
   for (const QString& path : paths) {
     QString error;
     if (!moveToTrash(path, &error)) {

@@ -85,7 +85,7 @@ void FolderTreeCombo::fillChildren(QTreeWidgetItem* item) {
   }
   item->setData(0, kFilledRole, true);
   const QString folder = itemPath(item);
-  const QStringList names = listFolder(folder, EntryKind::Folders);
+  const QStringList names = listFolder(folder, EntryKind::kFolders);
   for (const QString& name : names) {
     if (!name.startsWith(QLatin1Char('.'))) {
       addFolderItem(item, name, joinPath(folder, name));

@@ -90,10 +90,10 @@ void SnapshotPage::onFileNameEdited() {
   }
   Settings& settings = context_.host.settings();
   if (incrementRadio->isChecked() && context_.dialogVisible()) {
-    const MessageAnswer answer =
-        context_.ui.showMessage(QStringLiteral("Do you want to reset the increment counter?"),
-                                MessageButtons::YesNo, context_.dialogPosition() + QPoint(100, 50));
-    if (answer != MessageAnswer::No) {
+    const MessageAnswer answer = context_.ui.showMessage(
+        QStringLiteral("Do you want to reset the increment counter?"), MessageButtons::kYesNo,
+        context_.dialogPosition() + QPoint(100, 50));
+    if (answer != MessageAnswer::kNo) {
       settings.SnapNumber = 0;
     }
     return;

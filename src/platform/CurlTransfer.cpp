@@ -60,8 +60,8 @@ TransferResult resultOf(CURLcode code, const char* errors) {
 
 TransferRunner::TransferRunner() {
   // Not thread-safe itself, so done here on the UI thread, before any worker.
-  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)initialised;
+  static const CURLcode kGlobalInitResult = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)kGlobalInitResult;
 }
 
 TransferResult TransferRunner::run(const Job& job) {

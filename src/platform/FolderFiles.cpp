@@ -94,8 +94,8 @@ QStringList listFolder(const QString& folder, EntryKind kind) {
       continue;
     }
     const bool isFolder = S_ISDIR(info.st_mode);
-    if ((kind == EntryKind::Folders && isFolder) ||
-        (kind == EntryKind::Files && S_ISREG(info.st_mode))) {
+    if ((kind == EntryKind::kFolders && isFolder) ||
+        (kind == EntryKind::kFiles && S_ISREG(info.st_mode))) {
       names << textFromBytes(name);
     }
   }

@@ -90,7 +90,7 @@ void GstMediaPlayer::open(const QString& path) {
   pipeline->bus.reset(gst_element_get_bus(pipeline->playbin.get()));
 
   pipeline_ = std::move(pipeline);
-  state_ = PlaybackState::Playing;
+  state_ = PlaybackState::kPlaying;
   atEnd_ = false;
   gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
   busTimer_.start();
@@ -98,13 +98,13 @@ void GstMediaPlayer::open(const QString& path) {
 
 void GstMediaPlayer::play() {
   if (!pipeline_) return;
-  state_ = PlaybackState::Playing;
+  state_ = PlaybackState::kPlaying;
   gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
 }
 
 void GstMediaPlayer::pause() {
   if (!pipeline_) return;
-  state_ = PlaybackState::Paused;
+  state_ = PlaybackState::kPaused;
   gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
 }
 
@@ -116,7 +116,7 @@ void GstMediaPlayer::stop() {
     gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
   }
   pipeline_.reset();
-  state_ = PlaybackState::Stopped;
+  state_ = PlaybackState::kStopped;
   atEnd_ = false;
   if (onFrame) onFrame();
 }

@@ -4,11 +4,11 @@ namespace vigilor {
 
 MessageAnswer Ui::showMessage(const QString& text, MessageButtons buttons,
                               std::optional<QPoint> position) {
-  if (buttons != MessageButtons::Ok) {
+  if (buttons != MessageButtons::kOk) {
     return presentMessage(text, buttons, position);
   }
   if (openMessages_.contains(text)) {
-    return MessageAnswer::Ok;
+    return MessageAnswer::kOk;
   }
   openMessages_.insert(text);
   // Removed however the box ends, so a later failure is shown again.
