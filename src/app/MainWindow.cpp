@@ -161,7 +161,8 @@ void MainWindow::connectWidgets() {
       {w.configureExtrasAction, ConfigPage::kExtras},
   };
   for (const auto& [action, page] : configureActions) {
-    connect(action, &QAction::triggered, this, [this, page] { openConfigDialogOn(page); });
+    connect(action, &QAction::triggered, this,
+            [this, target = page] { openConfigDialogOn(target); });
   }
   connect(w.browseImagesAction, &QAction::triggered, this, [this] { showImageBrowser(); });
   connect(w.browseVideosAction, &QAction::triggered, this, [this] { showVideoBrowser(); });

@@ -106,12 +106,12 @@ void FolderTreeCombo::revealCurrent() {
     QTreeWidgetItem* top = tree_->topLevelItem(i);
     const QString root = itemPath(top);
     const bool inside = path_ == root || path_.startsWith(joinPath(root, QString()));
-    if (inside && (!best || root.size() > itemPath(best).size())) {
+    if (inside && ((best == nullptr) || root.size() > itemPath(best).size())) {
       best = top;
     }
   }
   QTreeWidgetItem* item = best;
-  while (item && itemPath(item) != path_) {
+  while ((item != nullptr) && itemPath(item) != path_) {
     item->setExpanded(true);
     fillChildren(item);
     QTreeWidgetItem* next = nullptr;

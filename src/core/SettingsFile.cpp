@@ -299,7 +299,7 @@ bool SettingsFile::save(const Settings& settings, const SourcePanel& panel) cons
       case Encoding::kPassword: {
         // The file never holds a password; the keyring does, when asked to.
         const QString entry = secretEntry(key.section);
-        const QString& password = field<QString>(settings, key);
+        const auto& password = field<QString>(settings, key);
         if (rememberFlag(settings, key) && !password.isEmpty()) {
           const QString error = secrets_.write(entry, password);
           if (!error.isEmpty()) {

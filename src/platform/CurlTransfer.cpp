@@ -8,7 +8,8 @@ namespace vigilor::curl {
 
 namespace {
 
-int abortCheck(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int abortCheck(void* abort, curl_off_t /*unused*/, curl_off_t /*unused*/, curl_off_t /*unused*/,
+               curl_off_t /*unused*/) {
   // Called about once a second even while a server stays silent.
   return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
 }
@@ -20,7 +21,8 @@ bool append(Slist& list, const std::string& text) {
   if (!grown) {
     return false;
   }
-  list.release();
+  // `grown` heads the same nodes, one more at the end: nothing to free.
+  static_cast<void>(list.release());
   list.reset(grown);
   return true;
 }

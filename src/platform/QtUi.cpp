@@ -103,7 +103,7 @@ std::optional<QString> QtUi::askOpenFileName(const FileDialogOptions& options) {
 std::optional<QString> QtUi::askSaveFileName(const FileDialogOptions& options) {
   QFileDialog* dialog = makeDialog(parent(), options);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
-  const std::optional<QString> chosen = runDialog(dialog);
+  std::optional<QString> chosen = runDialog(dialog);
   if (!chosen) {
     return chosen;
   }

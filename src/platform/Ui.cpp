@@ -12,7 +12,9 @@ MessageAnswer Ui::showMessage(const QString& text, MessageButtons buttons,
   }
   openMessages_.insert(text);
   // Removed however the box ends, so a later failure is shown again.
-  struct Closer {
+  // A scope guard, never copied; declaring the copies would cost it its braced
+  // initialisation.
+  struct Closer {  // NOLINT(cppcoreguidelines-special-member-functions)
     QSet<QString>& open;
     const QString& text;
     ~Closer() { open.remove(text); }
