@@ -111,7 +111,7 @@ void FolderTreeCombo::revealCurrent() {
     }
   }
   QTreeWidgetItem* item = best;
-  while ((item != nullptr) && itemPath(item) != path_) {
+  while (item != nullptr && itemPath(item) != path_) {
     item->setExpanded(true);
     fillChildren(item);
     QTreeWidgetItem* next = nullptr;

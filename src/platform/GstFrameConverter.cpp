@@ -9,15 +9,15 @@ namespace vigilor::gst {
 namespace {
 
 bool isJpeg(GstCaps* caps) {
-  return (caps != nullptr) && (gst_caps_is_empty(caps) == 0) &&
-         (gst_structure_has_name(gst_caps_get_structure(caps, 0), "image/jpeg") != 0);
+  return caps != nullptr && gst_caps_is_empty(caps) == 0 &&
+         gst_structure_has_name(gst_caps_get_structure(caps, 0), "image/jpeg") != 0;
 }
 
 // The bytes of a buffer, mapped for reading while this lives.
 class MappedBuffer {
  public:
   explicit MappedBuffer(GstBuffer* buffer) : buffer_(buffer) {
-    mapped_ = (buffer_ != nullptr) && (gst_buffer_map(buffer_, &map_, GST_MAP_READ) != 0);
+    mapped_ = buffer_ != nullptr && gst_buffer_map(buffer_, &map_, GST_MAP_READ) != 0;
   }
   ~MappedBuffer() {
     if (mapped_) {
