@@ -118,7 +118,7 @@ struct Picture {
 };
 
 const Picture* findPicture(const QString& name) {
-  static const Picture pictures[] = {
+  static const Picture kPictures[] = {
       {"motion", drawEye, true},        {"motionoff", drawEye, false},
       {"snapshot", drawCamera, true},   {"snapshotoff", drawCamera, false},
       {"video", drawVideoCamera, true}, {"videooff", drawVideoCamera, false},
@@ -127,7 +127,7 @@ const Picture* findPicture(const QString& name) {
       {"play", drawPlay, true},         {"pause", drawPause, true},
       {"source", drawSource, true},     {"config", drawConfig, true},
   };
-  for (const Picture& picture : pictures) {
+  for (const Picture& picture : kPictures) {
     if (name.compare(QLatin1String(picture.name), Qt::CaseInsensitive) == 0) {
       return &picture;
     }

@@ -160,9 +160,9 @@ void MainWindow::connectWidgets() {
       {w.configureFtpAction, ConfigPage::kFtp},
       {w.configureExtrasAction, ConfigPage::kExtras},
   };
-  for (const auto& item : configureActions) {
-    const ConfigPage page = item.second;
-    connect(item.first, &QAction::triggered, this, [this, page] { openConfigDialogOn(page); });
+  for (const auto& [action, page] : configureActions) {
+    connect(action, &QAction::triggered, this,
+            [this, target = page] { openConfigDialogOn(target); });
   }
   connect(w.browseImagesAction, &QAction::triggered, this, [this] { showImageBrowser(); });
   connect(w.browseVideosAction, &QAction::triggered, this, [this] { showVideoBrowser(); });

@@ -60,6 +60,8 @@ class MainWindow : public QMainWindow, public SourcePanel, public ConfigHost {
  public:
   explicit MainWindow(const MainWindowServices& services, QWidget* parent = nullptr);
   ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   // The other windows are created after this one, as the program entry does.
   void setCompanionWindows(ConfigDialog* configDialog, AboutBox* aboutBox,

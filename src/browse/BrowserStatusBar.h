@@ -13,11 +13,11 @@ class BrowserStatusBar : public QStatusBar {
  public:
   BrowserStatusBar(int width0, int width1, QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(true);
-    for (int i = 0; i < 2; ++i) {
-      panels_[i] = new QLabel(this);
-      panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-      panels_[i]->setTextFormat(Qt::PlainText);
-      panels_[i]->setMinimumWidth(0);
+    for (QLabel*& panel : panels_) {
+      panel = new QLabel(this);
+      panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      panel->setTextFormat(Qt::PlainText);
+      panel->setMinimumWidth(0);
     }
     panels_[0]->setFixedWidth(width0);
     panels_[1]->setFixedWidth(width1);

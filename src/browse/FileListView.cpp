@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace vigilor {
 namespace {
 
@@ -28,11 +30,15 @@ QByteArray fileUri(const QString& path) {
 }
 
 QString pathOfUri(const QByteArray& uri) {
-  if (!uri.startsWith("file://")) return {};
+  if (!uri.startsWith("file://")) {
+    return {};
+  }
   QByteArray rest = uri.mid(7);
   // file://host/path: only the local host is ours.
   const qsizetype slash = rest.indexOf('/');
-  if (slash < 0) return {};
+  if (slash < 0) {
+    return {};
+  }
   rest = rest.mid(slash);
   return textFromBytes(QByteArray::fromPercentEncoding(rest));
 }
@@ -47,11 +53,15 @@ FileListView::FileListView(Ui& ui, QWidget* parent) : QListWidget(parent), ui_(u
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    if (!filling_) finishRename(item);
+    if (!filling_) {
+      finishRename(item);
+    }
   });
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
     // A refresh would close an open name editor; F5 catches up later.
-    if (!isRenaming()) refresh();
+    if (!isRenaming()) {
+      refresh();
+    }
   });
 }
 
@@ -69,9 +79,13 @@ void FileListView::setMask(const QString& mask) {
 }
 
 void FileListView::setFolder(const QString& folder) {
-  if (folder == folder_) return;
+  if (folder == folder_) {
+    return;
+  }
   folder_ = folder;
-  if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+  if (!watcher_.directories().isEmpty()) {
+    watcher_.removePaths(watcher_.directories());
+  }
   // The watcher takes names in Qt's encoding only; other folders are read
   // again on F5.
   if (!folder_.isEmpty() && QFile::encodeName(folder_) == nativePath(folder_)) {
@@ -82,29 +96,34 @@ void FileListView::setFolder(const QString& folder) {
 }
 
 bool FileListView::matches(const QString& name) const {
-  if (patterns_.empty()) return true;
+  if (patterns_.empty()) {
+    return true;
+  }
   // The expression engine refuses text with lone surrogates, which stand
   // for bytes that are not UTF-8; those never matter to a mask anyway.
   const QString text = shownName(name);
-  for (const QRegularExpression& pattern : patterns_) {
-    if (pattern.match(text).hasMatch()) return true;
-  }
-  return false;
+  return std::any_of(
+      patterns_.begin(), patterns_.end(),
+      [&text](const QRegularExpression& pattern) { return pattern.match(text).hasMatch(); });
 }
 
-QString FileListView::nameOf(const QListWidgetItem* item) const {
+QString FileListView::nameOf(const QListWidgetItem* item) {
   return item->data(kNameRole).toString();
 }
 
 void FileListView::refresh() {
   QSet<QString> selected;
-  for (const QListWidgetItem* item : selectedItems()) selected.insert(nameOf(item));
+  for (const QListWidgetItem* item : selectedItems()) {
+    selected.insert(nameOf(item));
+  }
   filling_ = true;
   clear();
   if (!folder_.isEmpty()) {
     const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
-    for (const QString& name : listFolder(folder_, EntryKind::Files)) {
-      if (!matches(name)) continue;
+    for (const QString& name : listFolder(folder_, EntryKind::kFiles)) {
+      if (!matches(name)) {
+        continue;
+      }
       auto* item = new QListWidgetItem(icon, shownName(name), this);
       item->setData(kNameRole, name);
       item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -116,7 +135,9 @@ void FileListView::refresh() {
 
 int FileListView::itemIndex() const {
   const QListWidgetItem* current = currentItem();
-  if (current && current->isSelected()) return row(current);
+  if (current && current->isSelected()) {
+    return row(current);
+  }
   const QList<QListWidgetItem*> chosen = selectedItems();
   return chosen.isEmpty() ? -1 : row(chosen.first());
 }
@@ -138,19 +159,25 @@ QString FileListView::selectedPath() const {
 QStringList FileListView::selectedPaths() const {
   QStringList paths;
   for (int i = 0; i < count(); ++i) {
-    if (item(i)->isSelected()) paths << joinPath(folder_, nameOf(item(i)));
+    if (item(i)->isSelected()) {
+      paths << joinPath(folder_, nameOf(item(i)));
+    }
   }
   return paths;
 }
 
 void FileListView::deleteSelected() {
   const QStringList paths = selectedPaths();
-  if (paths.isEmpty()) return;
+  if (paths.isEmpty()) {
+    return;
+  }
   const QString question =
       paths.size() == 1 ? QStringLiteral("Move \"%1\" to the Trash?")
                               .arg(shownName(paths.first().section(QLatin1Char('/'), -1)))
                         : QStringLiteral("Move these %1 files to the Trash?").arg(paths.size());
-  if (ui_.showMessage(question, MessageButtons::YesNo) != MessageAnswer::Yes) return;
+  if (ui_.showMessage(question, MessageButtons::kYesNo) != MessageAnswer::kYes) {
+    return;
+  }
   for (const QString& path : paths) {
     QString error;
     if (!moveToTrash(path, &error)) {
@@ -164,7 +191,9 @@ void FileListView::deleteSelected() {
 
 void FileListView::renameSelected() {
   const int index = itemIndex();
-  if (index < 0) return;
+  if (index < 0) {
+    return;
+  }
   QListWidgetItem* chosen = item(index);
   const QString path = joinPath(folder_, nameOf(chosen));
   if (isReadOnlyFile(path)) {
@@ -210,14 +239,20 @@ void FileListView::finishRename(QListWidgetItem* changed) {
   changed->setData(kNameRole, typed);
   filling_ = false;
   // A name the mask no longer takes leaves the list.
-  if (!matches(typed)) refresh();
+  if (!matches(typed)) {
+    refresh();
+  }
 }
 
 void FileListView::copySelected(bool cut) {
   const QStringList paths = selectedPaths();
-  if (paths.isEmpty()) return;
+  if (paths.isEmpty()) {
+    return;
+  }
   QByteArray uris;
-  for (const QString& path : paths) uris += fileUri(path) + "\r\n";
+  for (const QString& path : paths) {
+    uris += fileUri(path) + "\r\n";
+  }
   auto* mime = new QMimeData;
   mime->setData(kUriList, uris);
   mime->setData(kCopiedFiles, (cut ? QByteArray("cut\n") : QByteArray("copy\n")) +
@@ -227,7 +262,9 @@ void FileListView::copySelected(bool cut) {
 
 void FileListView::paste() {
   const QMimeData* mime = QApplication::clipboard()->mimeData();
-  if (!mime || folder_.isEmpty()) return;
+  if (!mime || folder_.isEmpty()) {
+    return;
+  }
   QByteArray list = mime->data(kCopiedFiles);
   bool cut = false;
   if (!list.isEmpty()) {
@@ -238,11 +275,17 @@ void FileListView::paste() {
   }
   for (QByteArray line : list.split('\n')) {
     line = line.trimmed();
-    if (line.isEmpty() || line.startsWith('#')) continue;
+    if (line.isEmpty() || line.startsWith('#')) {
+      continue;
+    }
     const QString source = pathOfUri(line);
-    if (source.isEmpty()) continue;
+    if (source.isEmpty()) {
+      continue;
+    }
     const QString target = joinPath(folder_, source.section(QLatin1Char('/'), -1));
-    if (target == source) continue;
+    if (target == source) {
+      continue;
+    }
     QString error;
     bool done = false;
     if (fileExists(target)) {
@@ -259,12 +302,16 @@ void FileListView::paste() {
     }
   }
   // Moved files are no longer where the clipboard says.
-  if (cut) QApplication::clipboard()->clear();
+  if (cut) {
+    QApplication::clipboard()->clear();
+  }
   refresh();
 }
 
 void FileListView::newFolder() {
-  if (folder_.isEmpty()) return;
+  if (folder_.isEmpty()) {
+    return;
+  }
   QString name = QStringLiteral("New Folder");
   for (int n = 2; fileExists(joinPath(folder_, name)); ++n) {
     name = QStringLiteral("New Folder (%1)").arg(n);
@@ -284,13 +331,19 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
   const bool plain = event->modifiers() == Qt::NoModifier;
   switch (event->key()) {
     case Qt::Key_Delete:
-      if (plain) return deleteSelected();
+      if (plain) {
+        return deleteSelected();
+      }
       break;
     case Qt::Key_F2:
-      if (plain) return renameSelected();
+      if (plain) {
+        return renameSelected();
+      }
       break;
     case Qt::Key_F5:
-      if (plain) return refresh();
+      if (plain) {
+        return refresh();
+      }
       break;
     case Qt::Key_Backspace:
       if (plain) {
@@ -299,16 +352,24 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
       }
       break;
     case Qt::Key_C:
-      if (ctrl) return copySelected(false);
+      if (ctrl) {
+        return copySelected(false);
+      }
       break;
     case Qt::Key_X:
-      if (ctrl) return copySelected(true);
+      if (ctrl) {
+        return copySelected(true);
+      }
       break;
     case Qt::Key_V:
-      if (ctrl) return paste();
+      if (ctrl) {
+        return paste();
+      }
       break;
     case Qt::Key_N:
-      if (ctrl) return newFolder();
+      if (ctrl) {
+        return newFolder();
+      }
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -54,8 +54,8 @@ class FileListView : public QListWidget {
 
  private:
   bool matches(const QString& name) const;
-  QString nameOf(const QListWidgetItem* item) const;
-  void finishRename(QListWidgetItem* item);
+  static QString nameOf(const QListWidgetItem* item);
+  void finishRename(QListWidgetItem* changed);
 
   Ui& ui_;
   QString mask_;

@@ -85,7 +85,7 @@ void FolderTreeCombo::fillChildren(QTreeWidgetItem* item) {
   }
   item->setData(0, kFilledRole, true);
   const QString folder = itemPath(item);
-  const QStringList names = listFolder(folder, EntryKind::Folders);
+  const QStringList names = listFolder(folder, EntryKind::kFolders);
   for (const QString& name : names) {
     if (!name.startsWith(QLatin1Char('.'))) {
       addFolderItem(item, name, joinPath(folder, name));
@@ -106,12 +106,12 @@ void FolderTreeCombo::revealCurrent() {
     QTreeWidgetItem* top = tree_->topLevelItem(i);
     const QString root = itemPath(top);
     const bool inside = path_ == root || path_.startsWith(joinPath(root, QString()));
-    if (inside && (!best || root.size() > itemPath(best).size())) {
+    if (inside && ((best == nullptr) || root.size() > itemPath(best).size())) {
       best = top;
     }
   }
   QTreeWidgetItem* item = best;
-  while (item && itemPath(item) != path_) {
+  while (item != nullptr && itemPath(item) != path_) {
     item->setExpanded(true);
     fillChildren(item);
     QTreeWidgetItem* next = nullptr;

@@ -14,7 +14,7 @@ MediaView::MediaView(const MediaPlayer& player, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
 }
 
-void MediaView::paintEvent(QPaintEvent*) {
+void MediaView::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   player_.paintFrame(painter, rect());
 }

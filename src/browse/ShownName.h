@@ -18,7 +18,9 @@ inline QString shownName(QString text) {
 // The folder part of a path, without a trailing slash except for the root.
 inline QString folderOf(const QString& path) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  if (slash < 0) return {};
+  if (slash < 0) {
+    return {};
+  }
   return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 

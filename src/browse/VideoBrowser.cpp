@@ -104,7 +104,9 @@ VideoBrowser::VideoBrowser(Settings& settings, Ui& ui, MediaPlayer& player, QWid
   // Dragging or clicking the seek bar moves the playback position.
   connect(seekBar, &QSlider::sliderMoved, this, [this](int ms) { player_.seek(ms); });
   connect(seekBar, &QSlider::actionTriggered, this, [this](int action) {
-    if (action != QAbstractSlider::SliderMove) player_.seek(seekBar->sliderPosition());
+    if (action != QAbstractSlider::SliderMove) {
+      player_.seek(seekBar->sliderPosition());
+    }
   });
 
   setMinimumSize(kDesignWidth, kDesignHeight);
@@ -144,7 +146,9 @@ void VideoBrowser::playSelectedOrResume() {
 
 void VideoBrowser::playSelected() {
   const QString path = fileList->selectedPath();
-  if (!path.isEmpty()) play(path);
+  if (!path.isEmpty()) {
+    play(path);
+  }
 }
 
 void VideoBrowser::play(const QString& path) {
@@ -159,7 +163,9 @@ void VideoBrowser::play(const QString& path) {
 }
 
 void VideoBrowser::pausePlayback() {
-  if (player_.isActive()) player_.pause();
+  if (player_.isActive()) {
+    player_.pause();
+  }
 }
 
 void VideoBrowser::stopPlayback() {
@@ -202,7 +208,9 @@ void VideoBrowser::toggleFullScreen() {
 }
 
 void VideoBrowser::onVideoKeyPressed(int key) {
-  if (key == Qt::Key_Escape && fullScreen_) toggleFullScreen();
+  if (key == Qt::Key_Escape && fullScreen_) {
+    toggleFullScreen();
+  }
 }
 
 void VideoBrowser::onVideoMenuAboutToShow() {
@@ -227,11 +235,15 @@ void VideoBrowser::setBrowsingEnabled(bool enabled) {
 
 void VideoBrowser::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) openVideoFolder();
+  if (!event->spontaneous()) {
+    openVideoFolder();
+  }
 }
 
 void VideoBrowser::closeEvent(QCloseEvent* event) {
-  if (fullScreen_) toggleFullScreen();
+  if (fullScreen_) {
+    toggleFullScreen();
+  }
   rememberFilterAndStop();
   event->accept();
 }
@@ -248,7 +260,9 @@ void VideoBrowser::layOut() {
   folderCombo->setGeometry(4, 4, 221, 22);
   fileList->setGeometry(4, 32, 221, 273 + growDown);
   playerFrame->setGeometry(228, 4, 365 + grow, 277 + growDown);
-  if (!fullScreen_) videoView->setGeometry(playerFrame->contentsRect());
+  if (!fullScreen_) {
+    videoView->setGeometry(playerFrame->contentsRect());
+  }
   seekBar->setGeometry(228, 284 + growDown, 365 + grow, 22);
   closeButton->setGeometry(4, 314 + growDown, 75, 25);
   playButton->setGeometry(120, 314 + growDown, 28, 25);

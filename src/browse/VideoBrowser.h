@@ -32,6 +32,8 @@ class VideoBrowser : public FolderBrowserWindow {
   // `BrowseAllMedia` back when closed.
   VideoBrowser(Settings& settings, Ui& ui, MediaPlayer& player, QWidget* parent = nullptr);
   ~VideoBrowser() override;
+  VideoBrowser(const VideoBrowser&) = delete;
+  VideoBrowser& operator=(const VideoBrowser&) = delete;
 
   static QString aviMask() { return QStringLiteral("*.avi"); }
   static QString allMediaMask() { return QStringLiteral("*.asf;*.avi;*.mpg;*.vob;*.wmv;"); }

@@ -47,13 +47,13 @@ std::int32_t ChangedInRow(const uchar* reference, const uchar* current, int pixe
     const uchar* b = current + qsizetype{pixel} * kBytesPerPixel;
     std::uint8_t inBlock = 0;  // at most 16
     for (int i = 0; i < kBlockBytes; ++i) {
-      inBlock += (AbsoluteDifference(a[i], b[i]) >= threshold) & kRedBytes[i];
+      inBlock += static_cast<int>(AbsoluteDifference(a[i], b[i]) >= threshold) & kRedBytes[i];
     }
     changed += inBlock;
   }
   for (; pixel < pixels; ++pixel) {
     const qsizetype red = qsizetype{pixel} * kBytesPerPixel + kRedOffset;
-    changed += AbsoluteDifference(reference[red], current[red]) >= threshold;
+    changed += static_cast<int>(AbsoluteDifference(reference[red], current[red]) >= threshold);
   }
   return changed;
 }

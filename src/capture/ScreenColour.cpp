@@ -9,8 +9,8 @@ namespace {
 constexpr ColourValue kSystemColour = 0xFF000000;
 
 QColor FromRgbValue(ColourValue value) {
-  return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                static_cast<int>((value >> 16) & 0xFF));
+  return {static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+          static_cast<int>((value >> 16) & 0xFF)};
 }
 
 // The palette role closest to each system-colour index.

@@ -47,8 +47,8 @@ bool VideoRecordingControl::confirmReplace() {
   const MessageAnswer answer =
       s_.ui.showMessage(QLatin1Char('"') + videoFile +
                             QStringLiteral("\" already exists. Do you want to replace it?"),
-                        MessageButtons::YesNo, s_.view.windowTopLeft() + QPoint(100, 50));
-  if (answer != MessageAnswer::No) {
+                        MessageButtons::kYesNo, s_.view.windowTopLeft() + QPoint(100, 50));
+  if (answer != MessageAnswer::kNo) {
     return true;
   }
   const std::optional<QString> chosen =

@@ -40,7 +40,7 @@ class VideoRecordingControl {
   bool folderExists() const;
   bool moveAside(QString& backup);
   void restore(const QString& backup);
-  void dropBackup(const QString& backup);
+  static void dropBackup(const QString& backup);
   void armMotionVideo();
   void disarmMotionVideo();
   void startManualVideo();

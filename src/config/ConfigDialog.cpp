@@ -111,7 +111,9 @@ ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* pare
   connect(emailMessagePage->testButton, &QPushButton::clicked, this, [this] { testEmail(); });
   connect(ftpPage->testButton, &QPushButton::clicked, this, [this] { testFtp(); });
   connect(extrasPage->playSoundButton, &QToolButton::clicked, this, [this] {
-    if (playAlarm) playAlarm();
+    if (playAlarm) {
+      playAlarm();
+    }
   });
   connect(pages, &QTabWidget::currentChanged, this, [this] { onPageShown(); });
   connect(emailPages, &QTabWidget::currentChanged, this, [this] { onPageShown(); });

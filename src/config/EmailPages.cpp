@@ -86,10 +86,14 @@ EmailServerPage::EmailServerPage(PageContext& context, QWidget* parent)
   connect(autoStartCheck, &QCheckBox::toggled, this, common);
   connect(loginCheck, &QCheckBox::toggled, this, [this] { onLoginToggled(); });
   connect(firstSnapshotOnlyRadio, &QRadioButton::toggled, this, [this](bool on) {
-    if (on) onFirstOnlyChosen();
+    if (on) {
+      onFirstOnlyChosen();
+    }
   });
   connect(waitRadio, &QRadioButton::toggled, this, [this](bool on) {
-    if (on) onWaitChosen();
+    if (on) {
+      onWaitChosen();
+    }
   });
 }
 
@@ -101,8 +105,12 @@ void EmailServerPage::load(const Settings& settings, bool /*autoSource*/) {
   dailyLimitSpin->setClampedValue(settings.EmailMaxPerDay);
   loginCheck->setChecked(settings.EmailLogin);
   rememberPasswordCheck->setChecked(settings.EmailRememberPassword);
-  if (settings.EmailFirstOnly) firstSnapshotOnlyRadio->setChecked(true);
-  if (settings.EmailWait) waitRadio->setChecked(true);
+  if (settings.EmailFirstOnly) {
+    firstSnapshotOnlyRadio->setChecked(true);
+  }
+  if (settings.EmailWait) {
+    waitRadio->setChecked(true);
+  }
   dailyLimitCheck->setChecked(settings.EmailLimitDaily);
   autoStartCheck->setChecked(settings.AutoEmail);
 }

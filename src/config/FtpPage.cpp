@@ -36,7 +36,9 @@ FtpPage::FtpPage(PageContext& context, QWidget* parent) : QWidget(parent), conte
   connect(overwriteCheck, &QCheckBox::toggled, this, common);
   for (QRadioButton* radio : {firstSnapshotOnlyRadio, everySnapshotRadio}) {
     connect(radio, &QRadioButton::toggled, this, [common](bool on) {
-      if (on) common();
+      if (on) {
+        common();
+      }
     });
   }
   connect(enableCheck, &QCheckBox::toggled, this, [this] { onEnableToggled(); });

@@ -31,20 +31,20 @@ void PreviewImage::drawOutline(int x1, int y1, int x2, int y2) {
 // A horizontal or vertical line from `from` up to, not including, `to`;
 // every other pixel along the whole outline is inverted.
 void PreviewImage::invertLine(QPoint from, QPoint to, int& dash) {
-  const int dx = (to.x() > from.x()) - (to.x() < from.x());
-  const int dy = (to.y() > from.y()) - (to.y() < from.y());
+  const int dx = static_cast<int>(to.x() > from.x()) - static_cast<int>(to.x() < from.x());
+  const int dy = static_cast<int>(to.y() > from.y()) - static_cast<int>(to.y() < from.y());
   for (QPoint p = from; p != to; p += QPoint(dx, dy), ++dash) {
     if ((dash & 1) != 0 || !picture_.rect().contains(p)) {
       continue;
     }
-    uchar* pixel = picture_.scanLine(p.y()) + p.x() * 3;
+    uchar* pixel = picture_.scanLine(p.y()) + qsizetype{p.x()} * 3;
     pixel[0] = static_cast<uchar>(~pixel[0]);
     pixel[1] = static_cast<uchar>(~pixel[1]);
     pixel[2] = static_cast<uchar>(~pixel[2]);
   }
 }
 
-void PreviewImage::paintEvent(QPaintEvent*) {
+void PreviewImage::paintEvent(QPaintEvent* /*event*/) {
   if (picture_.isNull()) {
     return;
   }

@@ -40,7 +40,9 @@ SnapshotPage::SnapshotPage(PageContext& context, QWidget* parent)
   connect(fileEdit, &QLineEdit::textChanged, this, [this] { onFileNameEdited(); });
   for (QRadioButton* radio : {overwriteRadio, incrementRadio}) {
     connect(radio, &QRadioButton::toggled, this, [this](bool on) {
-      if (on) context_.commonChange();
+      if (on) {
+        context_.commonChange();
+      }
     });
   }
   connect(autoStartCheck, &QCheckBox::toggled, this, [this] { context_.commonChange(); });
@@ -55,8 +57,12 @@ void SnapshotPage::load(const Settings& settings, bool autoSource) {
   fileEdit->setText(settings.SnapFile);
   delayMsSpin->setClampedValue(settings.SnapshotDelayMs);
   holdSecondsSpin->setClampedValue(settings.SnapshotHoldSeconds);
-  if (settings.IncrementSnap) incrementRadio->setChecked(true);
-  if (settings.DateTimeSnap) dateTimeRadio->setChecked(true);
+  if (settings.IncrementSnap) {
+    incrementRadio->setChecked(true);
+  }
+  if (settings.DateTimeSnap) {
+    dateTimeRadio->setChecked(true);
+  }
   autoStartCheck->setChecked(settings.AutoSnap && autoSource);
   autoStartCheck->setEnabled(autoSource);
 }
@@ -90,10 +96,10 @@ void SnapshotPage::onFileNameEdited() {
   }
   Settings& settings = context_.host.settings();
   if (incrementRadio->isChecked() && context_.dialogVisible()) {
-    const MessageAnswer answer =
-        context_.ui.showMessage(QStringLiteral("Do you want to reset the increment counter?"),
-                                MessageButtons::YesNo, context_.dialogPosition() + QPoint(100, 50));
-    if (answer != MessageAnswer::No) {
+    const MessageAnswer answer = context_.ui.showMessage(
+        QStringLiteral("Do you want to reset the increment counter?"), MessageButtons::kYesNo,
+        context_.dialogPosition() + QPoint(100, 50));
+    if (answer != MessageAnswer::kNo) {
       settings.SnapNumber = 0;
     }
     return;

@@ -28,9 +28,9 @@ UserFolders UserFoldersFromEnvironment() {
 
 DataFiles DataFilesFor(const QString& executablePath, const UserFolders& user) {
   const QFileInfo folder(QFileInfo(executablePath).absolutePath());
-  const DataFiles beside{SettingsFilePath(executablePath),
-                         ReplaceExtension(executablePath, QStringLiteral(".html")),
-                         folder.absoluteFilePath()};
+  DataFiles beside{SettingsFilePath(executablePath),
+                   ReplaceExtension(executablePath, QStringLiteral(".html")),
+                   folder.absoluteFilePath()};
   if (folder.isWritable() || QFileInfo::exists(beside.settingsFile)) {
     return beside;
   }

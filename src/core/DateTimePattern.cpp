@@ -8,26 +8,26 @@ namespace vigilor {
 namespace {
 
 enum class Field {
-  Literal,
-  Day,
-  Month,
-  Minute,
-  Year,
-  Hour,
-  Second,
-  Millisecond,
-  Time,
-  DateAndTime,
-  Marker,        // am/pm or a/p, copied in the letters written
-  LocaleMarker,  // ampm, the locale's own words
-  DateSeparator,
-  TimeSeparator,
+  kLiteral,
+  kDay,
+  kMonth,
+  kMinute,
+  kYear,
+  kHour,
+  kSecond,
+  kMillisecond,
+  kTime,
+  kDateAndTime,
+  kMarker,        // am/pm or a/p, copied in the letters written
+  kLocaleMarker,  // ampm, the locale's own words
+  kDateSeparator,
+  kTimeSeparator,
 };
 
 // One element of a pattern: a run of one letter, a marker, a separator or a
 // piece of text to copy.
 struct Element {
-  Field field = Field::Literal;
+  Field field = Field::kLiteral;
   qsizetype count = 0;  // letters in the run
   QString text{};       // the text to copy, or the marker as written
   bool twelveHour = false;
@@ -46,30 +46,31 @@ char asciiLower(QChar ch) {
 Field fieldOfLetter(char letter) {
   switch (letter) {
     case 'd':
-      return Field::Day;
+      return Field::kDay;
     case 'm':
-      return Field::Month;
+      return Field::kMonth;
     case 'y':
-      return Field::Year;
+      return Field::kYear;
     case 'h':
-      return Field::Hour;
+      return Field::kHour;
     case 'n':
-      return Field::Minute;
+      return Field::kMinute;
     case 's':
-      return Field::Second;
+      return Field::kSecond;
     case 'z':
-      return Field::Millisecond;
+      return Field::kMillisecond;
     case 't':
-      return Field::Time;
+      return Field::kTime;
     case 'c':
-      return Field::DateAndTime;
+      return Field::kDateAndTime;
     default:
-      return Field::Literal;
+      return Field::kLiteral;
   }
 }
 
 bool isLetterElement(Field field) {
-  return field != Field::Literal && field != Field::DateSeparator && field != Field::TimeSeparator;
+  return field != Field::kLiteral && field != Field::kDateSeparator &&
+         field != Field::kTimeSeparator;
 }
 
 // Length of the run of the letter at `from`, upper and lower case mixed.
@@ -88,13 +89,13 @@ Element readMarker(QStringView pattern, qsizetype from) {
   const QStringView rest = pattern.mid(from);
   for (const QLatin1String marker : {QLatin1String("am/pm"), QLatin1String("a/p")}) {
     if (rest.startsWith(marker, Qt::CaseInsensitive)) {
-      return {.field = Field::Marker,
+      return {.field = Field::kMarker,
               .count = marker.size(),
               .text = rest.left(marker.size()).toString()};
     }
   }
   if (rest.startsWith(QLatin1String("ampm"), Qt::CaseInsensitive)) {
-    return {.field = Field::LocaleMarker, .count = 4, .text = rest.left(4).toString()};
+    return {.field = Field::kLocaleMarker, .count = 4, .text = rest.left(4).toString()};
   }
   return {};
 }
@@ -116,7 +117,7 @@ std::vector<Element> parse(QStringView pattern) {
     }
     if (ch == QLatin1Char('/') || ch == QLatin1Char(':')) {
       elements.push_back(
-          {.field = ch == QLatin1Char('/') ? Field::DateSeparator : Field::TimeSeparator});
+          {.field = ch == QLatin1Char('/') ? Field::kDateSeparator : Field::kTimeSeparator});
       ++i;
       continue;
     }
@@ -130,7 +131,7 @@ std::vector<Element> parse(QStringView pattern) {
       }
     }
     const Field field = fieldOfLetter(letter);
-    if (field == Field::Literal) {
+    if (field == Field::kLiteral) {
       elements.push_back({.text = QString(ch)});
       ++i;
       continue;
@@ -146,13 +147,13 @@ std::vector<Element> parse(QStringView pattern) {
 // element) mean minutes, so "hh:mm" reads as a clock. Month names stay
 // months.
 void resolveMinutes(std::vector<Element>& elements) {
-  Field last = Field::Literal;
+  Field last = Field::kLiteral;
   for (Element& element : elements) {
     if (!isLetterElement(element.field)) {
       continue;
     }
-    if (element.field == Field::Month && element.count <= 2 && last == Field::Hour) {
-      element.field = Field::Minute;
+    if (element.field == Field::kMonth && element.count <= 2 && last == Field::kHour) {
+      element.field = Field::kMinute;
     }
     last = element.field;
   }
@@ -162,9 +163,9 @@ void resolveMinutes(std::vector<Element>& elements) {
 void resolveTwelveHour(std::vector<Element>& elements) {
   bool markerAhead = false;
   for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    if (it->field == Field::Marker || it->field == Field::LocaleMarker) {
+    if (it->field == Field::kMarker || it->field == Field::kLocaleMarker) {
       markerAhead = true;
-    } else if (it->field == Field::Hour) {
+    } else if (it->field == Field::kHour) {
       it->twelveHour = markerAhead;
       markerAhead = false;
     }
@@ -240,33 +241,33 @@ class Renderer {
   QString render(const Element& element) const {
     const qsizetype count = element.count;
     switch (element.field) {
-      case Field::Literal:
+      case Field::kLiteral:
         return element.text;
-      case Field::Day:
+      case Field::kDay:
         return dayText(count);
-      case Field::Month:
+      case Field::kMonth:
         return monthText(count);
-      case Field::Minute:
+      case Field::kMinute:
         return number(time_.minute(), count);
-      case Field::Year:
+      case Field::kYear:
         return count <= 2 ? padded(date_.year() % 100, 2) : padded(date_.year(), 4);
-      case Field::Hour:
+      case Field::kHour:
         return number(hourOf(element.twelveHour), count);
-      case Field::Second:
+      case Field::kSecond:
         return number(time_.second(), count);
-      case Field::Millisecond:
+      case Field::kMillisecond:
         return count >= 3 ? padded(time_.msec(), 3) : QString::number(time_.msec());
-      case Field::Time:
+      case Field::kTime:
         return timeText(count == 1 ? QLocale::ShortFormat : QLocale::LongFormat);
-      case Field::DateAndTime:
+      case Field::kDateAndTime:
         return dateAndTimeText();
-      case Field::Marker:
+      case Field::kMarker:
         return markerText(element.text);
-      case Field::LocaleMarker:
+      case Field::kLocaleMarker:
         return isMorning() ? locale_.amText() : locale_.pmText();
-      case Field::DateSeparator:
+      case Field::kDateSeparator:
         return separatorOf(locale_.dateFormat(QLocale::ShortFormat), QLatin1Char('/'));
-      case Field::TimeSeparator:
+      case Field::kTimeSeparator:
         return separatorOf(locale_.timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
     }
     return {};

@@ -9,6 +9,8 @@ namespace vigilor {
 
 // The main window's run-time flags and counters; everything starts false or 0.
 struct RunState {
+  // CamelCase like the Settings fields, which these flags are read beside.
+  // NOLINTBEGIN(readability-identifier-naming)
   QString ProgramDir;  // the executable's folder, no trailing separator
   QImage ReferenceFrame;
   QImage CurrentFrame;
@@ -35,6 +37,7 @@ struct RunState {
   bool FtpFirstDone = false;
 
   bool AppLaunched = false;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 }  // namespace vigilor

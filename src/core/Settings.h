@@ -20,6 +20,8 @@ enum FontStyleBits : std::uint8_t {
 // filled in by loadSettings. The device-panel values (auto open, device index,
 // aspect) are held by the main window's controls, see SourcePanel.
 struct Settings {
+  // CamelCase like the settings file's keys, which these fields are stored under.
+  // NOLINTBEGIN(readability-identifier-naming)
   bool MotionEnabled = false;  // stored inverted under "Motion"
   QString SnapFile;
   std::int32_t SnapNumber = 0;
@@ -95,6 +97,7 @@ struct Settings {
   bool AutoSnap = false;
   bool AutoVideo = false;
   bool AutoEmail = false;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 // The three device-panel controls that hold settings of their own.

@@ -21,18 +21,18 @@ namespace vigilor {
 namespace {
 
 enum class Encoding {
-  Integer = 1,
-  Unsigned,
-  Boolean,
-  InvertedBoolean,
-  String,
-  Colour,
-  StyleBits,
-  Password,
-  BodyText,
-  PanelAuto,
-  PanelItem,
-  PanelAspect
+  kInteger = 1,
+  kUnsigned,
+  kBoolean,
+  kInvertedBoolean,
+  kString,
+  kColour,
+  kStyleBits,
+  kPassword,
+  kBodyText,
+  kPanelAuto,
+  kPanelItem,
+  kPanelAspect
 };
 
 using Member =
@@ -48,76 +48,76 @@ struct Key {
 
 // The keys in the order they are written; a new file lists them this way.
 const std::array<Key, 70> kKeys{{
-    {"Vigilor", "Motion", Encoding::InvertedBoolean, &Settings::MotionEnabled},
-    {"Vigilor", "SnapFile", Encoding::String, &Settings::SnapFile},
-    {"Vigilor", "SnapNumber", Encoding::Integer, &Settings::SnapNumber},
-    {"Vigilor", "LastSaved", Encoding::String, &Settings::LastSnapshotPath},
-    {"Vigilor", "Sensitivity", Encoding::Integer, &Settings::ChangeThreshold},
-    {"Motion", "BeforeSnapDelayTime", Encoding::Integer, &Settings::SnapshotDelayMs},
-    {"Motion", "AfterSnap", Encoding::Integer, &Settings::SnapshotHoldSeconds},
-    {"Motion", "IncSnap", Encoding::Boolean, &Settings::IncrementSnap},
-    {"Motion", "DateTime", Encoding::Boolean, &Settings::DateTimeSnap},
-    {"Motion", "Overlay", Encoding::String, &Settings::SnapOverlayFormat},
-    {"TimeLine", "Colour", Encoding::Colour, &Settings::OverlayTextColour},
-    {"TimeLine", "BackColour", Encoding::Colour, &Settings::OverlayBackColour},
-    {"TimeLine", "FontName", Encoding::String, &Settings::OverlayFontName},
-    {"TimeLine", "FontSize", Encoding::Integer, &Settings::OverlayFontSize},
-    {"TimeLine", "FontStyle", Encoding::StyleBits, &Settings::OverlayFontStyle},
-    {"TimeLine", "Transp", Encoding::Boolean, &Settings::OverlayTransparent},
-    {"Motion", "UseOv", Encoding::Boolean, &Settings::UseSnapOverlay},
-    {"Motion", "UseManOv", Encoding::Boolean, &Settings::UseManualSnapOverlay},
-    {"Extras", "Siren", Encoding::Boolean, &Settings::UseSiren},
-    {"Extras", "UserSound", Encoding::Boolean, &Settings::UseUserSound},
-    {"Extras", "Sound", Encoding::String, &Settings::SoundFile},
-    {"Extras", "AppFile", Encoding::String, &Settings::LaunchProgramFile},
-    {"Extras", "EnableApp", Encoding::Boolean, &Settings::LaunchProgramEnabled},
-    {"Extras", "ShowFrames", Encoding::Boolean, &Settings::ShowFrameCounter},
-    {"Extras", "Debug", Encoding::Boolean, &Settings::DebugMode},
-    {"Motion", "X1", Encoding::Integer, &Settings::AreaX1},
-    {"Motion", "X2", Encoding::Integer, &Settings::AreaX2},
-    {"Motion", "Y1", Encoding::Integer, &Settings::AreaY1},
-    {"Motion", "Y2", Encoding::Integer, &Settings::AreaY2},
-    {"Motion", "OvX", Encoding::Integer, &Settings::OverlayX},
-    {"Motion", "OvY", Encoding::Integer, &Settings::OverlayY},
-    {"Video", "PauseVid", Encoding::Boolean, &Settings::PauseVideo},
-    {"Video", "VidFile", Encoding::String, &Settings::VideoFile},
-    {"Video", "Delay", Encoding::Integer, &Settings::VideoTailSeconds},
-    {"Video", "Comp", Encoding::Boolean, &Settings::VideoCompression},
-    {"Video", "VidOverlay", Encoding::String, &Settings::VideoOverlayFormat},
-    {"Video", "UseVidOv", Encoding::Boolean, &Settings::UseVideoOverlay},
-    {"Video", "VideoManual", Encoding::Boolean, &Settings::UseManualVideoOverlay},
-    {"Video", "Fps", Encoding::Unsigned, &Settings::Fps},
-    {"Video", "ViewAll", Encoding::Boolean, &Settings::BrowseAllMedia},
-    {"Email", "WaitValue", Encoding::Integer, &Settings::EmailWaitMinutes},
-    {"Email", "MaxValue", Encoding::Integer, &Settings::EmailMaxPerDay},
-    {"Email", "Max", Encoding::Boolean, &Settings::EmailLimitDaily},
-    {"Email", "Login", Encoding::Boolean, &Settings::EmailLogin},
-    {"Email", "Server", Encoding::String, &Settings::EmailServer},
-    {"Email", "User", Encoding::String, &Settings::EmailUser},
-    {"Email", "Pass", Encoding::Password, &Settings::EmailPassword},
-    {"Email", "To", Encoding::String, &Settings::EmailTo},
-    {"Email", "From", Encoding::String, &Settings::EmailFrom},
-    {"Email", "Subject", Encoding::String, &Settings::EmailSubject},
-    {"Email", "Body", Encoding::BodyText, &Settings::EmailBody},
-    {"Email", "Attach", Encoding::Boolean, &Settings::EmailAttach},
-    {"Email", "Rem", Encoding::Boolean, &Settings::EmailRememberPassword},
-    {"Email", "1st", Encoding::Boolean, &Settings::EmailFirstOnly},
-    {"Email", "Wait", Encoding::Boolean, &Settings::EmailWait},
-    {"FTP", "FTP", Encoding::Boolean, &Settings::FtpEnabled},
-    {"FTP", "Server", Encoding::String, &Settings::FtpServer},
-    {"FTP", "User", Encoding::String, &Settings::FtpUser},
-    {"FTP", "Pass", Encoding::Password, &Settings::FtpPassword},
-    {"FTP", "Directory", Encoding::String, &Settings::FtpDirectory},
-    {"FTP", "Every", Encoding::Boolean, &Settings::FtpEvery},
-    {"FTP", "Rem", Encoding::Boolean, &Settings::FtpRememberPassword},
-    {"FTP", "Inhibit", Encoding::Integer, &Settings::FtpInhibitSeconds},
-    {"FTP", "OverWrite", Encoding::Boolean, &Settings::FtpOverwrite},
-    {"Source", "Auto", Encoding::PanelAuto, {}},
-    {"Source", "Item", Encoding::PanelItem, {}},
-    {"Source", "Aspect", Encoding::PanelAspect, {}},
-    {"Auto", "Snap", Encoding::Boolean, &Settings::AutoSnap},
-    {"Auto", "Video", Encoding::Boolean, &Settings::AutoVideo},
-    {"Auto", "Email", Encoding::Boolean, &Settings::AutoEmail},
+    {"Vigilor", "Motion", Encoding::kInvertedBoolean, &Settings::MotionEnabled},
+    {"Vigilor", "SnapFile", Encoding::kString, &Settings::SnapFile},
+    {"Vigilor", "SnapNumber", Encoding::kInteger, &Settings::SnapNumber},
+    {"Vigilor", "LastSaved", Encoding::kString, &Settings::LastSnapshotPath},
+    {"Vigilor", "Sensitivity", Encoding::kInteger, &Settings::ChangeThreshold},
+    {"Motion", "BeforeSnapDelayTime", Encoding::kInteger, &Settings::SnapshotDelayMs},
+    {"Motion", "AfterSnap", Encoding::kInteger, &Settings::SnapshotHoldSeconds},
+    {"Motion", "IncSnap", Encoding::kBoolean, &Settings::IncrementSnap},
+    {"Motion", "DateTime", Encoding::kBoolean, &Settings::DateTimeSnap},
+    {"Motion", "Overlay", Encoding::kString, &Settings::SnapOverlayFormat},
+    {"TimeLine", "Colour", Encoding::kColour, &Settings::OverlayTextColour},
+    {"TimeLine", "BackColour", Encoding::kColour, &Settings::OverlayBackColour},
+    {"TimeLine", "FontName", Encoding::kString, &Settings::OverlayFontName},
+    {"TimeLine", "FontSize", Encoding::kInteger, &Settings::OverlayFontSize},
+    {"TimeLine", "FontStyle", Encoding::kStyleBits, &Settings::OverlayFontStyle},
+    {"TimeLine", "Transp", Encoding::kBoolean, &Settings::OverlayTransparent},
+    {"Motion", "UseOv", Encoding::kBoolean, &Settings::UseSnapOverlay},
+    {"Motion", "UseManOv", Encoding::kBoolean, &Settings::UseManualSnapOverlay},
+    {"Extras", "Siren", Encoding::kBoolean, &Settings::UseSiren},
+    {"Extras", "UserSound", Encoding::kBoolean, &Settings::UseUserSound},
+    {"Extras", "Sound", Encoding::kString, &Settings::SoundFile},
+    {"Extras", "AppFile", Encoding::kString, &Settings::LaunchProgramFile},
+    {"Extras", "EnableApp", Encoding::kBoolean, &Settings::LaunchProgramEnabled},
+    {"Extras", "ShowFrames", Encoding::kBoolean, &Settings::ShowFrameCounter},
+    {"Extras", "Debug", Encoding::kBoolean, &Settings::DebugMode},
+    {"Motion", "X1", Encoding::kInteger, &Settings::AreaX1},
+    {"Motion", "X2", Encoding::kInteger, &Settings::AreaX2},
+    {"Motion", "Y1", Encoding::kInteger, &Settings::AreaY1},
+    {"Motion", "Y2", Encoding::kInteger, &Settings::AreaY2},
+    {"Motion", "OvX", Encoding::kInteger, &Settings::OverlayX},
+    {"Motion", "OvY", Encoding::kInteger, &Settings::OverlayY},
+    {"Video", "PauseVid", Encoding::kBoolean, &Settings::PauseVideo},
+    {"Video", "VidFile", Encoding::kString, &Settings::VideoFile},
+    {"Video", "Delay", Encoding::kInteger, &Settings::VideoTailSeconds},
+    {"Video", "Comp", Encoding::kBoolean, &Settings::VideoCompression},
+    {"Video", "VidOverlay", Encoding::kString, &Settings::VideoOverlayFormat},
+    {"Video", "UseVidOv", Encoding::kBoolean, &Settings::UseVideoOverlay},
+    {"Video", "VideoManual", Encoding::kBoolean, &Settings::UseManualVideoOverlay},
+    {"Video", "Fps", Encoding::kUnsigned, &Settings::Fps},
+    {"Video", "ViewAll", Encoding::kBoolean, &Settings::BrowseAllMedia},
+    {"Email", "WaitValue", Encoding::kInteger, &Settings::EmailWaitMinutes},
+    {"Email", "MaxValue", Encoding::kInteger, &Settings::EmailMaxPerDay},
+    {"Email", "Max", Encoding::kBoolean, &Settings::EmailLimitDaily},
+    {"Email", "Login", Encoding::kBoolean, &Settings::EmailLogin},
+    {"Email", "Server", Encoding::kString, &Settings::EmailServer},
+    {"Email", "User", Encoding::kString, &Settings::EmailUser},
+    {"Email", "Pass", Encoding::kPassword, &Settings::EmailPassword},
+    {"Email", "To", Encoding::kString, &Settings::EmailTo},
+    {"Email", "From", Encoding::kString, &Settings::EmailFrom},
+    {"Email", "Subject", Encoding::kString, &Settings::EmailSubject},
+    {"Email", "Body", Encoding::kBodyText, &Settings::EmailBody},
+    {"Email", "Attach", Encoding::kBoolean, &Settings::EmailAttach},
+    {"Email", "Rem", Encoding::kBoolean, &Settings::EmailRememberPassword},
+    {"Email", "1st", Encoding::kBoolean, &Settings::EmailFirstOnly},
+    {"Email", "Wait", Encoding::kBoolean, &Settings::EmailWait},
+    {"FTP", "FTP", Encoding::kBoolean, &Settings::FtpEnabled},
+    {"FTP", "Server", Encoding::kString, &Settings::FtpServer},
+    {"FTP", "User", Encoding::kString, &Settings::FtpUser},
+    {"FTP", "Pass", Encoding::kPassword, &Settings::FtpPassword},
+    {"FTP", "Directory", Encoding::kString, &Settings::FtpDirectory},
+    {"FTP", "Every", Encoding::kBoolean, &Settings::FtpEvery},
+    {"FTP", "Rem", Encoding::kBoolean, &Settings::FtpRememberPassword},
+    {"FTP", "Inhibit", Encoding::kInteger, &Settings::FtpInhibitSeconds},
+    {"FTP", "OverWrite", Encoding::kBoolean, &Settings::FtpOverwrite},
+    {"Source", "Auto", Encoding::kPanelAuto, {}},
+    {"Source", "Item", Encoding::kPanelItem, {}},
+    {"Source", "Aspect", Encoding::kPanelAspect, {}},
+    {"Auto", "Snap", Encoding::kBoolean, &Settings::AutoSnap},
+    {"Auto", "Video", Encoding::kBoolean, &Settings::AutoVideo},
+    {"Auto", "Email", Encoding::kBoolean, &Settings::AutoEmail},
 }};
 
 template <typename T>
@@ -212,35 +212,35 @@ void SettingsFile::load(Settings& settings, SourcePanel& panel) const {
   const Reader read(file);
   for (const Key& key : kKeys) {
     switch (key.encoding) {
-      case Encoding::Integer:
+      case Encoding::kInteger:
         field<std::int32_t>(settings, key) =
             read.integer(key).value_or(field<std::int32_t>(settings, key));
         break;
-      case Encoding::Unsigned:
+      case Encoding::kUnsigned:
         if (const auto value = read.integer(key)) {
           field<std::uint32_t>(settings, key) = static_cast<std::uint32_t>(*value);
         }
         break;
-      case Encoding::Boolean:
-      case Encoding::InvertedBoolean:
+      case Encoding::kBoolean:
+      case Encoding::kInvertedBoolean:
         field<bool>(settings, key) = read.boolean(key).value_or(field<bool>(settings, key));
         break;
-      case Encoding::String:
-      case Encoding::BodyText:
+      case Encoding::kString:
+      case Encoding::kBodyText:
         field<QString>(settings, key) = read.text(key).value_or(field<QString>(settings, key));
         break;
-      case Encoding::Colour:
+      case Encoding::kColour:
         if (const auto value = read.text(key)) {
           field<std::uint32_t>(settings, key) =
               colourFromText(*value).value_or(field<std::uint32_t>(settings, key));
         }
         break;
-      case Encoding::StyleBits:
+      case Encoding::kStyleBits:
         if (const auto value = read.integer(key)) {
           field<std::uint8_t>(settings, key) = static_cast<std::uint8_t>(*value & 0xFF);
         }
         break;
-      case Encoding::Password: {
+      case Encoding::kPassword: {
         // A keyring entry wins; otherwise an older file may hold the
         // password in complemented form.
         const SecretStore::ReadResult stored = secrets_.read(secretEntry(key.section));
@@ -251,13 +251,13 @@ void SettingsFile::load(Settings& settings, SourcePanel& panel) const {
         }
         break;
       }
-      case Encoding::PanelAuto:
+      case Encoding::kPanelAuto:
         panel.setSourceAuto(read.boolean(key).value_or(false));
         break;
-      case Encoding::PanelItem:
+      case Encoding::kPanelItem:
         panel.setSourceItem(read.integer(key).value_or(-1));
         break;
-      case Encoding::PanelAspect:
+      case Encoding::kPanelAspect:
         panel.setSourceAspect(read.boolean(key).value_or(false));
         break;
     }
@@ -270,36 +270,36 @@ bool SettingsFile::save(const Settings& settings, const SourcePanel& panel) cons
   for (const Key& key : kKeys) {
     QString value;
     switch (key.encoding) {
-      case Encoding::Integer:
+      case Encoding::kInteger:
         value = QString::number(field<std::int32_t>(settings, key));
         break;
-      case Encoding::Unsigned:
+      case Encoding::kUnsigned:
         // Written as the signed number the reader takes back: 4294967295
         // would be refused at the next start, "-1" gives the same bits.
         value = QString::number(static_cast<std::int32_t>(field<std::uint32_t>(settings, key)));
         break;
-      case Encoding::Boolean:
+      case Encoding::kBoolean:
         value = boolText(field<bool>(settings, key));
         break;
-      case Encoding::InvertedBoolean:
+      case Encoding::kInvertedBoolean:
         value = boolText(!field<bool>(settings, key));
         break;
-      case Encoding::String:
+      case Encoding::kString:
         value = field<QString>(settings, key);
         break;
-      case Encoding::BodyText:
+      case Encoding::kBodyText:
         value = encodeBodyText(field<QString>(settings, key));
         break;
-      case Encoding::Colour:
+      case Encoding::kColour:
         value = colourToText(field<std::uint32_t>(settings, key));
         break;
-      case Encoding::StyleBits:
+      case Encoding::kStyleBits:
         value = QString::number(field<std::uint8_t>(settings, key));
         break;
-      case Encoding::Password: {
+      case Encoding::kPassword: {
         // The file never holds a password; the keyring does, when asked to.
         const QString entry = secretEntry(key.section);
-        const QString& password = field<QString>(settings, key);
+        const auto& password = field<QString>(settings, key);
         if (rememberFlag(settings, key) && !password.isEmpty()) {
           const QString error = secrets_.write(entry, password);
           if (!error.isEmpty()) {
@@ -310,13 +310,13 @@ bool SettingsFile::save(const Settings& settings, const SourcePanel& panel) cons
         }
         break;
       }
-      case Encoding::PanelAuto:
+      case Encoding::kPanelAuto:
         value = boolText(panel.sourceAuto());
         break;
-      case Encoding::PanelItem:
+      case Encoding::kPanelItem:
         value = QString::number(panel.sourceItem());
         break;
-      case Encoding::PanelAspect:
+      case Encoding::kPanelAspect:
         value = boolText(panel.sourceAspect());
         break;
     }

@@ -21,6 +21,8 @@ class FtpUploader {
               const DebugMode& debugMode, Timer& ftpTimer, Timer& motionTimer,
               std::function<bool()> graphActive);
   ~FtpUploader();
+  FtpUploader(const FtpUploader&) = delete;
+  FtpUploader& operator=(const FtpUploader&) = delete;
 
   // An upload asked for while one still waits for its server is skipped.
   void upload();

@@ -94,8 +94,8 @@ QStringList listFolder(const QString& folder, EntryKind kind) {
       continue;
     }
     const bool isFolder = S_ISDIR(info.st_mode);
-    if ((kind == EntryKind::Folders && isFolder) ||
-        (kind == EntryKind::Files && S_ISREG(info.st_mode))) {
+    if ((kind == EntryKind::kFolders && isFolder) ||
+        (kind == EntryKind::kFiles && S_ISREG(info.st_mode))) {
       names << textFromBytes(name);
     }
   }
@@ -148,7 +148,9 @@ bool copyWithoutReplacing(const QString& from, const QString& to, QString* error
       break;
     }
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       const int code = errno;
       ::unlink(target.constData());
       return fail(error, code);
@@ -156,7 +158,9 @@ bool copyWithoutReplacing(const QString& from, const QString& to, QString* error
     for (ssize_t done = 0; done < got;) {
       const ssize_t put = ::write(out.fd, buffer + done, static_cast<size_t>(got - done));
       if (put < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR) {
+          continue;
+        }
         const int code = errno;
         ::unlink(target.constData());
         return fail(error, code);

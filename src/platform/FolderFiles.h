@@ -9,7 +9,7 @@ namespace vigilor {
 // (see ByteText.h): a listed name that is not UTF-8 reaches the file system
 // again as the bytes it was read from. Errors come back as the system's text.
 
-enum class EntryKind { Files, Folders };
+enum class EntryKind { kFiles, kFolders };
 
 // The names (not paths) of the regular files or the folders in `folder`,
 // hidden ones included, sorted without regard to case. Empty when the folder

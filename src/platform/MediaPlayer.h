@@ -10,7 +10,7 @@ class QPainter;
 
 namespace vigilor {
 
-enum class PlaybackState { Stopped = 1, Playing, Paused };
+enum class PlaybackState { kStopped = 1, kPlaying, kPaused };
 
 // Plays one media file at a time, its picture painted by whoever shows it and
 // its sound to the default output. Separate from the capture graph, so both
@@ -23,7 +23,7 @@ class MediaPlayer {
   // reported: a file that cannot be decoded simply shows no picture.
   virtual void open(const QString& path) = 0;
   // Playing or paused: a file is loaded.
-  bool isActive() const { return state() != PlaybackState::Stopped; }
+  bool isActive() const { return state() != PlaybackState::kStopped; }
   virtual PlaybackState state() const = 0;
   virtual void play() = 0;
   virtual void pause() = 0;

@@ -19,6 +19,7 @@ class Timer {
   Timer(Clock& clock, std::uint32_t intervalMs, bool enabled, std::function<void()> onTick);
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;
+  ~Timer() = default;
 
   std::uint32_t intervalMs() const { return intervalMs_; }
   bool enabled() const { return enabled_; }

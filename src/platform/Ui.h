@@ -11,8 +11,8 @@
 
 namespace vigilor {
 
-enum class MessageButtons { Ok = 1, YesNo };
-enum class MessageAnswer { Ok = 1, Yes, No };
+enum class MessageButtons { kOk = 1, kYesNo };
+enum class MessageAnswer { kOk = 1, kYes, kNo };
 
 // What a file dialog starts with. The filter uses the "Text|*.ext|Text|*.ext"
 // form the settings dialog stores; the implementation translates it.
@@ -48,7 +48,7 @@ class Ui {
   // fails on every tick would open box after box until the stack overflows.
   // An OK box whose text is already open is therefore not shown again: the
   // call returns Ok at once. Questions are always asked.
-  MessageAnswer showMessage(const QString& text, MessageButtons buttons = MessageButtons::Ok,
+  MessageAnswer showMessage(const QString& text, MessageButtons buttons = MessageButtons::kOk,
                             std::optional<QPoint> position = std::nullopt);
   virtual void beep() = 0;
 

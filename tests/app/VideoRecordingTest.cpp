@@ -130,14 +130,14 @@ TEST_F(VideoRecordingTest, DisarmingBeforeAnyFrameDeletesTheNewFile) {
 
 TEST_F(VideoRecordingTest, ReplacingAnExistingFileAsksFirstAndKeepsItAsideUntilBuilt) {
   test::TempDir::writeBytes(videoFile, "old recording");
-  ui.answers = {MessageAnswer::Yes};
+  ui.answers = {MessageAnswer::kYes};
   form->toggleMotionVideo();
   EXPECT_EQ(ui.beeps, 1);
   ASSERT_EQ(ui.messages.size(), 1);
   EXPECT_EQ(ui.messages[0].text,
             QLatin1Char('"') + videoFile +
                 QStringLiteral("\" already exists. Do you want to replace it?"));
-  EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+  EXPECT_EQ(ui.messages[0].buttons, MessageButtons::kYesNo);
   EXPECT_EQ(ui.messages[0].position, form->pos() + QPoint(100, 50));
   EXPECT_TRUE(state().VideoArmed);
   EXPECT_EQ(filesInDir(), QStringList{QStringLiteral("untitled.avi")}) << "the backup is gone";
@@ -146,7 +146,7 @@ TEST_F(VideoRecordingTest, ReplacingAnExistingFileAsksFirstAndKeepsItAsideUntilB
 
 TEST_F(VideoRecordingTest, AnsweringNoAndCancellingTheSaveDialogChangesNothing) {
   test::TempDir::writeBytes(videoFile, "old recording");
-  ui.answers = {MessageAnswer::No};
+  ui.answers = {MessageAnswer::kNo};
   form->toggleMotionVideo();
   ASSERT_EQ(ui.fileDialogs.size(), 1);
   EXPECT_EQ(ui.fileDialogs[0].initialDir, dir.path());
@@ -158,7 +158,7 @@ TEST_F(VideoRecordingTest, AnsweringNoAndCancellingTheSaveDialogChangesNothing) 
   EXPECT_EQ(test::TempDir::readBytes(videoFile), QByteArray("old recording"));
 
   // No, then another name: the old file is left alone.
-  ui.answers = {MessageAnswer::No};
+  ui.answers = {MessageAnswer::kNo};
   ui.fileDialogs.clear();
   const QString other = dir.path(QStringLiteral("garden.avi"));
   ui.fileAnswers = {other};
@@ -172,7 +172,7 @@ TEST_F(VideoRecordingTest, AnsweringNoAndCancellingTheSaveDialogChangesNothing) 
 TEST_F(VideoRecordingTest, CancelledCompressionPutsTheOldFileBackWithoutAMessage) {
   form->settings().VideoCompression = true;
   test::TempDir::writeBytes(videoFile, "old recording");
-  ui.answers = {MessageAnswer::Yes};
+  ui.answers = {MessageAnswer::kYes};
   ui.compressionAnswers = {std::nullopt};
   form->toggleMotionVideo();
   EXPECT_EQ(ui.compressionDialogs.size(), 1);
@@ -186,7 +186,7 @@ TEST_F(VideoRecordingTest, CancelledCompressionPutsTheOldFileBackWithoutAMessage
   EXPECT_EQ(test::TempDir::readBytes(videoFile), QByteArray("old recording"));
 
   // The same for manual video.
-  ui.answers = {MessageAnswer::Yes};
+  ui.answers = {MessageAnswer::kYes};
   ui.compressionAnswers = {std::nullopt};
   form->toggleManualVideo();
   EXPECT_FALSE(state().ManualRecording);
@@ -200,7 +200,7 @@ TEST_F(VideoRecordingTest, ATakenBackupNameCostsNoFile) {
   const QString usersTmp = dir.path(QStringLiteral("untitled.tmp"));
   test::TempDir::writeBytes(usersTmp, "the user's own file");
   form->settings().VideoCompression = true;
-  ui.answers = {MessageAnswer::Yes};
+  ui.answers = {MessageAnswer::kYes};
   ui.compressionAnswers = {std::nullopt};
   form->toggleMotionVideo();
   EXPECT_EQ(test::TempDir::readBytes(videoFile), QByteArray("old recording"));
@@ -301,7 +301,7 @@ TEST_F(VideoRecordingTest, RefusalsGiveTheirMessagesAndChangeNothing) {
 
   // Without a running source neither button starts or stops anything.
   form->settings().VideoFile = videoFile;
-  ui.answers = {MessageAnswer::Yes};  // the manual recording's file is there
+  ui.answers = {MessageAnswer::kYes};  // the manual recording's file is there
   form->toggleMotionVideo();
   ASSERT_TRUE(state().VideoArmed);
   video().close();
@@ -322,7 +322,7 @@ TEST_F(VideoRecordingTest, TheRecordingModeChoosesWhichOverlayFlagCounts) {
   for (const auto& c : cases) {
     form->settings().UseVideoOverlay = c.motionOverlay;
     form->settings().UseManualVideoOverlay = c.manualOverlay;
-    ui.answers = {MessageAnswer::Yes};
+    ui.answers = {MessageAnswer::kYes};
     form->toggleManualVideo();
     record(2, 2);
     form->toggleManualVideo();

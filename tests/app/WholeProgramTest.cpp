@@ -341,7 +341,7 @@ TEST_F(WholeProgramTest, WatchesWithEveryReactionThroughBadInputs) {
   ui.whileMessageShown = [&](const QString& text) {
     ++shown[text];
     order << text;
-    if (ui.messages.last().buttons != MessageButtons::Ok) return;
+    if (ui.messages.last().buttons != MessageButtons::kOk) return;
     const int openedIn = phaseSerial;
     test::waitUntil([&] { return phaseSerial != openedIn; }, 60'000);
   };

@@ -82,14 +82,14 @@ TEST_F(FileCommandsTest, DeleteMovesToTheTrashOnlyAfterYes) {
   show();
   select(QStringLiteral("a.jpg"));
 
-  ui.answers.push_back(MessageAnswer::No);
+  ui.answers.push_back(MessageAnswer::kNo);
   form.deleteSelectedFiles();
   ASSERT_EQ(ui.messages.size(), 1);
   EXPECT_EQ(ui.messages[0].text, QStringLiteral("Move \"a.jpg\" to the Trash?"));
-  EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+  EXPECT_EQ(ui.messages[0].buttons, MessageButtons::kYesNo);
   EXPECT_TRUE(QFile::exists(path(QStringLiteral("a.jpg"))));
 
-  ui.answers.push_back(MessageAnswer::Yes);
+  ui.answers.push_back(MessageAnswer::kYes);
   list()->setFocus();
   QTest::keyClick(list(), Qt::Key_Delete);
   EXPECT_FALSE(QFile::exists(path(QStringLiteral("a.jpg"))));
@@ -111,7 +111,7 @@ TEST_F(FileCommandsTest, ANameTheTrashCannotHoldIsRefusedAndKept) {
   ASSERT_TRUE(writeFileBytes(odd, "odd"));
   show();
   list()->setItemIndex(0);
-  ui.answers.push_back(MessageAnswer::Yes);
+  ui.answers.push_back(MessageAnswer::kYes);
   form.deleteSelectedFiles();
   ASSERT_EQ(ui.messages.size(), 2);
   EXPECT_TRUE(ui.messages[1].text.startsWith(QStringLiteral("Cannot move \"")));

@@ -143,7 +143,7 @@ TEST_F(VideoBrowserTest, PauseResumeSeekAndStop) {
   ASSERT_TRUE(test::waitUntil([&] { return player.positionMs() > 300; }));
 
   form.pauseButton->click();
-  EXPECT_EQ(player.state(), PlaybackState::Paused);
+  EXPECT_EQ(player.state(), PlaybackState::kPaused);
   test::runEventsFor(200);
   const std::int64_t pausedAt = player.positionMs();
   test::runEventsFor(400);
@@ -151,7 +151,7 @@ TEST_F(VideoBrowserTest, PauseResumeSeekAndStop) {
   EXPECT_FALSE(browsingEnabled());
 
   form.playButton->click();
-  EXPECT_EQ(player.state(), PlaybackState::Playing);
+  EXPECT_EQ(player.state(), PlaybackState::kPlaying);
   EXPECT_TRUE(test::waitUntil([&] { return player.positionMs() > pausedAt + 300; }));
 
   // The seek bar follows the file and dragging it moves the position.

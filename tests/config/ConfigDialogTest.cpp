@@ -257,16 +257,16 @@ TEST_F(ConfigDialogTest, IncrementCounterSurvivesLoadingAndIsResetByNameChanges)
   EXPECT_EQ(settings().SnapNumber, 7);
   openAndClose([&] {
     EXPECT_EQ(settings().SnapNumber, 7) << "opening neither asks nor resets";
-    ui.answers = {MessageAnswer::No};
+    ui.answers = {MessageAnswer::kNo};
     dialog->snapshotFileEdit()->setText(QStringLiteral("/tmp/a.jpg"));
     EXPECT_EQ(settings().SnapNumber, 7);
-    ui.answers = {MessageAnswer::Yes};
+    ui.answers = {MessageAnswer::kYes};
     dialog->snapshotFileEdit()->setText(QStringLiteral("/tmp/b.jpg"));
     EXPECT_EQ(settings().SnapNumber, 0);
   });
   ASSERT_EQ(ui.messages.size(), 2);
   EXPECT_EQ(ui.messages[0].text, QStringLiteral("Do you want to reset the increment counter?"));
-  EXPECT_EQ(ui.messages[0].buttons, MessageButtons::YesNo);
+  EXPECT_EQ(ui.messages[0].buttons, MessageButtons::kYesNo);
   EXPECT_EQ(ui.messages[0].position, dialog->pos() + QPoint(100, 50));
 
   // The file command changes the name while the dialog is hidden: no question.

@@ -8,11 +8,11 @@ MessageAnswer FakeUi::presentMessage(const QString& text, MessageButtons buttons
   if (whileMessageShown) {
     whileMessageShown(text);
   }
-  if (buttons == MessageButtons::Ok) {
-    return MessageAnswer::Ok;
+  if (buttons == MessageButtons::kOk) {
+    return MessageAnswer::kOk;
   }
   if (answers.empty()) {
-    return MessageAnswer::No;
+    return MessageAnswer::kNo;
   }
   const MessageAnswer answer = answers.front();
   answers.pop_front();

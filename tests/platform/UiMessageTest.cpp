@@ -12,7 +12,7 @@ TEST(UiMessageTest, AnOkBoxIsNotStackedOnTopOfTheSameOpenBox) {
   ui.whileMessageShown = [&](const QString& text) {
     if (text == QStringLiteral("disk full")) {
       for (int tick = 0; tick < 3; ++tick) {
-        EXPECT_EQ(ui.showMessage(QStringLiteral("disk full")), MessageAnswer::Ok);
+        EXPECT_EQ(ui.showMessage(QStringLiteral("disk full")), MessageAnswer::kOk);
       }
       ui.showMessage(QStringLiteral("no camera"));  // another text still shows
     }
@@ -29,16 +29,16 @@ TEST(UiMessageTest, AnOkBoxIsNotStackedOnTopOfTheSameOpenBox) {
 
 TEST(UiMessageTest, QuestionsAreAlwaysAsked) {
   test::FakeUi ui;
-  ui.answers = {MessageAnswer::Yes, MessageAnswer::No};
-  MessageAnswer inner = MessageAnswer::Ok;
+  ui.answers = {MessageAnswer::kYes, MessageAnswer::kNo};
+  MessageAnswer inner = MessageAnswer::kOk;
   ui.whileMessageShown = [&](const QString&) {
     if (ui.messages.size() == 1) {
-      inner = ui.showMessage(QStringLiteral("Replace?"), MessageButtons::YesNo);
+      inner = ui.showMessage(QStringLiteral("Replace?"), MessageButtons::kYesNo);
     }
   };
 
-  EXPECT_EQ(ui.showMessage(QStringLiteral("Replace?"), MessageButtons::YesNo), MessageAnswer::No);
-  EXPECT_EQ(inner, MessageAnswer::Yes);
+  EXPECT_EQ(ui.showMessage(QStringLiteral("Replace?"), MessageButtons::kYesNo), MessageAnswer::kNo);
+  EXPECT_EQ(inner, MessageAnswer::kYes);
   EXPECT_EQ(ui.messages.size(), 2);
 }
 

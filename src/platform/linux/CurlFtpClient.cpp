@@ -27,7 +27,8 @@ struct ConnectionWatch {
   bool connected = false;
 };
 
-int watchTraffic(CURL*, curl_infotype type, char*, size_t, void* watchPointer) {
+int watchTraffic(CURL* /*unused*/, curl_infotype type, char* /*unused*/, size_t /*unused*/,
+                 void* watchPointer) {
   auto* watch = static_cast<ConnectionWatch*>(watchPointer);
   if (type == CURLINFO_HEADER_IN && !watch->connected) {
     watch->connected = true;
@@ -87,7 +88,9 @@ TransferResult CurlFtpClient::upload(const FtpUpload& upload) {
     QMetaObject::invokeMethod(
         &eventTarget_,
         [this] {
-          if (onConnected) onConnected();
+          if (onConnected) {
+            onConnected();
+          }
         },
         Qt::QueuedConnection);
   };
@@ -118,7 +121,9 @@ TransferResult CurlFtpClient::upload(const FtpUpload& upload) {
       QMetaObject::invokeMethod(
           &eventTarget_,
           [this] {
-            if (onDisconnected) onDisconnected();
+            if (onDisconnected) {
+              onDisconnected();
+            }
           },
           Qt::QueuedConnection);
     }

@@ -19,6 +19,8 @@ class CurlFtpClient final : public FtpClient {
  public:
   CurlFtpClient();
   ~CurlFtpClient() override;
+  CurlFtpClient(const CurlFtpClient&) = delete;
+  CurlFtpClient& operator=(const CurlFtpClient&) = delete;
 
   TransferResult upload(const FtpUpload& upload) override;
   bool busy() const override;

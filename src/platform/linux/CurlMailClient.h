@@ -17,6 +17,8 @@ class CurlMailClient final : public MailClient {
  public:
   CurlMailClient();
   ~CurlMailClient() override;
+  CurlMailClient(const CurlMailClient&) = delete;
+  CurlMailClient& operator=(const CurlMailClient&) = delete;
 
   TransferResult send(const MailMessage& message) override;
   bool busy() const override;

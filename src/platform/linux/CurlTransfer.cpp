@@ -8,7 +8,8 @@ namespace vigilor::curl {
 
 namespace {
 
-int abortCheck(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int abortCheck(void* abort, curl_off_t /*unused*/, curl_off_t /*unused*/, curl_off_t /*unused*/,
+               curl_off_t /*unused*/) {
   // Called about once a second even while a server stays silent.
   return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
 }
@@ -20,7 +21,8 @@ bool append(Slist& list, const std::string& text) {
   if (!grown) {
     return false;
   }
-  list.release();
+  // `grown` heads the same nodes, one more at the end: nothing to free.
+  static_cast<void>(list.release());
   list.reset(grown);
   return true;
 }
@@ -60,8 +62,8 @@ TransferResult resultOf(CURLcode code, const char* errors) {
 
 TransferRunner::TransferRunner() {
   // Not thread-safe itself, so done here on the UI thread, before any worker.
-  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)initialised;
+  static const CURLcode kGlobalInitResult = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)kGlobalInitResult;
 }
 
 TransferResult TransferRunner::run(const Job& job) {

@@ -47,6 +47,7 @@ class TransferRunner {
   TransferRunner();
   TransferRunner(const TransferRunner&) = delete;
   TransferRunner& operator=(const TransferRunner&) = delete;
+  ~TransferRunner() = default;
 
   bool busy() const { return busy_; }
   // kBusy while another job runs (a handler run inside the wait asked again),

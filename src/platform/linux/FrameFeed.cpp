@@ -22,9 +22,13 @@ FrameFeed::~FrameFeed() = default;
 
 bool FrameFeed::push(const QImage& frame) {
   const QImage bgr = frame.convertToFormat(QImage::Format_BGR888);
-  if (bgr.isNull()) return false;
+  if (bgr.isNull()) {
+    return false;
+  }
   std::lock_guard lock(state_->mutex);
-  if (!state_->appsrc) return false;
+  if (!state_->appsrc) {
+    return false;
+  }
   auto* appsrc = GST_APP_SRC(state_->appsrc.get());
 
   if (state_->jpegCaps || state_->capsSize != bgr.size()) {
@@ -58,7 +62,9 @@ bool FrameFeed::push(const QImage& frame) {
 
 bool FrameFeed::pushJpeg(const QByteArray& jpeg) {
   std::lock_guard lock(state_->mutex);
-  if (!state_->appsrc) return false;
+  if (!state_->appsrc) {
+    return false;
+  }
   auto* appsrc = GST_APP_SRC(state_->appsrc.get());
   if (!state_->jpegCaps) {
     // Like a stream over the network: the caps do not tell the size.
@@ -75,7 +81,9 @@ bool FrameFeed::pushJpeg(const QByteArray& jpeg) {
 
 bool FrameFeed::fail(const QString& reason) {
   std::lock_guard lock(state_->mutex);
-  if (!state_->appsrc) return false;
+  if (!state_->appsrc) {
+    return false;
+  }
   GstElement* appsrc = state_->appsrc.get();
   gst::ErrorPtr error(g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ,
                                           reason.toUtf8().constData()));
@@ -87,7 +95,9 @@ namespace gst {
 
 ElementPtr FrameFeedLink::createSource(FrameFeed& feed) {
   GstElement* made = gst_element_factory_make("appsrc", "feed");
-  if (!made) return {};
+  if (!made) {
+    return {};
+  }
   ElementPtr appsrc(static_cast<GstElement*>(gst_object_ref_sink(made)));
   // A live source with no fixed rate: each pushed picture is one frame,
   // stamped when it arrives.

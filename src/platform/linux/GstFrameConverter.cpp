@@ -9,18 +9,20 @@ namespace vigilor::gst {
 namespace {
 
 bool isJpeg(GstCaps* caps) {
-  return caps && !gst_caps_is_empty(caps) &&
-         gst_structure_has_name(gst_caps_get_structure(caps, 0), "image/jpeg");
+  return caps != nullptr && gst_caps_is_empty(caps) == 0 &&
+         gst_structure_has_name(gst_caps_get_structure(caps, 0), "image/jpeg") != 0;
 }
 
 // The bytes of a buffer, mapped for reading while this lives.
 class MappedBuffer {
  public:
   explicit MappedBuffer(GstBuffer* buffer) : buffer_(buffer) {
-    mapped_ = buffer_ && gst_buffer_map(buffer_, &map_, GST_MAP_READ);
+    mapped_ = buffer_ != nullptr && gst_buffer_map(buffer_, &map_, GST_MAP_READ) != 0;
   }
   ~MappedBuffer() {
-    if (mapped_) gst_buffer_unmap(buffer_, &map_);
+    if (mapped_) {
+      gst_buffer_unmap(buffer_, &map_);
+    }
   }
   MappedBuffer(const MappedBuffer&) = delete;
   MappedBuffer& operator=(const MappedBuffer&) = delete;
@@ -39,20 +41,28 @@ class MappedBuffer {
 // so files written from the picture are reproducible.
 void clearRowPadding(QImage& image) {
   const qsizetype rowBytes = static_cast<qsizetype>(image.width()) * 3;
-  if (image.format() != QImage::Format_BGR888 || image.bytesPerLine() == rowBytes) return;
+  if (image.format() != QImage::Format_BGR888 || image.bytesPerLine() == rowBytes) {
+    return;
+  }
   const auto padBytes = static_cast<std::size_t>(image.bytesPerLine() - rowBytes);
-  for (int y = 0; y < image.height(); ++y) std::memset(image.scanLine(y) + rowBytes, 0, padBytes);
+  for (int y = 0; y < image.height(); ++y) {
+    std::memset(image.scanLine(y) + rowBytes, 0, padBytes);
+  }
 }
 
 }  // namespace
 
 FrameConverter::~FrameConverter() {
-  if (converter_) gst_video_converter_free(converter_);
+  if (converter_) {
+    gst_video_converter_free(converter_);
+  }
 }
 
 QSize FrameConverter::frameSize(GstSample* sample) {
   GstCaps* caps = sample ? gst_sample_get_caps(sample) : nullptr;
-  if (!caps) return {};
+  if (!caps) {
+    return {};
+  }
   if (isJpeg(caps)) {
     // A camera's caps usually carry the size; a stream over the network may not.
     const GstStructure* structure = gst_caps_get_structure(caps, 0);
@@ -66,7 +76,9 @@ QSize FrameConverter::frameSize(GstSample* sample) {
     return bytes.ok() ? jpeg::frameSize(bytes.data(), bytes.size()) : QSize();
   }
   GstVideoInfo info;
-  if (!gst_video_info_from_caps(&info, caps)) return {};
+  if (!gst_video_info_from_caps(&info, caps)) {
+    return {};
+  }
   return {GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info)};
 }
 
@@ -81,7 +93,9 @@ bool FrameConverter::toPicture(GstSample* sample, QSize size, QImage& picture) {
 bool FrameConverter::convert(GstSample* sample, QSize size, QImage::Format format, QImage& out) {
   GstCaps* caps = sample ? gst_sample_get_caps(sample) : nullptr;
   GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
-  if (!caps || !buffer) return false;
+  if (!caps || !buffer) {
+    return false;
+  }
   if (isJpeg(caps)) {
     // Corruption shows only part way through a JPEG, so it is decoded into
     // the spare picture first. The caller's old picture becomes the next
@@ -94,7 +108,9 @@ bool FrameConverter::convert(GstSample* sample, QSize size, QImage::Format forma
     return true;
   }
   GstVideoInfo in;
-  if (!gst_video_info_from_caps(&in, caps)) return false;
+  if (!gst_video_info_from_caps(&in, caps)) {
+    return false;
+  }
   return convertRaw(sample, in, size.isEmpty() ? QSize(in.width, in.height) : size, format, out);
 }
 
@@ -116,7 +132,9 @@ bool FrameConverter::convertRaw(GstSample* sample, const GstVideoInfo& in, QSize
   GST_VIDEO_INFO_INTERLACE_MODE(&outInfo) = GST_VIDEO_INFO_INTERLACE_MODE(&in);
 
   GstVideoConverter* converter = converterFor(in, outInfo, format == QImage::Format_RGB32);
-  if (!converter) return false;
+  if (!converter) {
+    return false;
+  }
 
   GstVideoFrame inFrame;
   if (!gst_video_frame_map(&inFrame, &in, gst_sample_get_buffer(sample), GST_MAP_READ)) {
@@ -135,7 +153,7 @@ bool FrameConverter::convertRaw(GstSample* sample, const GstVideoInfo& in, QSize
   GstBuffer* outBuffer = gst_buffer_new_wrapped_full(GstMemoryFlags(0), out.bits(), outBytes, 0,
                                                      outBytes, nullptr, nullptr);
   GstVideoFrame outFrame;
-  const bool mapped = gst_video_frame_map(&outFrame, &outInfo, outBuffer, GST_MAP_WRITE);
+  const bool mapped = gst_video_frame_map(&outFrame, &outInfo, outBuffer, GST_MAP_WRITE) != 0;
   if (mapped) {
     gst_video_converter_frame(converter, &inFrame, &outFrame);
     gst_video_frame_unmap(&outFrame);
@@ -152,7 +170,9 @@ GstVideoConverter* FrameConverter::converterFor(const GstVideoInfo& in, const Gs
       gst_video_info_is_equal(&out, &converterOut_)) {
     return converter_;
   }
-  if (converter_) gst_video_converter_free(converter_);
+  if (converter_) {
+    gst_video_converter_free(converter_);
+  }
   converter_ = nullptr;
   // One thread: the machine's other core has the camera's stream to carry.
   // For the screen, nearest-pixel scaling (done in the frame's own format,

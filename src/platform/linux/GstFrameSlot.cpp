@@ -7,7 +7,9 @@ namespace vigilor::gst {
 bool FrameSlot::store(SamplePtr sample) {
   SamplePtr previous;  // released after the lock, it may free a buffer
   std::lock_guard lock(mutex_);
-  if (!accepting_) return false;
+  if (!accepting_) {
+    return false;
+  }
   previous = std::exchange(latest_, std::move(sample));
   ++frameCount_;
   ++sequence_;
@@ -16,14 +18,18 @@ bool FrameSlot::store(SamplePtr sample) {
 
 SamplePtr FrameSlot::latest(std::uint64_t* sequence) const {
   std::lock_guard lock(mutex_);
-  if (sequence) *sequence = sequence_;
+  if (sequence) {
+    *sequence = sequence_;
+  }
   return latest_ ? refSample(latest_.get()) : SamplePtr();
 }
 
 SamplePtr FrameSlot::setAccepting(bool accepting) {
   std::lock_guard lock(mutex_);
   accepting_ = accepting;
-  if (accepting) frameCount_ = 0;
+  if (accepting) {
+    frameCount_ = 0;
+  }
   ++sequence_;
   return std::move(latest_);
 }

@@ -20,6 +20,9 @@ struct GstMediaPlayer::Pipeline {
   mutable std::mutex mutex;
   gst::SamplePtr latest;  // guarded by `mutex`
 
+  Pipeline() = default;
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
   ~Pipeline() {
     if (playbin) {
       gst_element_set_state(playbin.get(), GST_STATE_NULL);
@@ -52,17 +55,21 @@ void GstMediaPlayer::open(const QString& path) {
   pipeline->playbin.reset(gst_element_factory_make("playbin", nullptr));
   GstElement* sink = gst_element_factory_make("appsink", nullptr);
   if (!pipeline->playbin || !sink) {
-    if (sink) gst_object_unref(sink);
+    if (sink) {
+      gst_object_unref(sink);
+    }
     return;
   }
   // Only the newest picture matters; the sink keeps playback in real time.
   const gst::CapsPtr caps(gst_caps_from_string("video/x-raw,format=BGRx,pixel-aspect-ratio=1/1"));
-  g_object_set(sink, "caps", caps.get(), "max-buffers", 1u, "drop", TRUE, "sync", TRUE, nullptr);
+  g_object_set(sink, "caps", caps.get(), "max-buffers", 1U, "drop", TRUE, "sync", TRUE, nullptr);
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = [](GstAppSink* appsink, gpointer data) -> GstFlowReturn {
     auto* player = static_cast<GstMediaPlayer*>(data);
     const gst::SamplePtr pulled(gst_app_sink_pull_sample(appsink));
-    if (!pulled) return GST_FLOW_OK;
+    if (!pulled) {
+      return GST_FLOW_OK;
+    }
     // The sink reuses its sample object and must find it unshared, so we
     // keep a sample of our own around the same buffer.
     gst::SamplePtr sample(gst_sample_new(gst_sample_get_buffer(pulled.get()),
@@ -77,7 +84,9 @@ void GstMediaPlayer::open(const QString& path) {
           &player->context_,
           [player] {
             player->repaintPending_ = false;
-            if (player->onFrame) player->onFrame();
+            if (player->onFrame) {
+              player->onFrame();
+            }
           },
           Qt::QueuedConnection);
     }
@@ -90,21 +99,25 @@ void GstMediaPlayer::open(const QString& path) {
   pipeline->bus.reset(gst_element_get_bus(pipeline->playbin.get()));
 
   pipeline_ = std::move(pipeline);
-  state_ = PlaybackState::Playing;
+  state_ = PlaybackState::kPlaying;
   atEnd_ = false;
   gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
   busTimer_.start();
 }
 
 void GstMediaPlayer::play() {
-  if (!pipeline_) return;
-  state_ = PlaybackState::Playing;
+  if (!pipeline_) {
+    return;
+  }
+  state_ = PlaybackState::kPlaying;
   gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
 }
 
 void GstMediaPlayer::pause() {
-  if (!pipeline_) return;
-  state_ = PlaybackState::Paused;
+  if (!pipeline_) {
+    return;
+  }
+  state_ = PlaybackState::kPaused;
   gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
 }
 
@@ -116,13 +129,17 @@ void GstMediaPlayer::stop() {
     gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
   }
   pipeline_.reset();
-  state_ = PlaybackState::Stopped;
+  state_ = PlaybackState::kStopped;
   atEnd_ = false;
-  if (onFrame) onFrame();
+  if (onFrame) {
+    onFrame();
+  }
 }
 
 void GstMediaPlayer::seek(std::int64_t positionMs) {
-  if (!pipeline_) return;
+  if (!pipeline_) {
+    return;
+  }
   atEnd_ = false;
   gst_element_seek_simple(pipeline_->playbin.get(), GST_FORMAT_TIME,
                           static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
@@ -130,8 +147,12 @@ void GstMediaPlayer::seek(std::int64_t positionMs) {
 }
 
 std::int64_t GstMediaPlayer::positionMs() const {
-  if (!pipeline_) return 0;
-  if (atEnd_) return durationMs();
+  if (!pipeline_) {
+    return 0;
+  }
+  if (atEnd_) {
+    return durationMs();
+  }
   gint64 position = 0;
   if (!gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &position) ||
       position < 0) {
@@ -141,7 +162,9 @@ std::int64_t GstMediaPlayer::positionMs() const {
 }
 
 std::int64_t GstMediaPlayer::durationMs() const {
-  if (!pipeline_) return 0;
+  if (!pipeline_) {
+    return 0;
+  }
   gint64 duration = 0;
   if (!gst_element_query_duration(pipeline_->playbin.get(), GST_FORMAT_TIME, &duration) ||
       duration < 0) {
@@ -153,7 +176,9 @@ std::int64_t GstMediaPlayer::durationMs() const {
 void GstMediaPlayer::readBus() {
   while (pipeline_) {
     const gst::MessagePtr message(gst_bus_pop(pipeline_->bus.get()));
-    if (!message) return;
+    if (!message) {
+      return;
+    }
     switch (GST_MESSAGE_TYPE(message.get())) {
       case GST_MESSAGE_EOS:
         atEnd_ = true;
@@ -174,7 +199,9 @@ void GstMediaPlayer::paintFrame(QPainter& painter, const QRect& area) const {
   gst::SamplePtr sample;
   if (pipeline_) {
     const std::lock_guard lock(pipeline_->mutex);
-    if (pipeline_->latest) sample = gst::refSample(pipeline_->latest.get());
+    if (pipeline_->latest) {
+      sample = gst::refSample(pipeline_->latest.get());
+    }
   }
   GstVideoInfo info;
   GstVideoFrame frame;

@@ -36,7 +36,7 @@ class GstMediaPlayer final : public MediaPlayer {
   void readBus();
 
   std::unique_ptr<Pipeline> pipeline_;
-  PlaybackState state_ = PlaybackState::Stopped;
+  PlaybackState state_ = PlaybackState::kStopped;
   bool atEnd_ = false;
   std::atomic<bool> repaintPending_ = false;
   // Queued calls from the streaming thread die with this object.

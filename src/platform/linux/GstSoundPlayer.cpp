@@ -60,17 +60,25 @@ class Playback {
 };
 
 std::unique_ptr<Playback> Playback::ofImage(const QByteArray& image, const QString& output) {
-  if (image.isEmpty()) return {};
+  if (image.isEmpty()) {
+    return {};
+  }
   const QByteArray description =
       "appsrc name=image format=bytes caps=audio/x-wav ! wavparse ! " + outputChain(output);
   GError* raw = nullptr;
   GstElement* made = gst_parse_launch(description.constData(), &raw);
   const gst::ErrorPtr error(raw);
-  if (!made) return {};
+  if (!made) {
+    return {};
+  }
   gst::ElementPtr pipeline(static_cast<GstElement*>(gst_object_ref_sink(made)));
-  if (error) return {};  // a partly built pipeline is no use
+  if (error) {
+    return {};  // a partly built pipeline is no use
+  }
   const gst::ElementPtr source(gst_bin_get_by_name(GST_BIN(pipeline.get()), "image"));
-  if (!source) return {};
+  if (!source) {
+    return {};
+  }
 
   // The buffer shares the image's bytes and keeps them alive until released.
   auto* bytes = new QByteArray(image);
@@ -89,16 +97,22 @@ std::unique_ptr<Playback> Playback::ofFile(const QString& path, const QString& o
   // A URI of the name's exact bytes: blanks, quotes and "#" stay part of it.
   const gst::CharPtr uri(gst_filename_to_uri(nativePath(path).constData(), &raw));
   const gst::ErrorPtr uriError(raw);
-  if (!uri) return {};
+  if (!uri) {
+    return {};
+  }
 
   GstElement* made = gst_element_factory_make("playbin", nullptr);
-  if (!made) return {};
+  if (!made) {
+    return {};
+  }
   gst::ElementPtr pipeline(static_cast<GstElement*>(gst_object_ref_sink(made)));
   raw = nullptr;
   GstElement* sink = gst_parse_bin_from_description_full(outputChain(output).constData(), TRUE,
                                                          nullptr, GST_PARSE_FLAG_NONE, &raw);
   const gst::ErrorPtr sinkError(raw);
-  if (!sink) return {};
+  if (!sink) {
+    return {};
+  }
   if (sinkError) {
     gst_object_unref(gst_object_ref_sink(sink));
     return {};
@@ -139,12 +153,16 @@ QByteArray fallbackSound() {
 
 struct GstSoundPlayer::Impl {
   explicit Impl(OutputDescription makeOutput) : output(std::move(makeOutput)) {
-    if (!output) output = defaultOutput;
+    if (!output) {
+      output = defaultOutput;
+    }
     // A background sound is released once it has ended, so the audio
     // device is not held open between alarms.
     poll.setInterval(kBusPollIntervalMs);
     QObject::connect(&poll, &QTimer::timeout, &poll, [this] {
-      if (background && background->finished()) stop();
+      if (background && background->finished()) {
+        stop();
+      }
     });
   }
 
@@ -169,7 +187,9 @@ GstSoundPlayer::~GstSoundPlayer() = default;
 void GstSoundPlayer::playInBackground(const QByteArray& waveImage) {
   impl_->stop();
   std::unique_ptr<Playback> playback = Playback::ofImage(waveImage, impl_->output());
-  if (!playback || !playback->start()) return;
+  if (!playback || !playback->start()) {
+    return;
+  }
   impl_->background = std::move(playback);
   impl_->poll.start();
 }
@@ -183,7 +203,9 @@ void GstSoundPlayer::playFileToEnd(const QString& path) {
     }
   }
   const std::unique_ptr<Playback> fallback = Playback::ofImage(impl_->fallback, impl_->output());
-  if (fallback && fallback->start()) fallback->waitForEnd();
+  if (fallback && fallback->start()) {
+    fallback->waitForEnd();
+  }
 }
 
 bool GstSoundPlayer::playingInBackground() const { return impl_->background != nullptr; }

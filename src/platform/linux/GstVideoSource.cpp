@@ -47,7 +47,9 @@ struct Device {
 // The device's node path, which tells apart two cameras of the same model.
 QString devicePath(GstDevice* device) {
   const gst::StructurePtr properties(gst_device_get_properties(device));
-  if (!properties) return {};
+  if (!properties) {
+    return {};
+  }
   for (const char* key : {"api.v4l2.path", "device.path", "api.libcamera.path", "object.path"}) {
     if (const gchar* path = gst_structure_get_string(properties.get(), key)) {
       return gst::fromUtf8(path);
@@ -62,9 +64,11 @@ std::vector<Device> systemDevices() {
   gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
   // Started, the monitor lets a provider hide the devices another one also
   // lists (PipeWire over V4L2), so each camera shows once.
-  const bool started = gst_device_monitor_start(monitor.get());
+  const bool started = gst_device_monitor_start(monitor.get()) != 0;
   GList* found = gst_device_monitor_get_devices(monitor.get());
-  if (started) gst_device_monitor_stop(monitor.get());
+  if (started) {
+    gst_device_monitor_stop(monitor.get());
+  }
 
   std::vector<std::tuple<QString, QString, Device>> sorted;
   for (GList* item = found; item; item = item->next) {
@@ -81,7 +85,10 @@ std::vector<Device> systemDevices() {
   });
 
   std::vector<Device> devices;
-  for (auto& item : sorted) devices.push_back(std::move(std::get<2>(item)));
+  devices.reserve(sorted.size());
+  for (auto& item : sorted) {
+    devices.push_back(std::move(std::get<2>(item)));
+  }
   return devices;
 }
 
@@ -94,8 +101,12 @@ GstElement* parseSourceBin(const QString& description, QString& error) {
   GstElement* made = gst_parse_bin_from_description_full(
       description.toUtf8().constData(), FALSE, nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &raw);
   const gst::ErrorPtr parseError(raw);
-  if (parseError) error = gst::fromUtf8(parseError->message);
-  if (!made || !GST_IS_BIN(made)) return made;
+  if (parseError) {
+    error = gst::fromUtf8(parseError->message);
+  }
+  if (!made || !GST_IS_BIN(made)) {
+    return made;
+  }
   if (const PadPtr output{gst_bin_find_unlinked_pad(GST_BIN(made), GST_PAD_SRC)}) {
     gst_element_add_pad(made, gst_ghost_pad_new("src", output.get()));
   }
@@ -116,19 +127,27 @@ QString messageText(GstMessage* message) {
 // decodebin exposes the picture once it knows the stream, raw or still JPEG
 // (it stops there, as told by its caps); link it on to the grabber
 // (streaming thread).
-void linkDecodedPad(GstElement*, GstPad* pad, gpointer grabber) {
+void linkDecodedPad(GstElement* /*unused*/, GstPad* pad, gpointer grabber) {
   const gst::CapsPtr caps(gst_pad_get_current_caps(pad));
-  if (!caps || gst_caps_is_empty(caps.get())) return;
+  if (!caps || gst_caps_is_empty(caps.get())) {
+    return;
+  }
   const gchar* kind = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
-  if (!g_str_has_prefix(kind, "video/x-raw") && !g_str_equal(kind, "image/jpeg")) return;
+  if (!g_str_has_prefix(kind, "video/x-raw") && !g_str_equal(kind, "image/jpeg")) {
+    return;
+  }
   const PadPtr sinkPad(gst_element_get_static_pad(static_cast<GstElement*>(grabber), "sink"));
-  if (!gst_pad_is_linked(sinkPad.get())) gst_pad_link(pad, sinkPad.get());
+  if (!gst_pad_is_linked(sinkPad.get())) {
+    gst_pad_link(pad, sinkPad.get());
+  }
 }
 
 }  // namespace
 
 struct GstVideoSource::Impl {
   explicit Impl(GstVideoSource& source) : owner(source) {}
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
   ~Impl() { stop(); }
 
   QString start(const Device& device);
@@ -174,7 +193,9 @@ GstVideoSource::~GstVideoSource() = default;
 
 QStringList GstVideoSource::deviceNames() const {
   QStringList names;
-  for (const Device& device : impl_->devices) names << device.name;
+  for (const Device& device : impl_->devices) {
+    names << device.name;
+  }
   return names;
 }
 
@@ -203,7 +224,9 @@ bool GstVideoSource::grabFrame(QImage& bitmap) {
     }
     return false;
   }
-  if (impl_->lastFrame.isNull()) return false;
+  if (impl_->lastFrame.isNull()) {
+    return false;
+  }
   bitmap = impl_->lastFrame;
   return true;
 }
@@ -218,7 +241,9 @@ QWidget* GstVideoSource::createPreview(QWidget* parent) {
 void GstVideoSource::setKeepAspect(bool keep) {
   impl_->keepAspect = keep;
   for (const QPointer<VideoPreview>& preview : impl_->previews) {
-    if (preview) preview->setKeepAspect(keep);
+    if (preview) {
+      preview->setKeepAspect(keep);
+    }
   }
 }
 
@@ -234,7 +259,9 @@ gst::ElementPtr GstVideoSource::Impl::makeSource(const Device& device, QString& 
     made = parseSourceBin(device.description, error);
   }
   if (!made) {
-    if (error.isEmpty()) error = QStringLiteral("The video source could not be created.");
+    if (error.isEmpty()) {
+      error = QStringLiteral("The video source could not be created.");
+    }
     return {};
   }
   return gst::ElementPtr(static_cast<GstElement*>(gst_object_ref_sink(made)));
@@ -255,7 +282,9 @@ QString GstVideoSource::Impl::start(const Device& device) {
   GstElement* sink = gst_element_factory_make("appsink", "grabber");
   if (!decode || !sink) {
     for (GstElement* made : {decode, sink}) {
-      if (made) gst_object_unref(gst_object_ref_sink(made));
+      if (made) {
+        gst_object_unref(gst_object_ref_sink(made));
+      }
     }
     stop();
     return QStringLiteral("GStreamer's decodebin or appsink is missing.");
@@ -307,11 +336,15 @@ QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, boo
   while (elapsed.elapsed() < kStartTimeoutMs) {
     const gst::MessagePtr message(
         gst_bus_timed_pop_filtered(bus.get(), kStartPollMs * GST_MSECOND, failMask));
-    if (message) return messageText(message.get());
+    if (message) {
+      return messageText(message.get());
+    }
     if (feed) {
       GstState state = GST_STATE_NULL;
       gst_element_get_state(pipeline.get(), &state, nullptr, 0);
-      if (state >= GST_STATE_PAUSED) return {};
+      if (state >= GST_STATE_PAUSED) {
+        return {};
+      }
     } else if (frames->frameCount() > 0) {
       return {};
     }
@@ -323,17 +356,25 @@ QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, boo
 void GstVideoSource::Impl::stop() {
   watchedRun = 0;
   ++run;
-  if (openFeed) gst::FrameFeedLink::detach(*openFeed);
+  if (openFeed) {
+    gst::FrameFeedLink::detach(*openFeed);
+  }
   openFeed.reset();
   // Keep a picture of the last frame and give its buffer back before the
   // device is released: a camera's buffers belong to the device.
   const gst::SamplePtr last = frames->setAccepting(false);
   if (!last || !grabConverter.toBitmap(last.get(), lastFrame)) {
-    if (lastGoodSample) grabConverter.toBitmap(lastGoodSample.get(), lastFrame);
+    if (lastGoodSample) {
+      grabConverter.toBitmap(lastGoodSample.get(), lastFrame);
+    }
   }
   lastGoodSample.reset();
-  if (pipeline) gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-  if (bus) gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+  if (pipeline) {
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+  }
+  if (bus) {
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+  }
   bus.reset();
   pipeline.reset();
   repaintPreviews();
@@ -353,21 +394,28 @@ void GstVideoSource::Impl::watchBus() {
 }
 
 void GstVideoSource::Impl::fail(std::uint64_t failedRun, const QString& reason) {
-  if (failedRun != run || !pipeline) return;  // that graph is gone already
+  if (failedRun != run || !pipeline) {
+    return;  // that graph is gone already
+  }
   stop();
-  if (owner.onFailure) owner.onFailure(reason);
+  if (owner.onFailure) {
+    owner.onFailure(reason);
+  }
 }
 
 // Any thread. Only failures matter. Before the graph runs they stay on the
 // bus for waitForStart; once it runs they go to the UI thread. Everything
 // else is dropped so the bus holds nothing. A dropped message is ours to
 // release: each one holds its element, and so the whole graph, alive.
-GstBusSyncReply GstVideoSource::Impl::onBusMessage(GstBus*, GstMessage* message, gpointer self) {
+GstBusSyncReply GstVideoSource::Impl::onBusMessage(GstBus* /*unused*/, GstMessage* message,
+                                                   gpointer self) {
   auto* impl = static_cast<Impl*>(self);
   const GstMessageType type = GST_MESSAGE_TYPE(message);
   const std::uint64_t watched = impl->watchedRun;
   const bool failure = type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS;
-  if (failure && watched == 0) return GST_BUS_PASS;
+  if (failure && watched == 0) {
+    return GST_BUS_PASS;
+  }
   const gst::MessagePtr dropped(message);
   if (failure) {
     const QString reason = messageText(message);
@@ -380,9 +428,11 @@ GstBusSyncReply GstVideoSource::Impl::onBusMessage(GstBus*, GstMessage* message,
 
 void GstVideoSource::Impl::repaintPreviews() {
   repaintPending = false;
-  std::erase_if(previews, [](const QPointer<VideoPreview>& preview) { return !preview; });
+  std::erase_if(previews, [](const QPointer<VideoPreview>& preview) { return preview == nullptr; });
   for (const QPointer<VideoPreview>& preview : previews) {
-    if (preview->isShowing()) preview->update();
+    if (preview->isShowing()) {
+      preview->update();
+    }
   }
 }
 
@@ -391,7 +441,9 @@ void GstVideoSource::Impl::repaintPreviews() {
 GstFlowReturn GstVideoSource::Impl::onNewSample(GstAppSink* sink, gpointer self) {
   auto* impl = static_cast<Impl*>(self);
   gst::SamplePtr sample(gst_app_sink_pull_sample(sink));
-  if (!sample) return GST_FLOW_OK;
+  if (!sample) {
+    return GST_FLOW_OK;
+  }
   if (impl->frames->store(std::move(sample)) && !impl->repaintPending.exchange(true)) {
     QMetaObject::invokeMethod(
         &impl->notifier, [impl] { impl->repaintPreviews(); }, Qt::QueuedConnection);

@@ -29,7 +29,7 @@ inline void ErrorExitToTrap(j_common_ptr cinfo) {
 }
 
 // Warnings (a corrupt byte here and there) are not worth a message box.
-inline void IgnoreMessage(j_common_ptr, int) {}
+inline void IgnoreMessage(j_common_ptr /*unused*/, int /*unused*/) {}
 
 inline jpeg_error_mgr* InstallTrap(ErrorTrap& trap) {
   jpeg_error_mgr* manager = jpeg_std_error(&trap.manager);

@@ -8,7 +8,7 @@ namespace vigilor {
 
 namespace {
 
-constexpr std::size_t kInitialOutputBytes = 64 * 1024;
+constexpr std::size_t kInitialOutputBytes = std::size_t{64} * 1024;
 constexpr int kRowsPerCall = 16;
 
 }  // namespace
@@ -21,6 +21,9 @@ struct LibJpegFrameEncoder::Codec {
   std::vector<unsigned char>* output = nullptr;
   bool created = false;
 
+  Codec() = default;
+  Codec(const Codec&) = delete;
+  Codec& operator=(const Codec&) = delete;
   ~Codec() {
     if (created) {
       jpeg_destroy_compress(&cinfo);
@@ -43,7 +46,7 @@ struct LibJpegFrameEncoder::Codec {
     c->dest->free_in_buffer = self.output->size() - used;
     return TRUE;
   }
-  static void term(j_compress_ptr) {}
+  static void term(j_compress_ptr /*unused*/) {}
 };
 
 LibJpegFrameEncoder::LibJpegFrameEncoder()

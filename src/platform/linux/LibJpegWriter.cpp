@@ -18,7 +18,7 @@ namespace vigilor {
 
 namespace {
 
-constexpr std::size_t kOutputChunkBytes = 64 * 1024;
+constexpr std::size_t kOutputChunkBytes = std::size_t{64} * 1024;
 constexpr int kRowsPerCall = 16;
 constexpr int kTempNameAttempts = 100;
 

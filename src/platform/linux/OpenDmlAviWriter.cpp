@@ -27,7 +27,7 @@ constexpr std::size_t kDmlhBytes = 248;
 constexpr std::size_t kIndexHeaderBytes = 24;
 constexpr std::size_t kSuperEntryBytes = 16;
 constexpr std::uint64_t kLargestPart = 0xFFFF0000ULL;
-constexpr std::size_t kMaxIovecs = IOV_MAX < 1024 ? IOV_MAX : 1024;
+constexpr std::size_t kMaxIovecs = std::min<std::size_t>(IOV_MAX, 1024);
 
 // Little-endian fields appended to a byte array; offsets are remembered by
 // the caller through size().
@@ -193,7 +193,7 @@ QString OpenDmlAviWriter::setFormat(const QByteArray& bitmapInfo,
   } else {
     std::memcpy(chunkId_, "00db", 4);
   }
-  if (const QString error = writeHeader(); !error.isEmpty()) {
+  if (QString error = writeHeader(); !error.isEmpty()) {
     return error;
   }
   haveFormat_ = true;
@@ -316,8 +316,8 @@ QString OpenDmlAviWriter::writeFrame(std::uint32_t position, const QImage& frame
   }
   const bool mjpeg = compression_.codec == VideoCodec::kMotionJpeg;
   if (mjpeg) {
-    const QString error = encoder_->encode(frame.constBits(), width_, height_, frame.bytesPerLine(),
-                                           compression_.quality);
+    QString error = encoder_->encode(frame.constBits(), width_, height_, frame.bytesPerLine(),
+                                     compression_.quality);
     if (!error.isEmpty()) {
       return error;
     }
@@ -328,7 +328,7 @@ QString OpenDmlAviWriter::writeFrame(std::uint32_t position, const QImage& frame
   const bool partHasData = end_ > moviListAt_ + 12;
   if (betweenParts_ ||
       (partHasData && end_ + gapBytes + 8 + dataBytes - partAt_ > limits_.partBytes)) {
-    if (const QString error = startNextPart(); !error.isEmpty()) {
+    if (QString error = startNextPart(); !error.isEmpty()) {
       return error;
     }
   }
@@ -338,12 +338,12 @@ QString OpenDmlAviWriter::writeFrame(std::uint32_t position, const QImage& frame
 
   // Positions never written are recorded as empty samples.
   while (samples_ < position) {
-    if (const QString error = appendChunk(chunkId_, nullptr, 0, false); !error.isEmpty()) {
+    if (QString error = appendChunk(chunkId_, nullptr, 0, false); !error.isEmpty()) {
       return error;
     }
   }
-  const QString error = mjpeg ? appendChunk(chunkId_, encoder_->data(), encoder_->size(), true)
-                              : appendDibFrame(frame);
+  QString error = mjpeg ? appendChunk(chunkId_, encoder_->data(), encoder_->size(), true)
+                        : appendDibFrame(frame);
   if (!error.isEmpty()) {
     return error;
   }

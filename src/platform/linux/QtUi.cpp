@@ -25,7 +25,7 @@ MessageAnswer QtUi::presentMessage(const QString& text, MessageButtons buttons,
   QMessageBox box(parent());
   box.setWindowTitle(QApplication::applicationName());
   box.setText(text);
-  if (buttons == MessageButtons::YesNo) {
+  if (buttons == MessageButtons::kYesNo) {
     box.setIcon(QMessageBox::Question);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   } else {
@@ -36,10 +36,10 @@ MessageAnswer QtUi::presentMessage(const QString& text, MessageButtons buttons,
     box.move(*position);
   }
   const int result = box.exec();
-  if (buttons == MessageButtons::YesNo) {
-    return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+  if (buttons == MessageButtons::kYesNo) {
+    return result == QMessageBox::Yes ? MessageAnswer::kYes : MessageAnswer::kNo;
   }
-  return MessageAnswer::Ok;
+  return MessageAnswer::kOk;
 }
 
 void QtUi::beep() { QApplication::beep(); }
@@ -103,7 +103,7 @@ std::optional<QString> QtUi::askOpenFileName(const FileDialogOptions& options) {
 std::optional<QString> QtUi::askSaveFileName(const FileDialogOptions& options) {
   QFileDialog* dialog = makeDialog(parent(), options);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
-  const std::optional<QString> chosen = runDialog(dialog);
+  std::optional<QString> chosen = runDialog(dialog);
   if (!chosen) {
     return chosen;
   }

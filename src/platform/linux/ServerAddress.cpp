@@ -1,5 +1,7 @@
 #include "ServerAddress.h"
 
+#include <algorithm>
+
 namespace vigilor {
 
 namespace {
@@ -17,12 +19,9 @@ bool safeHost(const QString& host) {
   if (host.isEmpty()) {
     return false;
   }
-  for (const QChar c : host) {
-    if (c.isSpace() || c.unicode() < 0x20 || QStringLiteral("/\\@?#[]%").contains(c)) {
-      return false;
-    }
-  }
-  return true;
+  return std::none_of(host.begin(), host.end(), [](const QChar c) {
+    return c.isSpace() || c.unicode() < 0x20 || QStringLiteral("/\\@?#[]%").contains(c);
+  });
 }
 
 }  // namespace

@@ -30,14 +30,20 @@ void removeStaleTempFilesBeside(const QString& targetPath) {
   const QString folderText = slash < 0 ? QStringLiteral(".") : targetPath.left(slash);
   QByteArray folder = nativePath(folderText.isEmpty() ? QStringLiteral("/") : folderText);
   const std::unique_ptr<DIR, DirClose> dir(::opendir(folder.constData()));
-  if (!dir) return;
+  if (!dir) {
+    return;
+  }
   folder += '/';
   const std::time_t staleBefore = std::time(nullptr) - kStaleAfterSeconds;
   while (const dirent* entry = ::readdir(dir.get())) {
-    if (::fnmatch(".vigilor-*.tmp", entry->d_name, FNM_PERIOD) != 0) continue;
+    if (::fnmatch(".vigilor-*.tmp", entry->d_name, FNM_PERIOD) != 0) {
+      continue;
+    }
     const QByteArray path = folder + entry->d_name;
     struct stat info {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      continue;
+    }
     if (info.st_mtime < staleBefore) {
       ::unlink(path.constData());  // a file we may not remove simply stays
     }

@@ -18,7 +18,9 @@ VideoPreview::VideoPreview(std::shared_ptr<const gst::FrameSlot> frames, QWidget
 VideoPreview::~VideoPreview() = default;
 
 void VideoPreview::setKeepAspect(bool keep) {
-  if (keep == keepAspect_) return;
+  if (keep == keepAspect_) {
+    return;
+  }
   keepAspect_ = keep;
   update();
 }
@@ -29,13 +31,15 @@ bool VideoPreview::isShowing() const {
 
 QRect VideoPreview::pictureArea(QSize frameSize) const {
   const QRect area = rect();
-  if (!keepAspect_ || frameSize.isEmpty()) return area;
+  if (!keepAspect_ || frameSize.isEmpty()) {
+    return area;
+  }
   QRect fitted(QPoint(0, 0), frameSize.scaled(area.size(), Qt::KeepAspectRatio));
   fitted.moveCenter(area.center());
   return fitted;
 }
 
-void VideoPreview::paintEvent(QPaintEvent*) {
+void VideoPreview::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   const QRect area = rect();
   std::uint64_t sequence = 0;
@@ -66,7 +70,9 @@ void VideoPreview::paintEvent(QPaintEvent*) {
   const QRect target = pictureArea(pictureFrameSize_);
   if (target != area) {
     const QRegion bars = QRegion(area).subtracted(QRegion(target));
-    for (const QRect& bar : bars) painter.fillRect(bar, Qt::black);
+    for (const QRect& bar : bars) {
+      painter.fillRect(bar, Qt::black);
+    }
   }
   if (picture_.size() == target.size()) {
     painter.drawImage(target.topLeft(), picture_);

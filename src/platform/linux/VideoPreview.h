@@ -23,6 +23,8 @@ class VideoPreview : public QWidget {
  public:
   VideoPreview(std::shared_ptr<const gst::FrameSlot> frames, QWidget* parent);
   ~VideoPreview() override;
+  VideoPreview(const VideoPreview&) = delete;
+  VideoPreview& operator=(const VideoPreview&) = delete;
 
   void setKeepAspect(bool keep);
   bool keepAspect() const { return keepAspect_; }
