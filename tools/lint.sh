@@ -4,6 +4,7 @@
 # configured build folder: the sources parse without building anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
 
 build=build/tidy
 # Configured every time, so files added or moved since are in the database.
