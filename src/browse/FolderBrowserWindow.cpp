@@ -40,10 +40,6 @@ FolderBrowserWindow::FolderBrowserWindow(Ui& ui, const QString& mask, int panel0
   connect(renameAction, &QAction::triggered, this, [this] { renameSelectedFile(); });
 }
 
-void FolderBrowserWindow::onResized() {
-  statusBar->setPanelWidth(0, statusBar->width() - kBesidePanel0);
-}
-
 void FolderBrowserWindow::deleteSelectedFiles() { fileList->deleteSelected(); }
 
 void FolderBrowserWindow::renameSelectedFile() { fileList->renameSelected(); }
@@ -51,6 +47,7 @@ void FolderBrowserWindow::renameSelectedFile() { fileList->renameSelected(); }
 void FolderBrowserWindow::placeStatusBar() {
   const int barHeight = statusBar->sizeHint().height();
   statusBar->setGeometry(0, height() - barHeight, width(), barHeight);
+  statusBar->setPanelWidth(0, statusBar->width() - kBesidePanel0);
 }
 
 }  // namespace vigilor

@@ -23,8 +23,6 @@ class FolderBrowserWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Panel 0 takes the width panel 1 leaves.
-  void onResized();
   void deleteSelectedFiles();
   void renameSelectedFile();
 
@@ -41,7 +39,8 @@ class FolderBrowserWindow : public QWidget {
   FolderBrowserWindow(Ui& ui, const QString& mask, int panel0Width, int panel1Width,
                       QWidget* parent);
 
-  // Puts the status bar along the window's foot.
+  // Puts the status bar along the window's foot; panel 0 takes the width
+  // the rest of the bar leaves.
   void placeStatusBar();
 };
 

@@ -122,7 +122,6 @@ void ImageBrowser::resizeEvent(QResizeEvent* event) {
   pictureScroll->setGeometry(pictureFrame->contentsRect());
   closeButton->setGeometry(24, 316 + growDown, 75, 25);
   placeStatusBar();
-  onResized();
 }
 
 }  // namespace vigilor

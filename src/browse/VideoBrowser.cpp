@@ -251,7 +251,6 @@ void VideoBrowser::closeEvent(QCloseEvent* event) {
 void VideoBrowser::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layOut();
-  onResized();
 }
 
 void VideoBrowser::layOut() {
