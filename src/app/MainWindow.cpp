@@ -45,8 +45,11 @@ const QString kAlarmSubject = QStringLiteral("motion alarm");
 }  // namespace
 
 MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    // Minimise but no maximise; without the customise hint Qt and the window
+    // manager add both.
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       motionTimer(services.clock, 250, false, nullptr),
       indicatorTimer(services.clock, 100, false, nullptr),
       snapshotDelayTimer(services.clock, 100, false, nullptr),
@@ -251,6 +254,9 @@ void MainWindow::saveAndShutDown() {
     return;
   }
   closed_ = true;
+  // The save waits for the keyring in a nested event loop: a tick meanwhile
+  // would take a numbered snapshot the saved counter does not know of.
+  stopTimers();
   // A transfer waiting for a silent server must not keep the program open.
   email_.shutDown();
   ftp_.shutDown();
@@ -260,6 +266,14 @@ void MainWindow::saveAndShutDown() {
   settingsFile_.save(settings_, *this);
   if (QFileInfo::exists(dataFiles_.helpFile)) {
     QFile::remove(dataFiles_.helpFile);
+  }
+}
+
+void MainWindow::stopTimers() {
+  for (Timer* timer :
+       {&motionTimer, &indicatorTimer, &snapshotDelayTimer, &snapshotHoldTimer, &dailyEmailTimer,
+        &emailWaitTimer, &videoTailTimer, &frameTimer, &ftpInhibitTimer}) {
+    timer->setEnabled(false);
   }
 }
 
@@ -434,9 +448,9 @@ void MainWindow::openSelectedSource() {
 void MainWindow::onCaptureFailure() {
   video_.close();
   motionTimer.setEnabled(false);
-  ui_.showMessage(
-      QStringLiteral("Unable to continue. \n\n"
-                     "Another application may be using the video source."));
+  ui_.showFailure(FailureKind::kCamera,
+                  QStringLiteral("Unable to continue. \n\n"
+                                 "Another application may be using the video source."));
 }
 
 void MainWindow::applyKeepAspect() { video_.setKeepAspect(widgets_.keepAspectCheck->isChecked()); }
@@ -512,9 +526,11 @@ void MainWindow::takeManualSnapshot() {
   if (!video_.isActive()) {
     return;
   }
+  // An upload waiting for its server has paused the ticks; that pause holds.
+  const bool ticking = motionTimer.enabled();
   motionTimer.setEnabled(false);
   showSnapshotResult(snapshots_.takeManualSnapshot());
-  motionTimer.setEnabled(true);
+  motionTimer.setEnabled(ticking);
 }
 
 void MainWindow::showSnapshotResult(const SnapshotResult& result) {
@@ -522,7 +538,7 @@ void MainWindow::showSnapshotResult(const SnapshotResult& result) {
     widgets_.statusPath->setText(result.path);
   }
   if (result.outcome == SnapshotResult::Outcome::kWriteFailed) {
-    ui_.showMessage(result.error);
+    ui_.showFailure(FailureKind::kSnapshotWrite, result.error);
   }
 }
 

@@ -164,6 +164,7 @@ class MainWindow : public QMainWindow, public SourcePanel, public ConfigHost {
   void onCaptureFailure();
   void startSnapshotDelay();
   void showSnapshotResult(const SnapshotResult& result);
+  void stopTimers();
 
   Ui& ui_;
   VideoSource& video_;

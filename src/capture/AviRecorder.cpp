@@ -63,10 +63,11 @@ bool AviRecorder::grabProbe(QImage& probe) {
   return true;
 }
 
-bool AviRecorder::buildFailed() {
-  s_.ui.showMessage(kBuildFailed);
+void AviRecorder::buildFailed(const QString& reason) {
+  // The writer's reason (a full disk, a folder without write access) says
+  // what the user has to fix.
+  s_.ui.showFailure(FailureKind::kRecordingWrite, kBuildFailed + QLatin1Char('\n') + reason);
   s_.state.RecordingBuildOk = false;
-  return false;
 }
 
 void AviRecorder::createFile(const QString& fileName, std::uint32_t fps) {
@@ -74,6 +75,7 @@ void AviRecorder::createFile(const QString& fileName, std::uint32_t fps) {
   s_.framesTimer.setIntervalMs(FramePeriodMs(fps));
   s_.state.NextFramePosition = 1;
   streamReady_ = false;
+  writeFailureShown_ = false;
   if (QFile::exists(fileName)) {
     QFile::remove(fileName);
   }
@@ -85,14 +87,14 @@ void AviRecorder::createFile(const QString& fileName, std::uint32_t fps) {
     return;
   }
   const QByteArray format = bitmapInfoHeader(probe.width(), probe.height());
-  if (!s_.writer.open(fileName).isEmpty()) {
-    buildFailed();
+  if (const QString error = s_.writer.open(fileName); !error.isEmpty()) {
+    buildFailed(error);
     return;
   }
   const AviStreamInfo info{rate_, dibImageBytes(probe.width(), probe.height()), probe.width(),
                            probe.height()};
-  if (!s_.writer.createStream(info).isEmpty()) {
-    buildFailed();
+  if (const QString error = s_.writer.createStream(info); !error.isEmpty()) {
+    buildFailed(error);
     return;
   }
   if (s_.settings.VideoCompression) {
@@ -103,8 +105,8 @@ void AviRecorder::createFile(const QString& fileName, std::uint32_t fps) {
     }
     compression = *chosen;
   }
-  if (!s_.writer.setFormat(format, compression).isEmpty()) {
-    buildFailed();
+  if (const QString error = s_.writer.setFormat(format, compression); !error.isEmpty()) {
+    buildFailed(error);
     return;
   }
   if (s_.state.VideoArmed) {
@@ -141,9 +143,15 @@ AviRecorder::Tick AviRecorder::writeNextFrame() {
     return Tick::kFormatError;
   }
   if (!s_.writer.writeFrame(s_.state.NextFramePosition, frame_).isEmpty()) {
-    s_.ui.showMessage(kWriteFailed);
+    // A full disk fails every tick; once said is enough until a frame gets
+    // through again, or the box would come back after every OK.
+    if (!writeFailureShown_) {
+      writeFailureShown_ = true;
+      s_.ui.showFailure(FailureKind::kRecordingWrite, kWriteFailed);
+    }
     return Tick::kWriteFailed;
   }
+  writeFailureShown_ = false;
   ++s_.state.NextFramePosition;
   s_.view.showRecordedLength(recordedLengthText(s_.state.NextFramePosition / rate_));
   if (s_.settings.ShowFrameCounter) {

@@ -39,7 +39,8 @@ class AviRecorder {
     kInvalid = 0,
     kNothing,      // no file, no frame yet: nothing written
     kWritten,      // one more frame in the file
-    kWriteFailed,  // not counted; the message is shown, the recording goes on
+    kWriteFailed,  // not counted; the recording goes on, and the first failure
+                   // after a written frame is shown
     kFormatError,  // the frame no longer fits the file: the file is closed, and
                    // the caller switches the recording off and tells the user
   };
@@ -65,12 +66,13 @@ class AviRecorder {
 
  private:
   bool grabProbe(QImage& probe);
-  bool buildFailed();
+  void buildFailed(const QString& reason);
 
   Services s_;
   QImage frame_;  // reused by every tick, so grabbing allocates once
   std::uint32_t rate_ = 0;
   bool streamReady_ = false;
+  bool writeFailureShown_ = false;  // for this recording, since its last written frame
 };
 
 }  // namespace vigilor

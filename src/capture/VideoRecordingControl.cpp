@@ -261,7 +261,8 @@ void VideoRecordingControl::onFrameTick() {
   } else {
     disarmMotionVideo();
   }
-  s_.ui.showMessage(QStringLiteral("There is an error with the file format."));
+  s_.ui.showFailure(FailureKind::kRecordingWrite,
+                    QStringLiteral("There is an error with the file format."));
 }
 
 void VideoRecordingControl::onMotion() {

@@ -37,8 +37,9 @@ std::uint32_t framePeriodMs(std::uint32_t fps) {
 }  // namespace
 
 ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    // Without the customise hint a window manager adds minimise and maximise.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       host_(host),
       ui_(ui),
       clock_(clock),

@@ -26,14 +26,15 @@ SnapshotPage::SnapshotPage(PageContext& context, QWidget* parent)
   autoStartCheck = makeCheck(group, QStringLiteral("Start capture automatically"), 10, 138, 220);
 
   QGroupBox* delays = makeGroup(group, QStringLiteral("Delays "), 10, 166, 300, 120);
+  // The controls' column starts where the longer caption has ended.
   makeLabel(delays, QStringLiteral("Before capturing image, wait.."), 10, 24, 160);
-  delayMsSpin = new SpinEdit(delays, 0, 5000, 10, 168, 20, 62);
+  delayMsSpin = new SpinEdit(delays, 0, 5000, 10, 172, 20, 62);
   delayMsSpin->setSingleStep(10);
-  makeLabel(delays, QStringLiteral("milliseconds"), 234, 24, 62);
-  holdReadout = makeReadout(delays, QStringLiteral("00:00:10"), 168, 56, 76);
+  makeLabel(delays, QStringLiteral("milliseconds"), 238, 24, 62);
+  holdReadout = makeReadout(delays, QStringLiteral("00:00:10"), 172, 56, 76);
   makeLabel(delays, QStringLiteral("Before next capture, wait at least"), 10, 84, 160);
-  holdSecondsSpin = new SpinEdit(delays, kSnapWaitMinimum, 99'999'999, 10, 168, 80, 76);
-  makeLabel(delays, QStringLiteral("seconds"), 248, 84, 48);
+  holdSecondsSpin = new SpinEdit(delays, kSnapWaitMinimum, 99'999'999, 10, 172, 80, 76);
+  makeLabel(delays, QStringLiteral("seconds"), 252, 84, 48);
 
   connect(browseButton, &QPushButton::clicked, this, [this] { browseForFile(); });
   connect(resetCounterButton, &QPushButton::clicked, this, [this] { resetCounter(); });

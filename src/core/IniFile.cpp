@@ -50,6 +50,17 @@ std::optional<KeyValue> keyValue(std::string_view line) {
   return KeyValue{trimmed(line.substr(0, equals)), line.substr(equals + 1)};
 }
 
+// Whether reading would change the value: it drops surrounding blanks and
+// one pair of enclosing quotes.
+bool readingWouldChange(std::string_view value) {
+  if (value.empty()) {
+    return false;
+  }
+  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                      value.back() == value.front();
+  return isBlank(value.front()) || isBlank(value.back()) || quoted;
+}
+
 std::string cleanedValue(std::string_view raw) {
   std::string_view value = trimmed(raw);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -131,7 +142,12 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
   }
   // Built by appending: g++ 12 warns falsely about string concatenation here.
   std::string line(key);
-  line.append(1, '=').append(oneLine);
+  line.append(1, '=');
+  if (readingWouldChange(oneLine)) {
+    // One pair of quotes, which reading takes off again, keeps it whole.
+    oneLine.insert(0, 1, '"').append(1, '"');
+  }
+  line.append(oneLine);
 
   const auto range = findSection(section);
   if (!range) {

@@ -13,7 +13,9 @@ namespace vigilor {
 // a value read loses surrounding blanks and one pair of enclosing quotes and is
 // cut at kMaxValueLength, a key written replaces the first one where it
 // stands, a new key goes to the end of its section and a new section to the end
-// of the document. Every other line is kept byte for byte.
+// of the document. Every other line is kept byte for byte. A value written
+// with surrounding blanks or quotes is put in one pair of double quotes, so it
+// reads back unchanged.
 class IniFile {
  public:
   static constexpr std::size_t kMaxValueLength = 2047;

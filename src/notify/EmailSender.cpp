@@ -88,7 +88,7 @@ void EmailSender::send() {
     if (settings_.EmailAttach) {
       text += QStringLiteral("Attachment: ") + settings_.LastSnapshotPath;
     }
-    ui_.showMessage(text);
+    ui_.showFailure(FailureKind::kEmail, text);
     sent = true;
   } else {
     const TransferResult result = client_.send(composeMessage());
@@ -102,7 +102,7 @@ void EmailSender::send() {
     emailWaitTimer_.setEnabled(true);
     state_.EmailWaitActive = true;
   } else {
-    ui_.showMessage(kSendError);
+    ui_.showFailure(FailureKind::kEmail, kSendError);
   }
   if (settings_.EmailLimitDaily && !state_.DailyTimerRunning) {
     state_.DailyTimerRunning = true;

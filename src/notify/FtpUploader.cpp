@@ -64,8 +64,8 @@ void FtpUploader::upload() {
     state_.FtpFirstDone = true;
   }
   if (!uploaded && !cancelled) {
-    ui_.showMessage(QStringLiteral("FTP Error - unable to upload image file:") +
-                    settings_.LastSnapshotPath);
+    ui_.showFailure(FailureKind::kFtp, QStringLiteral("FTP Error - unable to upload image file:") +
+                                           settings_.LastSnapshotPath);
   }
   // The client has already sent QUIT and closed the connection.
   if (graphActive_()) {

@@ -4,15 +4,19 @@
 
 #include <QColor>
 #include <QPoint>
-#include <QSet>
 #include <QString>
 
 #include <optional>
+#include <set>
 
 namespace vigilor {
 
 enum class MessageButtons { kOk = 1, kYesNo };
 enum class MessageAnswer { kOk = 1, kYes, kNo };
+
+// The paths that run from a timer and can fail on every tick. Their messages
+// name a file or a reason, so each failure may read differently.
+enum class FailureKind { kSnapshotWrite, kRecordingWrite, kEmail, kFtp, kCamera };
 
 // What a file dialog starts with. The filter uses the "Text|*.ext|Text|*.ext"
 // form the settings dialog stores; the implementation translates it.
@@ -50,6 +54,10 @@ class Ui {
   // call returns Ok at once. Questions are always asked.
   MessageAnswer showMessage(const QString& text, MessageButtons buttons = MessageButtons::kOk,
                             std::optional<QPoint> position = std::nullopt);
+  // An OK box for a failure on a timer path. While a box of the same kind is
+  // open, whatever its text, this returns at once: a failing snapshot with
+  // numbered names would otherwise nest one box per file.
+  void showFailure(FailureKind kind, const QString& text);
   virtual void beep() = 0;
 
   // Empty when the user cancels.
@@ -69,7 +77,8 @@ class Ui {
                                        std::optional<QPoint> position) = 0;
 
  private:
-  QSet<QString> openMessages_;
+  std::set<QString> openMessages_;
+  std::set<FailureKind> openFailures_;
 };
 
 }  // namespace vigilor

@@ -121,11 +121,13 @@ TEST_F(MotionWindowTest, AFailedWriteIsReportedAndStartsNoHold) {
 }
 
 // Timers go on ticking inside the box, so continuous motion fails again and
-// again while it is open: one box, not a growing stack of them, and the
-// snapshots resume by themselves once the folder is there.
+// again while it is open: one box, not a growing stack of them, although
+// each numbered failure names another file; and the snapshots resume by
+// themselves once the folder is there.
 TEST_F(MotionWindowTest, RepeatedFailuresShowOneBoxAndSnapshotsResumeOnceTheFolderExists) {
   const QString folder = dir.path(QStringLiteral("missing-folder"));
   form->settings().SnapFile = folder + QStringLiteral("/door.jpg");
+  form->settings().IncrementSnap = true;
   form->toggleMotionSnapshots();
   int ticksWhileOpen = 0;
   ui.whileMessageShown = [&](const QString&) {
@@ -145,8 +147,61 @@ TEST_F(MotionWindowTest, RepeatedFailuresShowOneBoxAndSnapshotsResumeOnceTheFold
   ASSERT_TRUE(QDir().mkpath(folder));
   tickWith(picture(10));
   clock.advance(100);
-  EXPECT_TRUE(QFile::exists(form->settings().SnapFile));
+  EXPECT_TRUE(QFile::exists(form->settings().LastSnapshotPath));
   EXPECT_EQ(ui.messages.size(), 1);
+}
+
+// The window closed while a failure box is open still saves and stops.
+TEST_F(MotionWindowTest, ClosingWhileAFailureBoxIsOpenSavesTheSettings) {
+  form->settings().SnapFile = dir.path(QStringLiteral("missing-folder/door.jpg"));
+  form->settings().IncrementSnap = true;
+  form->toggleMotionSnapshots();
+  ui.whileMessageShown = [&](const QString&) {
+    tickWith(picture(10));
+    form->close();
+  };
+  tickWith(picture(10));
+  tickWith(picture(200));
+  clock.advance(100);
+  EXPECT_EQ(ui.messages.size(), 1);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->motionTimer.enabled());
+  EXPECT_TRUE(test::TempDir::readBytes(iniPath()).contains("SnapNumber="));
+}
+
+// The save waits for the keyring with the event loop running; a snapshot
+// taken then would get a number the saved counter hands out again.
+TEST_F(MotionWindowTest, NoSnapshotIsTakenWhileTheSettingsAreSaved) {
+  Settings& s = form->settings();
+  s.IncrementSnap = true;
+  s.EmailPassword = QStringLiteral("secret");
+  s.EmailRememberPassword = true;
+  form->snapshotDelayTimer.setIntervalMs(0);
+  form->snapshotHoldTimer.setIntervalMs(0);
+  form->toggleMotionSnapshots();
+  tickWith(picture(10));
+  tickWith(picture(200));
+  ASSERT_EQ(snapshots(), QStringList{QStringLiteral("door1.jpg")});
+  int red = 10;
+  secrets.whileWriting = [&] {
+    for (int tick = 0; tick < 4; ++tick, red = 210 - red) {
+      tickWith(picture(red));
+    }
+  };
+  form->close();
+  secrets.whileWriting = nullptr;
+  EXPECT_EQ(snapshots(), QStringList{QStringLiteral("door1.jpg")});
+  EXPECT_TRUE(test::TempDir::readBytes(iniPath()).contains("SnapNumber=1\n"));
+}
+
+// An upload waiting for its server pauses the ticks; a manual snapshot
+// taken meanwhile leaves that pause alone.
+TEST_F(MotionWindowTest, AManualSnapshotKeepsThePauseOfAnUpload) {
+  tickWith(picture(90));
+  form->motionTimer.setEnabled(false);  // as the upload does
+  form->takeManualSnapshot();
+  EXPECT_TRUE(snapshots().contains(QStringLiteral("door.jpg")));
+  EXPECT_FALSE(form->motionTimer.enabled());
 }
 
 TEST_F(MotionWindowTest, ManualSnapshotsUseTheFileOrTheIncrementButNeverTheDate) {

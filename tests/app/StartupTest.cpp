@@ -18,6 +18,10 @@ TEST_F(MainWindowFixture, FirstStartWithoutASettingsFile) {
   const MainWindowUi& w = form->widgets();
 
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Vigilor"));
+  const Qt::WindowFlags flags = form->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << "or the window manager adds maximise";
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(settings.MotionEnabled);
   EXPECT_EQ(picture(w.motionButton), QStringLiteral("motion"));
   EXPECT_EQ(w.motionButton->toolTip(), QStringLiteral("Disable motion detection"));

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -361,31 +362,67 @@ TEST_F(VideoRecordingTest, AnotherFrameSizeEndsTheRecordingWithTheFileIntact) {
   EXPECT_EQ(framesIn(videoFile), range(2, 6));
 }
 
-// A full disk, made by the file size limit: every tick says so, the frames
-// are not counted, watching goes on, and once there is room again the
-// recording continues in a file that plays.
-TEST_F(VideoRecordingTest, AFullDiskIsReportedAndTheRecordingGoesOnAfterwards) {
+// A full disk, made by the file size limit while it holds.
+struct FileSizeLimit {
+  rlimit before{};
+  void (*oldHandler)(int) = nullptr;
+  explicit FileSizeLimit(qint64 bytes) {
+    getrlimit(RLIMIT_FSIZE, &before);
+    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = before;
+    full.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &full);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+};
+
+// The frames that do not fit are not counted and watching goes on; the error
+// is said once, not after every OK, until a frame gets through again; once
+// there is room the recording continues in a file that plays.
+TEST_F(VideoRecordingTest, AFullDiskIsReportedOnceAndTheRecordingGoesOnAfterwards) {
+  const QString writeFailed = QStringLiteral("Error during Write to AVI File.");
   form->toggleManualVideo();
   record(2, 6);
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit full = before;
-  full.rlim_cur = static_cast<rlim_t>(QFileInfo(videoFile).size());
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
-  record(7, 9);
-  setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, oldHandler);
-
-  EXPECT_EQ(ui.texts(), QStringList(3, QStringLiteral("Error during Write to AVI File.")));
+  {
+    const FileSizeLimit full(QFileInfo(videoFile).size());
+    record(7, 9);
+  }
+  EXPECT_EQ(ui.texts(), QStringList{writeFailed});
   EXPECT_EQ(state().NextFramePosition, 6U);
   EXPECT_TRUE(state().ManualRecording);
   EXPECT_TRUE(form->motionTimer.enabled());
   record(10, 12);
+  {
+    const FileSizeLimit full(QFileInfo(videoFile).size());
+    record(13, 14);
+  }
+  EXPECT_EQ(ui.texts(), QStringList(2, writeFailed)) << "a new failure after written frames";
+  record(15, 15);
   form->toggleManualVideo();
   std::vector<int> expected = range(2, 6);
-  for (int n = 10; n <= 12; ++n) expected.push_back(n);
+  for (const int n : {10, 11, 12, 15}) expected.push_back(n);
   EXPECT_EQ(framesIn(videoFile), expected);
+}
+
+// A disk too full to start a file: the box says why, under the usual line.
+TEST_F(VideoRecordingTest, AFileThatCannotBeStartedSaysWhy) {
+  {
+    const FileSizeLimit full(0);
+    form->toggleManualVideo();
+  }
+  ASSERT_EQ(ui.texts().size(), 1);
+  const QStringList lines = ui.texts().constFirst().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0],
+            QStringLiteral("Unable to build AVI file with the specified compression format."));
+  EXPECT_TRUE(lines[1].endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+      << lines[1].toStdString();
+  EXPECT_FALSE(state().RecordingFileOpen);
 }
 
 TEST_F(VideoRecordingTest, AutoVideoArmsAtStartAndTheFileNameCanBeChosen) {

@@ -2,7 +2,9 @@
 #include "DisplayText.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSpinBox>
 
@@ -23,6 +25,9 @@ TEST_F(ConfigDialogTest, ControlsShowTheLoadedSettings) {
       "[FTP]\nEvery=1\nInhibit=61\n[Extras]\nUserSound=1\nSound=/tmp/a.wav\n");
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vigilor Configuration"));
   EXPECT_EQ(dialog->size(), QSize(348, 417));
+  // Unless customised, a window manager adds minimise and maximise.
+  EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::CustomizeWindowHint));
+  EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint);
   EXPECT_EQ(dialog->pages->currentWidget(), dialog->motionPage);
   QStringList tabs;
   for (int i = 0; i < dialog->pages->count(); ++i) tabs << dialog->pages->tabText(i);
@@ -45,6 +50,33 @@ TEST_F(ConfigDialogTest, ControlsShowTheLoadedSettings) {
   EXPECT_TRUE(dialog->ftpPage->overwriteCheck->isEnabled());
   EXPECT_TRUE(dialog->extrasPage->soundFileEdit->isEnabled());
   EXPECT_EQ(dialog->extrasPage->soundFileEdit->text(), QStringLiteral("/tmp/a.wav"));
+}
+
+// A caption runs under the control beside it when the two overlap; the
+// dialog's fixed layout has to leave room for every caption's text.
+TEST_F(ConfigDialogTest, NoCaptionIsHiddenUnderAControl) {
+  createDialog();
+  QStringList covered;
+  for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->isHidden() || label->text().isEmpty() || label->wordWrap() ||
+        !label->pixmap().isNull()) {
+      continue;
+    }
+    const QRect text(label->pos(),
+                     QSize(label->fontMetrics().horizontalAdvance(label->text()), label->height()));
+    for (const QObject* child : label->parentWidget()->children()) {
+      const auto* sibling = qobject_cast<const QWidget*>(child);
+      if (!sibling || sibling == label || qobject_cast<const QLabel*>(sibling) ||
+          qobject_cast<const QGroupBox*>(sibling) || sibling->isHidden()) {
+        continue;
+      }
+      if (sibling->geometry().intersects(text)) {
+        covered << label->text() + QStringLiteral(" under ") +
+                       QString::fromLatin1(sibling->metaObject()->className());
+      }
+    }
+  }
+  EXPECT_TRUE(covered.isEmpty()) << covered.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(ConfigDialogTest, AStoredSensitivityOutsideTheSliderBecomesItsBound) {

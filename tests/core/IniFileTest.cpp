@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace vigilor {
 namespace {
 
@@ -56,6 +59,26 @@ TEST(IniFileTest, WritesKeysInPlaceAtSectionEndAndNewSectionsAtFileEnd) {
   file.setValue("C", "v", "5");
   file.setValue("B", "line", "a\r\nb");
   EXPECT_EQ(file.serialize(), "[A]\nx=1\ny=20\nw=new\n\n[B]\nz=3\nline=ab\n\n[C]\nv=5\n");
+}
+
+// Reading takes off surrounding blanks and one pair of quotes, so a value
+// that has them must come back whole after its first write.
+TEST(IniFileTest, ValuesWithBlanksOrQuotesAroundThemRoundTrip) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" dd.mm.yyyy  hh:mm:ss ", "Overlay=\" dd.mm.yyyy  hh:mm:ss \""},
+      {"\tx", "Overlay=\"\tx\""},
+      {"\"quoted\"", "Overlay=\"\"quoted\"\""},
+      {"'single'", "Overlay=\"'single'\""},
+      {"plain text", "Overlay=plain text"},
+      {"\"half", "Overlay=\"half"},
+      {"", "Overlay="},
+  };
+  for (const auto& [value, line] : cases) {
+    IniFile file;
+    file.setValue("Vigilor", "Overlay", value);
+    EXPECT_EQ(file.serialize(), "[Vigilor]\n" + line + "\n") << value;
+    EXPECT_EQ(IniFile::parse(file.serialize()).value("Vigilor", "Overlay"), value) << value;
+  }
 }
 
 TEST(IniFileTest, SurvivesGarbage) {

@@ -31,13 +31,13 @@ const char kNewFile[] =
     "[Vigilor]\nMotion=1\nSnapFile=/prog/untitled.jpg\nSnapNumber=0\n"
     "LastSaved=/prog/untitled.jpg\nSensitivity=80\n"
     "\n[Motion]\nBeforeSnapDelayTime=100\nAfterSnap=10\nIncSnap=0\nDateTime=0\n"
-    "Overlay= dd.mm.yyyy  hh:mm:ss "
+    "Overlay=\" dd.mm.yyyy  hh:mm:ss \""
     "\nUseOv=0\nUseManOv=0\nX1=0\nX2=319\nY1=0\nY2=239\nOvX=0\nOvY=0\n"
     "\n[TimeLine]\nColour=clWhite\nBackColour=clBlue\nFontName=MS Sans Serif\nFontSize=10\n"
     "FontStyle=0\nTransp=0\n"
     "\n[Extras]\nSiren=0\nUserSound=0\nSound=\nAppFile=\nEnableApp=0\nShowFrames=1\nDebug=0\n"
     "\n[Video]\nPauseVid=0\nVidFile=/prog/untitled.avi\nDelay=10\nComp=0\n"
-    "VidOverlay= dd.mmm.yyyy  hh:mm:ss \nUseVidOv=0\nVideoManual=0\nFps=15\nViewAll=0\n"
+    "VidOverlay=\" dd.mmm.yyyy  hh:mm:ss \"\nUseVidOv=0\nVideoManual=0\nFps=15\nViewAll=0\n"
     "\n[Email]\nWaitValue=5\nMaxValue=5\nMax=1\nLogin=0\nServer=\nUser=\nPass=\nTo=\nFrom=\n"
     "Subject=E-mail from Vigilor\nBody=\nAttach=0\nRem=0\n1st=1\nWait=0\n"
     "\n[FTP]\nFTP=0\nServer=\nUser=\nPass=\nDirectory=\nEvery=0\nRem=0\nInhibit=5\nOverWrite=0\n"
@@ -79,15 +79,14 @@ TEST_F(SettingsFileTest, AFileOfCanonicalValuesSurvivesLoadAndSaveByteForByte) {
   original.replace("Body=", "Body=Hello%!%World");
   original.replace("FontName=MS Sans Serif", "FontName=Caf\xE9 \xC3\xA9");
   original.replace("Item=-1", "Item=1");
-  // Blanks around a value do not survive a read, as with the classic profile files.
-  original.replace("Overlay= dd.mm.yyyy  hh:mm:ss \n", "Overlay=dd.mm.yyyy  hh:mm:ss\n");
-  original.replace("VidOverlay= dd.mmm.yyyy  hh:mm:ss \n", "VidOverlay=dd.mmm.yyyy  hh:mm:ss\n");
+  // The overlays' padding is quoted, so it survives the read.
   original.prepend("; my notes\n");
   original.append("[Extra]\nMine=kept\n");
   write(original);
 
   load();
   EXPECT_EQ(settings.OverlayTextColour, 0x000080FFu);
+  EXPECT_EQ(settings.SnapOverlayFormat, QStringLiteral(" dd.mm.yyyy  hh:mm:ss "));
   EXPECT_EQ(panel.item, 1);
   settings.MotionEnabled = !settings.MotionEnabled;  // as start-up does
   ASSERT_TRUE(file.save(settings, panel));

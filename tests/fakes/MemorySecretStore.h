@@ -4,6 +4,8 @@
 
 #include <QMap>
 
+#include <functional>
+
 namespace vigilor::test {
 
 // A keyring in memory; `unreachable` makes every call fail as with no session bus.
@@ -20,6 +22,9 @@ class MemorySecretStore final : public SecretStore {
     if (unreachable) {
       return QStringLiteral("No D-Bus session");
     }
+    if (whileWriting) {
+      whileWriting();
+    }
     entries.insert(entry, secret);
     return {};
   }
@@ -33,6 +38,8 @@ class MemorySecretStore final : public SecretStore {
 
   QMap<QString, QString> entries;
   bool unreachable = false;
+  // Runs inside a write, as the real keyring's wait runs the event loop.
+  std::function<void()> whileWriting;
 };
 
 }  // namespace vigilor::test

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -44,6 +45,21 @@ void WhenDialogOpens(std::function<void(VideoCompressionDialog&)> act) {
     ASSERT_NE(dialog, nullptr);
     act(*dialog);
   });
+}
+
+TEST(QtUiTest, AMessageBoxOffersNoMinimiseOrMaximise) {
+  QtUi ui;
+  Qt::WindowFlags flags;
+  QTimer::singleShot(0, [&flags] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    flags = box->windowFlags();
+    box->accept();
+  });
+  EXPECT_EQ(ui.showMessage(QStringLiteral("Hello")), MessageAnswer::kOk);
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags & Qt::WindowMinMaxButtonsHint);
 }
 
 TEST(QtUiTest, CompressionDialogOffersFullFramesAndMotionJpegWithAQuality) {

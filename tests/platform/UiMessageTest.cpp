@@ -27,6 +27,26 @@ TEST(UiMessageTest, AnOkBoxIsNotStackedOnTopOfTheSameOpenBox) {
   EXPECT_EQ(ui.texts().count(QStringLiteral("disk full")), 2) << "shown again once closed";
 }
 
+// A failure that names its file reads differently every time; the kind
+// decides whether its box is already open.
+TEST(UiMessageTest, AFailureBoxIsNotStackedOnAnOpenBoxOfItsKind) {
+  test::FakeUi ui;
+  ui.whileMessageShown = [&](const QString& text) {
+    if (text == QStringLiteral("Unable to write door1.jpg")) {
+      ui.showFailure(FailureKind::kSnapshotWrite, QStringLiteral("Unable to write door2.jpg"));
+      ui.showFailure(FailureKind::kSnapshotWrite, QStringLiteral("Unable to write door3.jpg"));
+      ui.showFailure(FailureKind::kFtp, QStringLiteral("FTP Error"));  // another kind shows
+    }
+  };
+
+  ui.showFailure(FailureKind::kSnapshotWrite, QStringLiteral("Unable to write door1.jpg"));
+
+  EXPECT_EQ(ui.texts(), (QStringList{QStringLiteral("Unable to write door1.jpg"),
+                                     QStringLiteral("FTP Error")}));
+  ui.showFailure(FailureKind::kSnapshotWrite, QStringLiteral("Unable to write door4.jpg"));
+  EXPECT_EQ(ui.texts().size(), 3) << "shown again once closed";
+}
+
 TEST(UiMessageTest, QuestionsAreAlwaysAsked) {
   test::FakeUi ui;
   ui.answers = {MessageAnswer::kYes, MessageAnswer::kNo};

@@ -23,6 +23,10 @@ QWidget* QtUi::parent() const { return parentWidget_ ? parentWidget_() : nullptr
 MessageAnswer QtUi::presentMessage(const QString& text, MessageButtons buttons,
                                    std::optional<QPoint> position) {
   QMessageBox box(parent());
+  // A message box is not minimised or maximised; unless told so, a window
+  // manager offers both.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   box.setWindowTitle(QApplication::applicationName());
   box.setText(text);
   if (buttons == MessageButtons::kYesNo) {
