@@ -170,13 +170,15 @@ TEST_F(MoveByCopyingTest, AnyFailureKeepsTheSourceAndLeavesNoCopy) {
     if (existing) {
       EXPECT_EQ(outcome, 4) << "the file that was there stays";
       EXPECT_EQ(readFile(target), QByteArray("other"));
-      ::unlink(nativePath(target).constData());
     } else {
       EXPECT_EQ(outcome, 0) << "1 moved, 2 another reason, 3 source changed, 4 copy left";
     }
+    // Each case starts from the same two folders.
     for (const char* folder : {"from", "to"}) {
       ::chmod(QFile::encodeName(dir.path(QString::fromLatin1(folder))).constData(), 0777);
     }
+    ::unlink(nativePath(target).constData());
+    ASSERT_TRUE(writeFile(from, bytes));
   }
 }
 
