@@ -115,8 +115,8 @@ TEST(GstMediaPlayerTest, PlaysAnyFileNameAndARelativePath) {
     ASSERT_EQ(::rename(nativePath(made).constData(), nativePath(path).constData()), 0);
     ASSERT_EQ(::chdir(folder.constData()), 0);
 
+    int frames = 0;  // outlives the player, which repaints when it goes
     GstMediaPlayer player;
-    int frames = 0;
     player.onFrame = [&] { ++frames; };
     player.open(c.relative ? textFromBytes(c.name) : path);
     frames = 0;  // opening stops what played before, which repaints
