@@ -12,6 +12,7 @@
 #include "ScreenColour.h"
 #include "Shell.h"
 #include "Ui.h"
+#include "UserManual.h"
 #include "VideoSource.h"
 
 #include <QCloseEvent>
@@ -381,15 +382,7 @@ void MainWindow::openConfigDialogOn(ConfigPage page) {
   openConfigDialog();
 }
 
-void MainWindow::openManual() {
-  if (QFileInfo::exists(dataFiles_.helpFile)) {
-    shell_.openDocument(dataFiles_.helpFile);
-    return;
-  }
-  ui_.showMessage(
-      QStringLiteral("The help file cannot be located. Please shut down Vigilor and restart.\n\n"
-                     "Vigilor motion capture for Linux, by the Vigilor developers"));
-}
+void MainWindow::openManual() { openUserManual(shell_, ui_, dataFiles_.helpFile, this); }
 
 void MainWindow::showAboutBox() {
   if (!aboutBox_) {

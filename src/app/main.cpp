@@ -21,7 +21,8 @@ int main(int argc, char* argv[]) {
   vigilor::MainWindow mainWindow(platform.mainWindowServices(QApplication::applicationFilePath()));
   dialogParent = &mainWindow;
   vigilor::ConfigDialog configDialog(mainWindow, platform.ui(), platform.clock(), &mainWindow);
-  vigilor::AboutBox aboutBox(platform.shell(), mainWindow.helpFilePath(), &mainWindow);
+  vigilor::AboutBox aboutBox(platform.shell(), platform.ui(), mainWindow.helpFilePath(),
+                             &mainWindow);
   vigilor::ImageBrowser imageBrowser(mainWindow.settings(), platform.ui(), platform.jpegReader(),
                                      &mainWindow);
   vigilor::VideoBrowser videoBrowser(mainWindow.settings(), platform.ui(), platform.mediaPlayer(),

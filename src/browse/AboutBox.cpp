@@ -1,6 +1,6 @@
 #include "AboutBox.h"
 
-#include "Shell.h"
+#include "UserManual.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -33,10 +33,11 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QFont& font, Qt::G
 
 }  // namespace
 
-AboutBox::AboutBox(Shell& shell, QString manualPath, QWidget* parent)
+AboutBox::AboutBox(Shell& shell, Ui& ui, QString manualPath, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       shell_(shell),
+      ui_(ui),
       manualPath_(std::move(manualPath)) {
   setObjectName(QStringLiteral("aboutBox"));
   setWindowTitle(QStringLiteral("Vigilor - About"));
@@ -70,7 +71,7 @@ AboutBox::AboutBox(Shell& shell, QString manualPath, QWidget* parent)
 
 void AboutBox::onOkClicked() { accept(); }
 
-void AboutBox::openManual() { shell_.openDocument(manualPath_); }
+void AboutBox::openManual() { openUserManual(shell_, ui_, manualPath_, this); }
 
 void AboutBox::onLinkHovered() { setLinkColour(Qt::blue); }
 

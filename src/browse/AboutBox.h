@@ -9,6 +9,7 @@ class QPushButton;
 namespace vigilor {
 
 class Shell;
+class Ui;
 
 // The About box: the program's name, version and build date, and a link that
 // opens the user manual.
@@ -17,8 +18,8 @@ class AboutBox : public QDialog {
 
  public:
   // `manualPath` is the manual the link opens (the help file the main window
-  // writes beside the program).
-  AboutBox(Shell& shell, QString manualPath, QWidget* parent = nullptr);
+  // writes beside the program); `ui` tells when it cannot be shown.
+  AboutBox(Shell& shell, Ui& ui, QString manualPath, QWidget* parent = nullptr);
 
   void onOkClicked();
   void openManual();
@@ -39,6 +40,7 @@ class AboutBox : public QDialog {
   void setLinkColour(Qt::GlobalColor colour);
 
   Shell& shell_;
+  Ui& ui_;
   QString manualPath_;
 };
 

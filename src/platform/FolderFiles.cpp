@@ -73,6 +73,93 @@ int renameNoReplace(const QByteArray& source, const QByteArray& target) {
   return 0;
 }
 
+// Writes everything `in` holds to `out`; 0 or the error number.
+int copyContents(int in, int out) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got == 0) {
+      return 0;
+    }
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return errno;
+      }
+      done += put;
+    }
+  }
+}
+
+// Makes a new entry in the folder of `path` last across a power cut; 0 or the
+// error number. A file system that cannot sync folders has nothing to do.
+int syncFolderOf(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  const QByteArray folder =
+      slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : path.left(slash));
+  const Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) {
+    return errno;
+  }
+  if (::fsync(dir.fd) != 0 && errno != EINVAL) {
+    return errno;
+  }
+  return 0;
+}
+
+enum class KeepTimes { kNo, kYes };
+
+// Copies the regular file `source` to the new file `target` and makes sure the
+// copy is on the disk: a full or failing disk may report an error only when
+// the data is flushed, at fsync or close. 0 or the error number; on failure no
+// part of the copy is left.
+int copyToNewFile(const QByteArray& source, const QByteArray& target, KeepTimes keepTimes) {
+  const Fd in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) {
+    return errno;
+  }
+  struct stat info {};
+  if (::fstat(in.fd, &info) != 0) {
+    return errno;
+  }
+  const int out =
+      ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+  if (out < 0) {
+    return errno;
+  }
+  int code = copyContents(in.fd, out);
+  if (code == 0 && keepTimes == KeepTimes::kYes) {
+    // A moved picture keeps its date, as it does when renamed. Not every
+    // file system can set it; the move does not depend on it.
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ::futimens(out, times);
+  }
+  if (code == 0 && ::fsync(out) != 0) {
+    code = errno;
+  }
+  // Closed once whatever happens: on Linux the descriptor is gone even when
+  // close reports an error.
+  if (::close(out) != 0 && code == 0) {
+    code = errno;
+  }
+  if (code == 0) {
+    code = syncFolderOf(target);
+  }
+  if (code != 0) {
+    ::unlink(target.constData());
+  }
+  return code;
+}
+
 }  // namespace
 
 QStringList listFolder(const QString& folder, EntryKind kind) {
@@ -127,48 +214,20 @@ bool renameWithoutReplacing(const QString& from, const QString& to, QString* err
 }
 
 bool copyWithoutReplacing(const QString& from, const QString& to, QString* error) {
-  const Fd in(::open(nativePath(from).constData(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) {
-    return fail(error, errno);
-  }
-  struct stat info {};
-  if (::fstat(in.fd, &info) != 0) {
-    return fail(error, errno);
-  }
+  const int code = copyToNewFile(nativePath(from), nativePath(to), KeepTimes::kNo);
+  return code == 0 || fail(error, code);
+}
+
+bool moveByCopying(const QString& from, const QString& to, QString* error) {
+  const QByteArray source = nativePath(from);
   const QByteArray target = nativePath(to);
-  const Fd out(
-      ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
-  if (out.fd < 0) {
-    return fail(error, errno);
+  int code = copyToNewFile(source, target, KeepTimes::kYes);
+  if (code == 0 && ::unlink(source.constData()) != 0) {
+    // Two files would be worse than none moved: the copy goes, the source stays.
+    code = errno;
+    ::unlink(target.constData());
   }
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(in.fd, buffer, sizeof buffer);
-    if (got == 0) {
-      break;
-    }
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      const int code = errno;
-      ::unlink(target.constData());
-      return fail(error, code);
-    }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out.fd, buffer + done, static_cast<size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
-        const int code = errno;
-        ::unlink(target.constData());
-        return fail(error, code);
-      }
-      done += put;
-    }
-  }
-  return true;
+  return code == 0 || fail(error, code);
 }
 
 bool moveWithoutReplacing(const QString& from, const QString& to, QString* error) {
@@ -179,13 +238,7 @@ bool moveWithoutReplacing(const QString& from, const QString& to, QString* error
   if (code != EXDEV) {
     return fail(error, code);
   }
-  if (!copyWithoutReplacing(from, to, error)) {
-    return false;
-  }
-  if (::unlink(nativePath(from).constData()) != 0) {
-    return fail(error, errno);
-  }
-  return true;
+  return moveByCopying(from, to, error);
 }
 
 bool makeFolder(const QString& path, QString* error) {

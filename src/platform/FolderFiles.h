@@ -25,9 +25,15 @@ bool isReadOnlyFile(const QString& path);
 // Renames `from` to `to` in place; fails rather than replace an entry that
 // already has the new name.
 bool renameWithoutReplacing(const QString& from, const QString& to, QString* error);
-// Moves a file, across file systems too; never replaces `to`.
+// Moves a file, across file systems too (see moveByCopying); never replaces
+// `to`.
 bool moveWithoutReplacing(const QString& from, const QString& to, QString* error);
-// Copies a regular file; fails rather than replace an existing `to`.
+// Moves a file by copying it, as between file systems: the copy and its folder
+// entry are synced to the disk before `from` is removed. On any failure the
+// copy is removed and `from` stays. Never replaces `to`.
+bool moveByCopying(const QString& from, const QString& to, QString* error);
+// Copies a regular file and syncs the copy; fails rather than replace an
+// existing `to`, and leaves no partial copy behind.
 bool copyWithoutReplacing(const QString& from, const QString& to, QString* error);
 bool makeFolder(const QString& path, QString* error);
 // Moves the file to the desktop's Trash (freedesktop.org Trash).

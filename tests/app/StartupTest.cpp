@@ -2,6 +2,7 @@
 #include "HelpFile.h"
 #include "MainWindowFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -154,6 +155,29 @@ TEST_F(MainWindowFixture, HelpFileIsWrittenOpenedReusedAndRemovedAtClose) {
   EXPECT_EQ(test::TempDir::readBytes(help), QByteArray("left from an earlier run"));
   form->close();
   EXPECT_FALSE(QFile::exists(help));
+}
+
+// On the desktop's real shell, with an xdg-open on PATH that finds no program
+// for the manual: Help says so and where the manual is.
+TEST_F(MainWindowFixture, HelpSaysWhenNoProgramCanShowTheManual) {
+  const QString openers = dir.path(QStringLiteral("bin"));
+  QDir().mkpath(openers);
+  test::TempDir::writeBytes(openers + QStringLiteral("/xdg-open"), "#!/bin/sh\nexit 3\n");
+  QFile::setPermissions(openers + QStringLiteral("/xdg-open"),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(openers));
+  platform = std::make_unique<PlatformServices>(
+      PlatformChoices{&ui, &clock, &secrets, nullptr, devices.devices(), heard.output(), {}});
+  form = std::make_unique<MainWindow>(platform->mainWindowServices(executable()));
+  form->openManual();
+  EXPECT_TRUE(test::waitUntil([&] { return !ui.messages.isEmpty(); }));
+  qputenv("PATH", oldPath);
+  EXPECT_EQ(ui.texts(),
+            QStringList{
+                QStringLiteral("The help file could not be opened: no program to show it was found."
+                               "\n\n") +
+                form->helpFilePath()});
 }
 
 // An installed copy writes the manual into a cache folder not made yet.

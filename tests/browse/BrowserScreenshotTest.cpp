@@ -119,7 +119,7 @@ TEST_F(BrowserScreenshotTest, VideoBrowserPlayingARecording) {
 
 TEST_F(BrowserScreenshotTest, AboutBox) {
   test::RecordingShell shell;
-  AboutBox about(shell, dir.path(QStringLiteral("vigilor.html")));
+  AboutBox about(shell, ui, dir.path(QStringLiteral("vigilor.html")));
   about.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
   const QImage shot = keep(about, QStringLiteral("about-box.png"));

@@ -4,8 +4,10 @@
 #include "EventWait.h"
 #include "FakeUi.h"
 #include "FileListView.h"
+#include "FileSizeLimit.h"
 #include "FolderTreeCombo.h"
 #include "LibJpegReader.h"
+#include "OtherFileSystemDir.h"
 #include "Settings.h"
 #include "TempDir.h"
 
@@ -227,6 +229,44 @@ TEST_F(FileCommandsTest, KeyboardCopyCutPasteNewFolderAndRefresh) {
   QTest::keyClick(list(), Qt::Key_N, Qt::ControlModifier);
   EXPECT_TRUE(QFileInfo(path(QStringLiteral("New Folder"))).isDir());
   EXPECT_TRUE(QFileInfo(path(QStringLiteral("New Folder (2)"))).isDir());
+}
+
+// Cut on one disk and pasted on another, a picture is copied before the
+// original goes; when the copy cannot be completed (here the disk fills up),
+// the original stays, no part of the copy is left and the reason is shown.
+TEST_F(FileCommandsTest, CutAndPasteBetweenDisksKeepsThePictureUntilItsCopyIsWhole) {
+  const test::OtherFileSystemDir other;
+  if (!other.isApartFrom(dir.path())) {
+    GTEST_SKIP() << "no second file system for temporary files";
+  }
+  const QByteArray big(256 * 1024, 'p');
+  ASSERT_TRUE(writeFileBytes(other.path(QStringLiteral("big.jpg")), big));
+  ASSERT_TRUE(writeFileBytes(other.path(QStringLiteral("small.jpg")), "small"));
+  show();
+  ASSERT_TRUE(form.folderCombo->openPath(other.path()));
+  list()->setFocus();
+  QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(list(), Qt::Key_X, Qt::ControlModifier);
+  ASSERT_TRUE(form.folderCombo->openPath(dir.path(QStringLiteral("shots"))));
+  {
+    const test::FileSizeLimit diskAlmostFull(64 * 1024);
+    QTest::keyClick(list(), Qt::Key_V, Qt::ControlModifier);
+  }
+  EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Cannot paste \"%1\": File too large")
+                                        .arg(other.path(QStringLiteral("big.jpg")))});
+  EXPECT_EQ(readFileBytes(other.path(QStringLiteral("big.jpg"))), big);
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("big.jpg"))));
+  EXPECT_TRUE(listedNames(list()).isEmpty());
+
+  // With room, the same paste moves both.
+  QTest::keyClick(list(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(ui.messages.size(), 1);
+  EXPECT_EQ(readFileBytes(path(QStringLiteral("big.jpg"))), big);
+  EXPECT_EQ(readFileBytes(path(QStringLiteral("small.jpg"))), QByteArray("small"));
+  EXPECT_FALSE(QFile::exists(other.path(QStringLiteral("big.jpg"))));
+  EXPECT_FALSE(QFile::exists(other.path(QStringLiteral("small.jpg"))));
+  EXPECT_EQ(listedNames(list()),
+            (QStringList{QStringLiteral("big.jpg"), QStringLiteral("small.jpg")}));
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ namespace vigilor::test {
 // Records what the program asked the desktop to open or start.
 class RecordingShell final : public Shell {
  public:
-  bool openDocument(const QString& pathOrUrl) override {
+  void openDocument(const QString& pathOrUrl, const QObject* /*context*/,
+                    WhenOpenFails /*whenFails*/) override {
     opened << pathOrUrl;
     if (whenCalled) whenCalled();
-    return true;
   }
   bool startProgram(const QString& path) override {
     started << path;

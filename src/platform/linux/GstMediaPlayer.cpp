@@ -34,9 +34,19 @@ namespace {
 
 constexpr int kBusPollMs = 40;
 
-// A file URI from the path's exact bytes, so names that are not UTF-8 play too.
+// A file URI from the path's exact bytes, so names that are not UTF-8 play
+// too: made absolute (a relative path would read as a host name) and with
+// every character a URI reserves escaped. Empty when the path has none.
 QByteArray fileUri(const QString& path) {
-  return "file://" + nativePath(path).toPercentEncoding("/");
+  const gst::CharPtr uri(gst_filename_to_uri(nativePath(path).constData(), nullptr));
+  return uri ? QByteArray(uri.get()) : QByteArray();
+}
+
+// A new element owned by the caller: the factory's reference is floating,
+// which whoever sinks it first would take over.
+gst::ElementPtr makeElement(const char* factory) {
+  GstElement* made = gst_element_factory_make(factory, nullptr);
+  return gst::ElementPtr(made ? static_cast<GstElement*>(gst_object_ref_sink(made)) : nullptr);
 }
 
 }  // namespace
@@ -51,18 +61,17 @@ GstMediaPlayer::~GstMediaPlayer() { stop(); }
 
 void GstMediaPlayer::open(const QString& path) {
   stop();
+  const QByteArray uri = fileUri(path);
   auto pipeline = std::make_unique<Pipeline>();
-  pipeline->playbin.reset(gst_element_factory_make("playbin", nullptr));
-  GstElement* sink = gst_element_factory_make("appsink", nullptr);
-  if (!pipeline->playbin || !sink) {
-    if (sink) {
-      gst_object_unref(sink);
-    }
+  pipeline->playbin = makeElement("playbin");
+  const gst::ElementPtr sink = makeElement("appsink");
+  if (uri.isEmpty() || !pipeline->playbin || !sink) {
     return;
   }
   // Only the newest picture matters; the sink keeps playback in real time.
   const gst::CapsPtr caps(gst_caps_from_string("video/x-raw,format=BGRx,pixel-aspect-ratio=1/1"));
-  g_object_set(sink, "caps", caps.get(), "max-buffers", 1U, "drop", TRUE, "sync", TRUE, nullptr);
+  g_object_set(sink.get(), "caps", caps.get(), "max-buffers", 1U, "drop", TRUE, "sync", TRUE,
+               nullptr);
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = [](GstAppSink* appsink, gpointer data) -> GstFlowReturn {
     auto* player = static_cast<GstMediaPlayer*>(data);
@@ -92,10 +101,9 @@ void GstMediaPlayer::open(const QString& path) {
     }
     return GST_FLOW_OK;
   };
-  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-  // playbin takes the floating reference of the sink.
-  const QByteArray uri = fileUri(path);
-  g_object_set(pipeline->playbin.get(), "uri", uri.constData(), "video-sink", sink, nullptr);
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, this, nullptr);
+  // playbin takes a reference of its own.
+  g_object_set(pipeline->playbin.get(), "uri", uri.constData(), "video-sink", sink.get(), nullptr);
   pipeline->bus.reset(gst_element_get_bus(pipeline->playbin.get()));
 
   pipeline_ = std::move(pipeline);
