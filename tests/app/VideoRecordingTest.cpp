@@ -1,5 +1,6 @@
 #include "AviFrames.h"
 #include "AviReaders.h"
+#include "FileSizeLimit.h"
 #include "MainWindowFixture.h"
 #include "QStringPrinter.h"
 
@@ -7,10 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
 #include <cstring>
-
-#include <sys/resource.h>
 
 namespace vigilor {
 namespace {
@@ -362,34 +360,16 @@ TEST_F(VideoRecordingTest, AnotherFrameSizeEndsTheRecordingWithTheFileIntact) {
   EXPECT_EQ(framesIn(videoFile), range(2, 6));
 }
 
-// A full disk, made by the file size limit while it holds.
-struct FileSizeLimit {
-  rlimit before{};
-  void (*oldHandler)(int) = nullptr;
-  explicit FileSizeLimit(qint64 bytes) {
-    getrlimit(RLIMIT_FSIZE, &before);
-    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit full = before;
-    full.rlim_cur = static_cast<rlim_t>(bytes);
-    setrlimit(RLIMIT_FSIZE, &full);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-};
-
-// The frames that do not fit are not counted and watching goes on; the error
-// is said once, not after every OK, until a frame gets through again; once
-// there is room the recording continues in a file that plays.
+// A full disk, made by the file size limit. The frames that do not fit are
+// not counted and watching goes on; the error is said once, not after every
+// OK, until a frame gets through again; once there is room the recording
+// continues in a file that plays.
 TEST_F(VideoRecordingTest, AFullDiskIsReportedOnceAndTheRecordingGoesOnAfterwards) {
   const QString writeFailed = QStringLiteral("Error during Write to AVI File.");
   form->toggleManualVideo();
   record(2, 6);
   {
-    const FileSizeLimit full(QFileInfo(videoFile).size());
+    const test::FileSizeLimit full(static_cast<rlim_t>(QFileInfo(videoFile).size()));
     record(7, 9);
   }
   EXPECT_EQ(ui.texts(), QStringList{writeFailed});
@@ -398,7 +378,7 @@ TEST_F(VideoRecordingTest, AFullDiskIsReportedOnceAndTheRecordingGoesOnAfterward
   EXPECT_TRUE(form->motionTimer.enabled());
   record(10, 12);
   {
-    const FileSizeLimit full(QFileInfo(videoFile).size());
+    const test::FileSizeLimit full(static_cast<rlim_t>(QFileInfo(videoFile).size()));
     record(13, 14);
   }
   EXPECT_EQ(ui.texts(), QStringList(2, writeFailed)) << "a new failure after written frames";
@@ -412,7 +392,7 @@ TEST_F(VideoRecordingTest, AFullDiskIsReportedOnceAndTheRecordingGoesOnAfterward
 // A disk too full to start a file: the box says why, under the usual line.
 TEST_F(VideoRecordingTest, AFileThatCannotBeStartedSaysWhy) {
   {
-    const FileSizeLimit full(0);
+    const test::FileSizeLimit full(0);
     form->toggleManualVideo();
   }
   ASSERT_EQ(ui.texts().size(), 1);
