@@ -63,13 +63,14 @@ void FtpUploader::upload() {
   if (uploaded && !settings_.FtpEvery) {
     state_.FtpFirstDone = true;
   }
+  // The client has already sent QUIT and closed the connection. Detection
+  // resumes before any box, which would otherwise keep it off while open.
+  if (graphActive_()) {
+    motionTimer_.setEnabled(true);
+  }
   if (!uploaded && !cancelled) {
     ui_.showMessage(QStringLiteral("FTP Error - unable to upload image file:") +
                     settings_.LastSnapshotPath);
-  }
-  // The client has already sent QUIT and closed the connection.
-  if (graphActive_()) {
-    motionTimer_.setEnabled(true);
   }
 }
 

@@ -106,9 +106,12 @@ TEST_F(FtpUploaderTest, TheInhibitPeriodAndFirstOnlyHoldBackLaterSnapshots) {
 }
 
 TEST_F(FtpUploaderTest, AFailedUploadNamesTheFileAndIsTriedAgainAfterTheInhibit) {
+  QList<bool> detectingDuringBox;
+  ui.whileMessageShown = [&](const QString&) { detectingDuringBox << motionTimer.enabled(); };
   settings.FtpPassword = QStringLiteral("wrong");
   snapshot(QStringLiteral("door 1.jpg"), "a");
   EXPECT_EQ(ui.texts(), QStringList{kFtpError + settings.LastSnapshotPath});
+  EXPECT_EQ(detectingDuringBox, QList<bool>{true}) << "the open box does not keep detection off";
   EXPECT_FALSE(state.FtpFirstDone);
   EXPECT_TRUE(state.FtpInhibitActive) << "the inhibit period runs all the same";
   EXPECT_FALSE(state.FtpConnected);
@@ -125,6 +128,13 @@ TEST_F(FtpUploaderTest, AFailedUploadNamesTheFileAndIsTriedAgainAfterTheInhibit)
   EXPECT_EQ(ui.texts().size(), 2);
   EXPECT_TRUE(state.FtpFirstDone);
   EXPECT_EQ(remote(QStringLiteral("login/door 3.jpg")), "c");
+
+  graphActive = false;  // a Test upload with no video source: detection stays off
+  settings.FtpPassword = QStringLiteral("wrong");
+  uploader.upload();
+  EXPECT_EQ(ui.texts().size(), 3);
+  EXPECT_EQ(detectingDuringBox, QList<bool>({true, true, false}));
+  EXPECT_FALSE(motionTimer.enabled());
 }
 
 TEST_F(FtpUploaderTest, TheMotionTimerPausesForTheUploadAndResumesOnlyWithAGraph) {
