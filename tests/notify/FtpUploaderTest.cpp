@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace vigilor {
 namespace {
 
@@ -24,6 +26,8 @@ using test::TempDir;
 const QString kUser = QStringLiteral("camera");
 const QString kPassword = QStringLiteral("secret");
 const QString kFtpError = QStringLiteral("FTP Error - unable to upload image file:");
+// The program's 30 s, shortened so that no test waits for it.
+constexpr std::chrono::seconds kTestStallTimeout{1};
 
 // The uploader with the main window's FTP and motion timers on a steppable
 // clock, against a real FTP server rooted in `root` (login folder root/login).
@@ -34,7 +38,7 @@ struct FtpUploaderTest : testing::Test {
   RunState state;
   test::FakeUi ui;
   test::ManualClock clock;
-  CurlFtpClient client;
+  CurlFtpClient client{kTestStallTimeout};
   DebugMode debugMode{settings};
   Timer ftpInhibitTimer{clock, 5000, false, nullptr};
   Timer motionTimer{clock, 250, true, nullptr};
@@ -135,6 +139,29 @@ TEST_F(FtpUploaderTest, AFailedUploadNamesTheFileAndIsTriedAgainAfterTheInhibit)
   EXPECT_EQ(ui.texts().size(), 3);
   EXPECT_EQ(detectingDuringBox, QList<bool>({true, true, false}));
   EXPECT_FALSE(motionTimer.enabled());
+}
+
+TEST_F(FtpUploaderTest, AStalledUploadFailsLikeAnyOtherAndTheNextSnapshotTriesAgain) {
+  // Greets and lets the client log in, then says nothing more.
+  test::SilentServer stalled(
+      "220 ready",
+      {{"AUTH", "502 no TLS here"}, {"USER", "331 password please"}, {"PASS", "230 logged in"}});
+  settings.FtpServer = stalled.address();
+  const test::Watchdog watchdog(20'000, [this] { client.shutDown(); });
+  bool detectingDuringBox = false;
+  ui.whileMessageShown = [&](const QString&) { detectingDuringBox = motionTimer.enabled(); };
+  snapshot(QStringLiteral("door 1.jpg"), "a");
+  EXPECT_EQ(ui.texts(), QStringList{kFtpError + settings.LastSnapshotPath});
+  EXPECT_TRUE(detectingDuringBox);
+  EXPECT_FALSE(state.FtpFirstDone);
+  EXPECT_FALSE(state.FtpConnected);
+
+  settings.FtpServer = server->address();
+  clock.advance(5000);
+  snapshot(QStringLiteral("door 2.jpg"), "b");
+  EXPECT_EQ(remote(QStringLiteral("login/door 2.jpg")), "b");
+  EXPECT_TRUE(state.FtpFirstDone);
+  EXPECT_EQ(ui.texts().size(), 1);
 }
 
 TEST_F(FtpUploaderTest, TheMotionTimerPausesForTheUploadAndResumesOnlyWithAGraph) {

@@ -19,27 +19,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Tells the UI thread when the server's greeting arrives on the control
-// connection; everything else the library reports (passwords included) is
-// ignored.
-struct ConnectionWatch {
-  std::function<void()> post;
-  bool connected = false;
-};
-
-int watchTraffic(CURL* /*unused*/, curl_infotype type, char* /*unused*/, size_t /*unused*/,
-                 void* watchPointer) {
-  auto* watch = static_cast<ConnectionWatch*>(watchPointer);
-  if (type == CURLINFO_HEADER_IN && !watch->connected) {
-    watch->connected = true;
-    watch->post();
-  }
-  return 0;
-}
-
 }  // namespace
 
-CurlFtpClient::CurlFtpClient() : runner_(std::make_unique<curl::TransferRunner>()) {}
+CurlFtpClient::CurlFtpClient(std::chrono::seconds stallTimeout)
+    : runner_(std::make_unique<curl::TransferRunner>()), stallTimeout_(stallTimeout) {}
 
 CurlFtpClient::~CurlFtpClient() = default;
 
@@ -62,6 +45,18 @@ QString CurlFtpClient::urlPath(const QString& remotePath) {
          segments.join(QLatin1Char('/'));
 }
 
+void CurlFtpClient::notifyConnected() {
+  if (onConnected) {
+    onConnected();
+  }
+}
+
+void CurlFtpClient::notifyDisconnected() {
+  if (onDisconnected) {
+    onDisconnected();
+  }
+}
+
 TransferResult CurlFtpClient::upload(const FtpUpload& upload) {
   if (runner_->busy()) {
     return {TransferStatus::kBusy, {}};
@@ -82,28 +77,26 @@ TransferResult CurlFtpClient::upload(const FtpUpload& upload) {
       (QStringLiteral("ftp://") + UrlAuthority(*server) + urlPath(upload.remotePath)).toStdString();
   const std::string user = upload.user.toStdString();
   const std::string password = upload.password.toStdString();
+  const auto connectTimeoutMs = static_cast<long>(upload.connectTimeoutMs);
 
-  ConnectionWatch watch;
-  watch.post = [this] {
+  const auto postToCaller = [this](void (CurlFtpClient::*notify)()) {
     QMetaObject::invokeMethod(
-        &eventTarget_,
-        [this] {
-          if (onConnected) {
-            onConnected();
-          }
-        },
-        Qt::QueuedConnection);
+        &eventTarget_, [this, notify] { (this->*notify)(); }, Qt::QueuedConnection);
   };
   const auto job = [&](const std::atomic<bool>& abort) {
     char errors[CURL_ERROR_SIZE];
+    curl::TransferWatch watch(abort, stallTimeout_);
+    // The greeting on the control connection is the "connected" moment.
+    watch.onFirstReply = [&] { postToCaller(&CurlFtpClient::notifyConnected); };
     TransferResult result;
     {
-      curl::Easy easy = curl::newEasy(abort, errors);
+      curl::Easy easy = curl::newEasy(watch, errors);
       if (!easy) {
         return TransferResult{TransferStatus::kFailed, QStringLiteral("no curl handle")};
       }
       CURL* h = easy.get();
       curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
       curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str());
       curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
       curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
@@ -112,20 +105,10 @@ TransferResult CurlFtpClient::upload(const FtpUpload& upload) {
       curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
       curl_easy_setopt(h, CURLOPT_READDATA, file.get());
       curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, size);
-      curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-      curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &watchTraffic);
-      curl_easy_setopt(h, CURLOPT_DEBUGDATA, &watch);
-      result = curl::resultOf(curl_easy_perform(h), errors);
+      result = curl::resultOf(curl_easy_perform(h), errors, watch);
     }  // the handle's clean-up sends QUIT on a connection still logged in
-    if (watch.connected) {
-      QMetaObject::invokeMethod(
-          &eventTarget_,
-          [this] {
-            if (onDisconnected) {
-              onDisconnected();
-            }
-          },
-          Qt::QueuedConnection);
+    if (watch.replied()) {
+      postToCaller(&CurlFtpClient::notifyDisconnected);
     }
     return result;
   };

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 namespace vigilor {
@@ -17,7 +18,8 @@ class TransferRunner;
 // the exact remote name whatever characters it holds.
 class CurlFtpClient final : public FtpClient {
  public:
-  CurlFtpClient();
+  // Tests shorten the stall time-out so that no test waits for it.
+  explicit CurlFtpClient(std::chrono::seconds stallTimeout = kStallTimeout);
   ~CurlFtpClient() override;
   CurlFtpClient(const CurlFtpClient&) = delete;
   CurlFtpClient& operator=(const CurlFtpClient&) = delete;
@@ -31,7 +33,11 @@ class CurlFtpClient final : public FtpClient {
   static QString urlPath(const QString& remotePath);
 
  private:
+  void notifyConnected();
+  void notifyDisconnected();
+
   std::unique_ptr<curl::TransferRunner> runner_;
+  std::chrono::seconds stallTimeout_;
   QObject eventTarget_;  // lives on the caller's thread; the worker posts events to it
 };
 
