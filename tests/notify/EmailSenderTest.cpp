@@ -1,3 +1,4 @@
+#include "ByteText.h"
 #include "CurlMailClient.h"
 #include "DebugMode.h"
 #include "EmailSender.h"
@@ -273,6 +274,24 @@ TEST_F(EmailSenderTest, AStalledSendFailsLikeAnyOtherAndTheNextSnapshotTriesAgai
   EXPECT_EQ(server.messageCount(), 1);
   EXPECT_EQ(state.EmailsSent, 1);
   EXPECT_EQ(ui.texts().size(), 1);
+}
+
+TEST_F(EmailSenderTest, ASnapshotNameThatIsNotUtf8IsAttachedByItsBytes) {
+  TempDir store;
+  test::SmtpServer server(store.path(), QStringLiteral("watcher"), QStringLiteral("pw"));
+  const QByteArray picture("\xff\xd8\xff\xe0 Latin-1 named\r\n\x00\xff", 20);
+  const QByteArray path = dir.nativePath("caf\xe9.jpg");  // Latin-1
+  ASSERT_TRUE(TempDir::writeNativeBytes(path, picture));
+  settings.DebugMode = false;
+  settings.EmailServer = server.address();
+  settings.EmailAttach = true;
+  settings.LastSnapshotPath = textFromBytes(path);
+  sender.send();
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(server.messageCount(), 1);
+  const QJsonArray attachments = server.message(1)[QStringLiteral("attachments")].toArray();
+  ASSERT_EQ(attachments.size(), 1);
+  EXPECT_EQ(server.attachment(1, 0), picture);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "ByteText.h"
 #include "CurlFtpClient.h"
 #include "DebugMode.h"
 #include "EventWait.h"
@@ -162,6 +163,20 @@ TEST_F(FtpUploaderTest, AStalledUploadFailsLikeAnyOtherAndTheNextSnapshotTriesAg
   EXPECT_EQ(remote(QStringLiteral("login/door 2.jpg")), "b");
   EXPECT_TRUE(state.FtpFirstDone);
   EXPECT_EQ(ui.texts().size(), 1);
+}
+
+TEST_F(FtpUploaderTest, ASnapshotNameThatIsNotUtf8IsUploadedByItsBytes) {
+  const QByteArray name = "caf\xe9 #1.jpg";  // Latin-1
+  const QByteArray picture("\xff\xd8\xff\xe0 Latin-1 named\r\n\x00\xff", 20);
+  const QByteArray localBytes = local.nativePath(name);
+  ASSERT_TRUE(TempDir::writeNativeBytes(localBytes, picture));
+  settings.LastSnapshotPath = textFromBytes(localBytes);
+  uploader.motionSnapshotSaved();
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(state.FtpFirstDone);
+
+  EXPECT_EQ(TempDir::readNativeBytes(root.nativePath("login/" + name)), picture)
+      << "stored under the same bytes";
 }
 
 TEST_F(FtpUploaderTest, TheMotionTimerPausesForTheUploadAndResumesOnlyWithAGraph) {

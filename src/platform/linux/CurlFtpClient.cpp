@@ -1,14 +1,14 @@
 #include "CurlFtpClient.h"
 
+#include "ByteText.h"
 #include "CurlTransfer.h"
+#include "NativeFile.h"
 #include "ServerAddress.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
 
 #include <cstdio>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace vigilor {
 
@@ -37,7 +37,7 @@ QString CurlFtpClient::urlPath(const QString& remotePath) {
     segments.removeFirst();
   }
   for (QString& segment : segments) {
-    segment = QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    segment = QString::fromLatin1(bytesFromText(segment).toPercentEncoding());
   }
   // With one CWD for the whole folder, "%2F" first makes the server start at
   // its root rather than at the login folder.
@@ -68,11 +68,14 @@ TransferResult CurlFtpClient::upload(const FtpUpload& upload) {
   if (upload.user.isEmpty()) {
     return {TransferStatus::kFailed, QStringLiteral("no user name")};
   }
-  File file(std::fopen(QFile::encodeName(upload.localPath).constData(), "rb"));
-  if (!file) {
+  // By the name's exact bytes: Qt's own encoding would turn a byte that is
+  // not UTF-8 into U+FFFD and miss the file.
+  File file(std::fopen(nativePath(upload.localPath).constData(), "rbe"));
+  struct stat info {};
+  if (!file || ::fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
     return {TransferStatus::kFailed, QStringLiteral("cannot open the local file")};
   }
-  const curl_off_t size = QFileInfo(upload.localPath).size();
+  const curl_off_t size = info.st_size;
   const std::string url =
       (QStringLiteral("ftp://") + UrlAuthority(*server) + urlPath(upload.remotePath)).toStdString();
   const std::string user = upload.user.toStdString();

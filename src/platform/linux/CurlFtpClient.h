@@ -28,8 +28,9 @@ class CurlFtpClient final : public FtpClient {
   bool busy() const override;
   void shutDown() override;
 
-  // The URL path for a remote name: each segment escaped, an absolute name
-  // starting with "%2F" so the server is asked for the absolute folder.
+  // The URL path for a remote name: each segment's exact bytes escaped, an
+  // absolute name starting with "%2F" so the server is asked for the absolute
+  // folder.
   static QString urlPath(const QString& remotePath);
 
  private:
