@@ -1,10 +1,9 @@
 #include "AppLauncher.h"
 
+#include "NativeFile.h"
 #include "RunState.h"
 #include "Settings.h"
 #include "Shell.h"
-
-#include <QFileInfo>
 
 namespace vigilor {
 
@@ -12,12 +11,13 @@ AppLauncher::AppLauncher(const Settings& settings, RunState& state, Shell& shell
     : settings_(settings), state_(state), shell_(shell) {}
 
 void AppLauncher::launch() {
-  const QFileInfo file(settings_.LaunchProgramFile);
-  if (!settings_.LaunchProgramFile.isEmpty() && file.exists()) {
-    if (file.isFile() && file.isExecutable()) {
-      shell_.startProgram(file.absoluteFilePath());
+  // Looked up by the name's exact bytes, so a name that is not UTF-8 is found.
+  const QString& file = settings_.LaunchProgramFile;
+  if (!file.isEmpty() && nativeEntryExists(file)) {
+    if (nativeIsExecutableFile(file)) {
+      shell_.startProgram(nativeAbsolutePath(file));
     } else {
-      shell_.openDocument(file.absoluteFilePath());
+      shell_.openDocument(nativeAbsolutePath(file));
     }
   }
   state_.AppLaunched = true;

@@ -4,6 +4,7 @@
 #include "DateTimePattern.h"
 #include "DebugMode.h"
 #include "MailSettingsCheck.h"
+#include "NativeFile.h"
 #include "RunState.h"
 #include "Settings.h"
 #include "Timer.h"
@@ -62,9 +63,10 @@ MailMessage EmailSender::composeMessage() const {
                  QStringLiteral("\r\n") + QString(35, QLatin1Char('-')) + QStringLiteral("\r\n") +
                  settings_.EmailBody;
   if (settings_.EmailAttach) {
-    // Read now: a file that vanishes or cannot be read goes unmentioned.
-    QFile file(settings_.LastSnapshotPath);
-    if (file.open(QIODevice::ReadOnly)) {
+    // Read now: a file that vanishes or cannot be read goes unmentioned. By
+    // the name's exact bytes, so a name that is not UTF-8 is found too.
+    QFile file;
+    if (openNativeFile(file, settings_.LastSnapshotPath, QIODevice::ReadOnly)) {
       message.attachmentName = QFileInfo(settings_.LastSnapshotPath).fileName();
       message.attachmentData = file.readAll();
     }

@@ -63,13 +63,15 @@ void FtpUploader::upload() {
   if (uploaded && !settings_.FtpEvery) {
     state_.FtpFirstDone = true;
   }
+  // The client has already sent QUIT and closed the connection. Detection
+  // resumes before any box, which would otherwise keep it off while open;
+  // not when the program is closing, which has stopped it for the save.
+  if (!cancelled && graphActive_()) {
+    motionTimer_.setEnabled(true);
+  }
   if (!uploaded && !cancelled) {
     ui_.showFailure(FailureKind::kFtp, QStringLiteral("FTP Error - unable to upload image file:") +
                                            settings_.LastSnapshotPath);
-  }
-  // The client has already sent QUIT and closed the connection.
-  if (graphActive_()) {
-    motionTimer_.setEnabled(true);
   }
 }
 

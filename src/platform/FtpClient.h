@@ -16,11 +16,14 @@ struct FtpUpload {
   // Stored exactly under this name: a leading "/" makes it absolute, otherwise
   // it is relative to the login folder.
   QString remotePath;
+  // For reaching the server and logging in.
+  int connectTimeoutMs = 5000;
 };
 
 // An FTP client: one upload is connect, log in, binary STOR, QUIT. upload()
 // blocks its caller but keeps the caller's event loop running; once connected
-// it waits for the server without a time limit. Data connections are active.
+// it fails when the transfer stalls for kStallTimeout. Data connections are
+// active.
 class FtpClient {
  public:
   virtual ~FtpClient() = default;

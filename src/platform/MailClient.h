@@ -26,8 +26,8 @@ struct MailMessage {
 };
 
 // An SMTP client. send() blocks its caller but keeps the caller's event loop
-// running, so timers and clicks go on while it waits. Once connected, it waits
-// for the server without a time limit.
+// running, so timers and clicks go on while it waits. Once connected, it fails
+// when the transfer stalls for kStallTimeout.
 class MailClient {
  public:
   virtual ~MailClient() = default;

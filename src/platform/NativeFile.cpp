@@ -2,8 +2,12 @@
 
 #include "ByteText.h"
 
+#include <QDir>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,6 +50,27 @@ bool openNativeFile(QFile& file, const QString& path, QIODevice::OpenMode mode, 
 bool nativeFileExists(const QString& path) {
   struct stat info {};
   return ::stat(nativePath(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool nativeEntryExists(const QString& path) {
+  struct stat info {};
+  return ::stat(nativePath(path).constData(), &info) == 0;
+}
+
+bool nativeIsExecutableFile(const QString& path) {
+  const QByteArray bytes = nativePath(path);
+  struct stat info {};
+  return ::stat(bytes.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(bytes.constData(), X_OK) == 0;
+}
+
+QString nativeAbsolutePath(const QString& path) {
+  if (path.startsWith(QLatin1Char('/'))) {
+    return QDir::cleanPath(path);
+  }
+  const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+  const QString base = folder ? textFromBytes(QByteArray(folder.get())) : QDir::currentPath();
+  return QDir::cleanPath(base + QLatin1Char('/') + path);
 }
 
 }  // namespace vigilor

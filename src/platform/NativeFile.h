@@ -17,4 +17,14 @@ bool openNativeFile(QFile& file, const QString& path, QIODevice::OpenMode mode,
 // Whether a file (not a folder) is at `path`, looked up by its exact bytes.
 bool nativeFileExists(const QString& path);
 
+// Whether anything (file, folder, device...) is at `path`, links followed.
+bool nativeEntryExists(const QString& path);
+
+// Whether `path` is a regular file that this user may run, links followed.
+bool nativeIsExecutableFile(const QString& path);
+
+// `path` made absolute against the working folder (read as bytes too), with
+// "." and ".." segments resolved as text.
+QString nativeAbsolutePath(const QString& path);
+
 }  // namespace vigilor

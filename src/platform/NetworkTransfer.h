@@ -2,7 +2,14 @@
 
 #include <QString>
 
+#include <chrono>
+
 namespace vigilor {
+
+// A transfer that moves no byte for this long (a greeting, a command's reply
+// or data) fails like any other error, so a server that stops answering never
+// holds the program for long.
+inline constexpr std::chrono::seconds kStallTimeout{30};
 
 enum class TransferStatus {
   kDone = 1,

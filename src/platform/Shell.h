@@ -15,7 +15,8 @@ enum class OpenFailure {
 };
 
 // Hands documents and web addresses to the desktop's default programs, and
-// starts programs.
+// starts programs. Paths are text of the byte mapping (ByteText.h) and reach
+// the system as their exact bytes.
 class Shell {
  public:
   virtual ~Shell() = default;

@@ -1,6 +1,8 @@
+#include "ByteText.h"
 #include "CurlMailClient.h"
 #include "DebugMode.h"
 #include "EmailSender.h"
+#include "EventWait.h"
 #include "FakeUi.h"
 #include "ManualClock.h"
 #include "QStringPrinter.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace vigilor {
@@ -26,6 +29,8 @@ constexpr std::int64_t kMinute = 60'000;
 constexpr std::int64_t kHour = 60 * kMinute;
 const QString kDebugText = QStringLiteral("Debug -> Sending e-mail. ");
 const QString kSendError = QStringLiteral("Error connecting to remote mail server.");
+// The program's 30 s, shortened so that no test waits for it.
+constexpr std::chrono::seconds kTestStallTimeout{1};
 
 // The sender with the main window's two timers on a steppable clock; motion
 // snapshots are asked for at chosen moments.
@@ -35,7 +40,7 @@ struct EmailSenderTest : testing::Test {
   RunState state;
   test::FakeUi ui;
   test::ManualClock clock;
-  CurlMailClient client;
+  CurlMailClient client{kTestStallTimeout};
   DebugMode debugMode{settings};
   Timer emailWaitTimer{clock, 300'000, false, nullptr};
   Timer dailyEmailTimer{clock, 86'400'000, true, nullptr};
@@ -244,6 +249,49 @@ TEST_F(EmailSenderTest, AWrongPasswordGivesTheMessageAndCountsNothing) {
   EXPECT_EQ(state.EmailsSent, 0);
   EXPECT_FALSE(state.EmailWaitActive);
   EXPECT_EQ(server.messageCount(), 0);
+}
+
+TEST_F(EmailSenderTest, AStalledSendFailsLikeAnyOtherAndTheNextSnapshotTriesAgain) {
+  // Takes the whole message, then never confirms it.
+  test::SilentServer stalled(
+      "220 ready",
+      {{"EHLO", "250 ok"}, {"MAIL", "250 ok"}, {"RCPT", "250 ok"}, {"DATA", "354 go on"}});
+  settings.DebugMode = false;
+  settings.EmailServer = stalled.address();
+  settings.EmailFirstOnly = true;
+  settings.EmailLimitDaily = true;
+  const test::Watchdog watchdog(20'000, [this] { client.shutDown(); });
+  sender.motionSnapshotSaved();
+  EXPECT_EQ(ui.texts(), QStringList{kSendError});
+  EXPECT_EQ(state.EmailsSent, 0);
+  EXPECT_FALSE(state.EmailWaitActive);
+  EXPECT_TRUE(state.DailyTimerRunning);
+
+  TempDir store;
+  test::SmtpServer server(store.path(), QStringLiteral("watcher"), QStringLiteral("pw"));
+  settings.EmailServer = server.address();
+  sender.motionSnapshotSaved();
+  EXPECT_EQ(server.messageCount(), 1);
+  EXPECT_EQ(state.EmailsSent, 1);
+  EXPECT_EQ(ui.texts().size(), 1);
+}
+
+TEST_F(EmailSenderTest, ASnapshotNameThatIsNotUtf8IsAttachedByItsBytes) {
+  TempDir store;
+  test::SmtpServer server(store.path(), QStringLiteral("watcher"), QStringLiteral("pw"));
+  const QByteArray picture("\xff\xd8\xff\xe0 Latin-1 named\r\n\x00\xff", 20);
+  const QByteArray path = dir.nativePath("caf\xe9.jpg");  // Latin-1
+  ASSERT_TRUE(TempDir::writeNativeBytes(path, picture));
+  settings.DebugMode = false;
+  settings.EmailServer = server.address();
+  settings.EmailAttach = true;
+  settings.LastSnapshotPath = textFromBytes(path);
+  sender.send();
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(server.messageCount(), 1);
+  const QJsonArray attachments = server.message(1)[QStringLiteral("attachments")].toArray();
+  ASSERT_EQ(attachments.size(), 1);
+  EXPECT_EQ(server.attachment(1, 0), picture);
 }
 
 }  // namespace

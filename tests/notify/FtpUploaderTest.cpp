@@ -1,3 +1,4 @@
+#include "ByteText.h"
 #include "CurlFtpClient.h"
 #include "DebugMode.h"
 #include "EventWait.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace vigilor {
 namespace {
 
@@ -24,6 +27,8 @@ using test::TempDir;
 const QString kUser = QStringLiteral("camera");
 const QString kPassword = QStringLiteral("secret");
 const QString kFtpError = QStringLiteral("FTP Error - unable to upload image file:");
+// The program's 30 s, shortened so that no test waits for it.
+constexpr std::chrono::seconds kTestStallTimeout{1};
 
 // The uploader with the main window's FTP and motion timers on a steppable
 // clock, against a real FTP server rooted in `root` (login folder root/login).
@@ -34,7 +39,7 @@ struct FtpUploaderTest : testing::Test {
   RunState state;
   test::FakeUi ui;
   test::ManualClock clock;
-  CurlFtpClient client;
+  CurlFtpClient client{kTestStallTimeout};
   DebugMode debugMode{settings};
   Timer ftpInhibitTimer{clock, 5000, false, nullptr};
   Timer motionTimer{clock, 250, true, nullptr};
@@ -106,9 +111,12 @@ TEST_F(FtpUploaderTest, TheInhibitPeriodAndFirstOnlyHoldBackLaterSnapshots) {
 }
 
 TEST_F(FtpUploaderTest, AFailedUploadNamesTheFileAndIsTriedAgainAfterTheInhibit) {
+  QList<bool> detectingDuringBox;
+  ui.whileMessageShown = [&](const QString&) { detectingDuringBox << motionTimer.enabled(); };
   settings.FtpPassword = QStringLiteral("wrong");
   snapshot(QStringLiteral("door 1.jpg"), "a");
   EXPECT_EQ(ui.texts(), QStringList{kFtpError + settings.LastSnapshotPath});
+  EXPECT_EQ(detectingDuringBox, QList<bool>{true}) << "the open box does not keep detection off";
   EXPECT_FALSE(state.FtpFirstDone);
   EXPECT_TRUE(state.FtpInhibitActive) << "the inhibit period runs all the same";
   EXPECT_FALSE(state.FtpConnected);
@@ -125,6 +133,50 @@ TEST_F(FtpUploaderTest, AFailedUploadNamesTheFileAndIsTriedAgainAfterTheInhibit)
   EXPECT_EQ(ui.texts().size(), 2);
   EXPECT_TRUE(state.FtpFirstDone);
   EXPECT_EQ(remote(QStringLiteral("login/door 3.jpg")), "c");
+
+  graphActive = false;  // a Test upload with no video source: detection stays off
+  settings.FtpPassword = QStringLiteral("wrong");
+  uploader.upload();
+  EXPECT_EQ(ui.texts().size(), 3);
+  EXPECT_EQ(detectingDuringBox, QList<bool>({true, true, false}));
+  EXPECT_FALSE(motionTimer.enabled());
+}
+
+TEST_F(FtpUploaderTest, AStalledUploadFailsLikeAnyOtherAndTheNextSnapshotTriesAgain) {
+  // Greets and lets the client log in, then says nothing more.
+  test::SilentServer stalled(
+      "220 ready",
+      {{"AUTH", "502 no TLS here"}, {"USER", "331 password please"}, {"PASS", "230 logged in"}});
+  settings.FtpServer = stalled.address();
+  const test::Watchdog watchdog(20'000, [this] { client.shutDown(); });
+  bool detectingDuringBox = false;
+  ui.whileMessageShown = [&](const QString&) { detectingDuringBox = motionTimer.enabled(); };
+  snapshot(QStringLiteral("door 1.jpg"), "a");
+  EXPECT_EQ(ui.texts(), QStringList{kFtpError + settings.LastSnapshotPath});
+  EXPECT_TRUE(detectingDuringBox);
+  EXPECT_FALSE(state.FtpFirstDone);
+  EXPECT_FALSE(state.FtpConnected);
+
+  settings.FtpServer = server->address();
+  clock.advance(5000);
+  snapshot(QStringLiteral("door 2.jpg"), "b");
+  EXPECT_EQ(remote(QStringLiteral("login/door 2.jpg")), "b");
+  EXPECT_TRUE(state.FtpFirstDone);
+  EXPECT_EQ(ui.texts().size(), 1);
+}
+
+TEST_F(FtpUploaderTest, ASnapshotNameThatIsNotUtf8IsUploadedByItsBytes) {
+  const QByteArray name = "caf\xe9 #1.jpg";  // Latin-1
+  const QByteArray picture("\xff\xd8\xff\xe0 Latin-1 named\r\n\x00\xff", 20);
+  const QByteArray localBytes = local.nativePath(name);
+  ASSERT_TRUE(TempDir::writeNativeBytes(localBytes, picture));
+  settings.LastSnapshotPath = textFromBytes(localBytes);
+  uploader.motionSnapshotSaved();
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(state.FtpFirstDone);
+
+  EXPECT_EQ(TempDir::readNativeBytes(root.nativePath("login/" + name)), picture)
+      << "stored under the same bytes";
 }
 
 TEST_F(FtpUploaderTest, TheMotionTimerPausesForTheUploadAndResumesOnlyWithAGraph) {

@@ -1,4 +1,5 @@
 #include "CurlFtpClient.h"
+#include "EventWait.h"
 #include "QStringPrinter.h"
 #include "TempDir.h"
 #include "TestServers.h"
@@ -8,6 +9,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
 
 namespace vigilor {
 namespace {
@@ -114,6 +118,55 @@ TEST_F(FtpClientTest, AStalledServerKeepsTimersRunningAndShutDownEndsTheWait) {
   EXPECT_LT(elapsed.elapsed(), 3000);
   EXPECT_GT(ticks, 10);
   EXPECT_TRUE(events.contains(QStringLiteral("connected")));
+}
+
+// The program's 30 s, shortened so that no test waits for it.
+constexpr std::chrono::seconds kTestStallTimeout{1};
+constexpr int kWatchdogMs = 20'000;
+
+TEST_F(FtpClientTest, AServerThatStopsAnsweringOrTakingDataEndsTheUploadAsAFailure) {
+  using Data = test::SilentServer::Data;
+  const QMap<QByteArray, QByteArray> login = {
+      {"AUTH", "502 no TLS here"}, {"USER", "331 password please"}, {"PASS", "230 logged in"}};
+  QMap<QByteArray, QByteArray> upToStore = login;
+  upToStore.insert({{"PWD", "257 \"/\" is the current folder"},
+                    {"EPRT", "200 ok"},
+                    {"TYPE", "200 ok"},
+                    {"STOR", "150 go on"}});
+  const struct {
+    const char* name;
+    QByteArray greeting;
+    QMap<QByteArray, QByteArray> replies;
+    std::optional<Data> dataConnection;
+    int connectTimeoutMs;
+    QByteArray lastReceived;  // the server saw everything up to this line
+  } cases[] = {
+      {"never greets", "", {}, {}, 300, {}},
+      {"greets, then no reply to the login", "220 ready", {{"AUTH", "502 no"}}, {}, 300, "USER"},
+      // Past the login, only the stall time-out can end these.
+      {"no reply after the login", "220 ready", login, {}, 60'000, "PWD"},
+      {"never connects for the data", "220 ready", upToStore, {}, 60'000, "STOR"},
+      {"stops taking the data", "220 ready", upToStore, Data::kLeaveUnread, 60'000, "STOR"},
+      {"never confirms the data", "220 ready", upToStore, Data::kRead, 60'000, "STOR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SilentServer stalled(c.greeting, c.replies);
+    if (c.dataConnection) {
+      stalled.connectBackForData(*c.dataConnection);
+    }
+    CurlFtpClient shortStall(kTestStallTimeout);
+    // More than the connection's buffers on both sides can hold.
+    FtpUpload u = upload(stalled.address(), QStringLiteral("cam.jpg"),
+                         QByteArray(c.dataConnection ? 24 * 1024 * 1024 : 100, 'x'));
+    u.connectTimeoutMs = c.connectTimeoutMs;
+    const test::Watchdog watchdog(kWatchdogMs, [&] { shortStall.shutDown(); });
+    const TransferResult result = shortStall.upload(u);
+    EXPECT_EQ(result.status, TransferStatus::kFailed) << result.detail.toStdString();
+    QList<QByteArray> received = stalled.received();
+    received.removeAll("QUIT");  // sent on the way out by the library, not waited for
+    EXPECT_EQ(received.value(received.size() - 1).split(' ').value(0), c.lastReceived);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace vigilor {
 namespace {
 
@@ -145,6 +147,50 @@ TEST_F(MailClientTest, FailuresAreReportedAndNothingIsDelivered) {
   EXPECT_EQ(client.send(message(dropping.address())).status, TransferStatus::kFailed);
   EXPECT_EQ(server.messageCount(), 0);
   EXPECT_EQ(dropping.messageCount(), 0);
+}
+
+// The program's 30 s, shortened so that no test waits for it.
+constexpr std::chrono::seconds kTestStallTimeout{1};
+constexpr int kWatchdogMs = 20'000;
+
+TEST_F(MailClientTest, AServerThatStopsAnsweringOrTakingDataEndsTheSendAsAFailure) {
+  const QMap<QByteArray, QByteArray> wholeDialogue = {
+      {"EHLO", "250 ok"}, {"MAIL", "250 ok"}, {"RCPT", "250 ok"}, {"DATA", "354 go on"}};
+  const struct {
+    const char* name;
+    QByteArray greeting;
+    QMap<QByteArray, QByteArray> replies;
+    QByteArray stopReadingAfter;
+    int connectTimeoutMs;
+    QByteArray lastReceived;  // the server saw everything up to this line
+  } cases[] = {
+      {"greets, then no reply to EHLO", "220 ready", {}, {}, 300, "EHLO"},
+      // Past the connection, only the stall time-out can end these.
+      {"no reply to MAIL", "220 ready", {{"EHLO", "250 ok"}}, {}, 60'000, "MAIL"},
+      {"no reply to the end of the message", "220 ready", wholeDialogue, {}, 60'000, "."},
+      {"stops taking the message data", "220 ready", wholeDialogue, "DATA", 60'000, "DATA"},
+  };
+  MailMessage big = message(QString());
+  big.attachmentName = QStringLiteral("big.jpg");
+  // More than the connection's buffers on both sides can hold.
+  big.attachmentData = QByteArray(24 * 1024 * 1024, 'x');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SilentServer stalled(c.greeting, c.replies);
+    stalled.stopReadingAfter(c.stopReadingAfter);
+    CurlMailClient shortStall(kTestStallTimeout);
+    MailMessage m = c.stopReadingAfter.isEmpty() ? message(QString()) : big;
+    m.server = stalled.address();
+    m.connectTimeoutMs = c.connectTimeoutMs;
+    const test::Watchdog watchdog(kWatchdogMs, [&] { shortStall.shutDown(); });
+    const TransferResult result = shortStall.send(m);
+    EXPECT_EQ(result.status, TransferStatus::kFailed) << result.detail.toStdString();
+    QList<QByteArray> received = stalled.received();
+    received.removeAll("QUIT");  // sent on the way out by the library, not waited for
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_TRUE(received.constLast().startsWith(c.lastReceived))
+        << received.constLast().left(80).toStdString();
+  }
 }
 
 TEST_F(MailClientTest, AServerOfferingTlsNeverGetsThePasswordInTheClear) {

@@ -21,6 +21,8 @@ from pyftpdlib.servers import FTPServer
 def handler_class(base, record):
     class LoginFolderHandler(base):
         auth_failed_timeout = 0  # answer a wrong password at once
+        # A name's bytes that are not UTF-8 reach the disk unchanged.
+        unicode_errors = "surrogateescape"
 
         def pre_process_command(self, line, cmd, arg):
             if cmd in ("PASS", "PORT", "EPRT", "PASV", "EPSV"):

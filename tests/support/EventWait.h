@@ -27,4 +27,18 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   return true;
 }
 
+// Calls `rescue` once if it is still alive after `ms`: ends a wait that
+// nothing else ends, so a test fails instead of hanging. Stopped with it.
+class Watchdog {
+ public:
+  Watchdog(int ms, const std::function<void()>& rescue) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, rescue);
+    timer_.start(ms);
+  }
+
+ private:
+  QTimer timer_;
+};
+
 }  // namespace vigilor::test

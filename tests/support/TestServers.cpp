@@ -115,18 +115,43 @@ SilentServer::SilentServer(const QByteArray& greeting, QMap<QByteArray, QByteArr
       if (!greeting_.isEmpty()) {
         socket->write(greeting_ + "\r\n");
       }
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-        while (socket->canReadLine()) {
-          const QByteArray line = socket->readLine().trimmed();
-          received_ << line;
-          const QByteArray command = line.split(' ').value(0).toUpper();
-          if (replies_.contains(command)) {
-            socket->write(replies_.value(command) + "\r\n");
-          }
-        }
-      });
+      QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                       [this, socket] { readCommands(socket); });
     }
   });
+}
+
+void SilentServer::readCommands(QTcpSocket* socket) {
+  while (socket->readBufferSize() == 0 && socket->canReadLine()) {
+    const QByteArray line = socket->readLine().trimmed();
+    received_ << line;
+    const QByteArray command = line.split(' ').value(0).toUpper();
+    if (command == "EPRT") {
+      lastEprt_ = line.mid(5);
+    }
+    if (replies_.contains(command)) {
+      socket->write(replies_.value(command) + "\r\n");
+    }
+    if (command == "STOR" && connectBack_.has_value()) {
+      connectBack(lastEprt_);
+    }
+    if (!stopReadingAfter_.isEmpty() && command == stopReadingAfter_) {
+      // Qt stops taking bytes from the system once its buffer is full.
+      socket->setReadBufferSize(1);
+    }
+  }
+}
+
+void SilentServer::connectBack(const QByteArray& eprtArgument) {
+  // "|1|127.0.0.1|port|"
+  const QList<QByteArray> fields = eprtArgument.split('|');
+  auto* data = new QTcpSocket(&server_);
+  if (connectBack_ == Data::kLeaveUnread) {
+    data->setReadBufferSize(1);  // Qt stops taking bytes from the system
+  } else {
+    QObject::connect(data, &QTcpSocket::readyRead, data, [data] { data->readAll(); });
+  }
+  data->connectToHost(QString::fromLatin1(fields.value(2)), fields.value(3).toUShort());
 }
 
 QString SilentServer::address() const {

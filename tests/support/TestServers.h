@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace vigilor::test {
 
@@ -74,7 +75,7 @@ class FtpServer {
 
 // A server on the test's own thread that greets (unless the greeting is
 // empty), answers the commands it is given replies for, and then says
-// nothing: a server that stalls.
+// nothing: a server that stalls. It can also stop taking data.
 class SilentServer {
  public:
   // `replies` maps a command ("EHLO") to its reply line.
@@ -82,11 +83,26 @@ class SilentServer {
   QString address() const;
   QList<QByteArray> received() const { return received_; }
 
+  // Once it has answered `command`, it reads nothing more from that
+  // connection: what the client sends next fills the connection and stays.
+  void stopReadingAfter(const QByteArray& command) { stopReadingAfter_ = command; }
+  // After answering STOR it connects to the address of the last EPRT, as an
+  // FTP server in active mode does, for the data; it reads and drops it, or
+  // leaves it unread. Either way it never says that the data arrived.
+  enum class Data { kRead = 1, kLeaveUnread };
+  void connectBackForData(Data data) { connectBack_ = data; }
+
  private:
+  void readCommands(QTcpSocket* socket);
+  void connectBack(const QByteArray& eprtArgument);
+
   QTcpServer server_;
   QByteArray greeting_;
   QMap<QByteArray, QByteArray> replies_;
   QList<QByteArray> received_;
+  QByteArray stopReadingAfter_;
+  std::optional<Data> connectBack_;
+  QByteArray lastEprt_;
 };
 
 }  // namespace vigilor::test

@@ -1,14 +1,14 @@
 #include "CurlFtpClient.h"
 
+#include "ByteText.h"
 #include "CurlTransfer.h"
+#include "NativeFile.h"
 #include "ServerAddress.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
 
 #include <cstdio>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace vigilor {
 
@@ -19,27 +19,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Tells the UI thread when the server's greeting arrives on the control
-// connection; everything else the library reports (passwords included) is
-// ignored.
-struct ConnectionWatch {
-  std::function<void()> post;
-  bool connected = false;
-};
-
-int watchTraffic(CURL* /*unused*/, curl_infotype type, char* /*unused*/, size_t /*unused*/,
-                 void* watchPointer) {
-  auto* watch = static_cast<ConnectionWatch*>(watchPointer);
-  if (type == CURLINFO_HEADER_IN && !watch->connected) {
-    watch->connected = true;
-    watch->post();
-  }
-  return 0;
-}
-
 }  // namespace
 
-CurlFtpClient::CurlFtpClient() : runner_(std::make_unique<curl::TransferRunner>()) {}
+CurlFtpClient::CurlFtpClient(std::chrono::seconds stallTimeout)
+    : runner_(std::make_unique<curl::TransferRunner>()), stallTimeout_(stallTimeout) {}
 
 CurlFtpClient::~CurlFtpClient() = default;
 
@@ -54,12 +37,24 @@ QString CurlFtpClient::urlPath(const QString& remotePath) {
     segments.removeFirst();
   }
   for (QString& segment : segments) {
-    segment = QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    segment = QString::fromLatin1(bytesFromText(segment).toPercentEncoding());
   }
   // With one CWD for the whole folder, "%2F" first makes the server start at
   // its root rather than at the login folder.
   return (absolute ? QStringLiteral("/%2F") : QStringLiteral("/")) +
          segments.join(QLatin1Char('/'));
+}
+
+void CurlFtpClient::notifyConnected() {
+  if (onConnected) {
+    onConnected();
+  }
+}
+
+void CurlFtpClient::notifyDisconnected() {
+  if (onDisconnected) {
+    onDisconnected();
+  }
 }
 
 TransferResult CurlFtpClient::upload(const FtpUpload& upload) {
@@ -73,37 +68,38 @@ TransferResult CurlFtpClient::upload(const FtpUpload& upload) {
   if (upload.user.isEmpty()) {
     return {TransferStatus::kFailed, QStringLiteral("no user name")};
   }
-  File file(std::fopen(QFile::encodeName(upload.localPath).constData(), "rb"));
-  if (!file) {
+  // By the name's exact bytes: Qt's own encoding would turn a byte that is
+  // not UTF-8 into U+FFFD and miss the file.
+  File file(std::fopen(nativePath(upload.localPath).constData(), "rbe"));
+  struct stat info {};
+  if (!file || ::fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
     return {TransferStatus::kFailed, QStringLiteral("cannot open the local file")};
   }
-  const curl_off_t size = QFileInfo(upload.localPath).size();
+  const curl_off_t size = info.st_size;
   const std::string url =
       (QStringLiteral("ftp://") + UrlAuthority(*server) + urlPath(upload.remotePath)).toStdString();
   const std::string user = upload.user.toStdString();
   const std::string password = upload.password.toStdString();
+  const auto connectTimeoutMs = static_cast<long>(upload.connectTimeoutMs);
 
-  ConnectionWatch watch;
-  watch.post = [this] {
+  const auto postToCaller = [this](void (CurlFtpClient::*notify)()) {
     QMetaObject::invokeMethod(
-        &eventTarget_,
-        [this] {
-          if (onConnected) {
-            onConnected();
-          }
-        },
-        Qt::QueuedConnection);
+        &eventTarget_, [this, notify] { (this->*notify)(); }, Qt::QueuedConnection);
   };
   const auto job = [&](const std::atomic<bool>& abort) {
     char errors[CURL_ERROR_SIZE];
+    curl::TransferWatch watch(abort, stallTimeout_);
+    // The greeting on the control connection is the "connected" moment.
+    watch.onFirstReply = [&] { postToCaller(&CurlFtpClient::notifyConnected); };
     TransferResult result;
     {
-      curl::Easy easy = curl::newEasy(abort, errors);
+      curl::Easy easy = curl::newEasy(watch, errors);
       if (!easy) {
         return TransferResult{TransferStatus::kFailed, QStringLiteral("no curl handle")};
       }
       CURL* h = easy.get();
       curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
       curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str());
       curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
       curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
@@ -112,20 +108,10 @@ TransferResult CurlFtpClient::upload(const FtpUpload& upload) {
       curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
       curl_easy_setopt(h, CURLOPT_READDATA, file.get());
       curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, size);
-      curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-      curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &watchTraffic);
-      curl_easy_setopt(h, CURLOPT_DEBUGDATA, &watch);
-      result = curl::resultOf(curl_easy_perform(h), errors);
+      result = curl::resultOf(curl_easy_perform(h), errors, watch);
     }  // the handle's clean-up sends QUIT on a connection still logged in
-    if (watch.connected) {
-      QMetaObject::invokeMethod(
-          &eventTarget_,
-          [this] {
-            if (onDisconnected) {
-              onDisconnected();
-            }
-          },
-          Qt::QueuedConnection);
+    if (watch.replied()) {
+      postToCaller(&CurlFtpClient::notifyDisconnected);
     }
     return result;
   };

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 namespace vigilor {
@@ -17,7 +18,8 @@ class TransferRunner;
 // the exact remote name whatever characters it holds.
 class CurlFtpClient final : public FtpClient {
  public:
-  CurlFtpClient();
+  // Tests shorten the stall time-out so that no test waits for it.
+  explicit CurlFtpClient(std::chrono::seconds stallTimeout = kStallTimeout);
   ~CurlFtpClient() override;
   CurlFtpClient(const CurlFtpClient&) = delete;
   CurlFtpClient& operator=(const CurlFtpClient&) = delete;
@@ -26,12 +28,17 @@ class CurlFtpClient final : public FtpClient {
   bool busy() const override;
   void shutDown() override;
 
-  // The URL path for a remote name: each segment escaped, an absolute name
-  // starting with "%2F" so the server is asked for the absolute folder.
+  // The URL path for a remote name: each segment's exact bytes escaped, an
+  // absolute name starting with "%2F" so the server is asked for the absolute
+  // folder.
   static QString urlPath(const QString& remotePath);
 
  private:
+  void notifyConnected();
+  void notifyDisconnected();
+
   std::unique_ptr<curl::TransferRunner> runner_;
+  std::chrono::seconds stallTimeout_;
   QObject eventTarget_;  // lives on the caller's thread; the worker posts events to it
 };
 

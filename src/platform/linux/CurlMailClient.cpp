@@ -89,6 +89,7 @@ struct PreparedMail {
   std::string user;
   std::string password;
   long connectTimeoutMs = 5000;
+  std::chrono::seconds stallTimeout = kStallTimeout;
 };
 
 TransferResult sendPrepared(const PreparedMail& mail, const std::atomic<bool>& abort) {
@@ -96,7 +97,8 @@ TransferResult sendPrepared(const PreparedMail& mail, const std::atomic<bool>& a
   curl::Slist recipients;
   curl::Slist headers;
   curl::Mime mime;  // declared before the handle, so freed after it
-  curl::Easy easy = curl::newEasy(abort, errors);
+  curl::TransferWatch watch(abort, mail.stallTimeout);
+  curl::Easy easy = curl::newEasy(watch, errors);
   if (!easy) {
     return {TransferStatus::kFailed, QStringLiteral("no curl handle")};
   }
@@ -140,12 +142,13 @@ TransferResult sendPrepared(const PreparedMail& mail, const std::atomic<bool>& a
     curl_easy_setopt(h, CURLOPT_PASSWORD, mail.password.c_str());
     curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
   }
-  return curl::resultOf(curl_easy_perform(h), errors);
+  return curl::resultOf(curl_easy_perform(h), errors, watch);
 }
 
 }  // namespace
 
-CurlMailClient::CurlMailClient() : runner_(std::make_unique<curl::TransferRunner>()) {}
+CurlMailClient::CurlMailClient(std::chrono::seconds stallTimeout)
+    : runner_(std::make_unique<curl::TransferRunner>()), stallTimeout_(stallTimeout) {}
 
 CurlMailClient::~CurlMailClient() = default;
 
@@ -188,6 +191,7 @@ TransferResult CurlMailClient::send(const MailMessage& message) {
     mail.password = message.password.toStdString();
   }
   mail.connectTimeoutMs = message.connectTimeoutMs;
+  mail.stallTimeout = stallTimeout_;
   return runner_->run(
       [&mail](const std::atomic<bool>& abort) { return sendPrepared(mail, abort); });
 }

@@ -2,6 +2,7 @@
 
 #include "MailClient.h"
 
+#include <chrono>
 #include <memory>
 
 namespace vigilor {
@@ -15,7 +16,8 @@ class TransferRunner;
 // authentication when asked and offered.
 class CurlMailClient final : public MailClient {
  public:
-  CurlMailClient();
+  // Tests shorten the stall time-out so that no test waits for it.
+  explicit CurlMailClient(std::chrono::seconds stallTimeout = kStallTimeout);
   ~CurlMailClient() override;
   CurlMailClient(const CurlMailClient&) = delete;
   CurlMailClient& operator=(const CurlMailClient&) = delete;
@@ -26,6 +28,7 @@ class CurlMailClient final : public MailClient {
 
  private:
   std::unique_ptr<curl::TransferRunner> runner_;
+  std::chrono::seconds stallTimeout_;
 };
 
 }  // namespace vigilor

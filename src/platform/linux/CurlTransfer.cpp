@@ -8,13 +8,58 @@ namespace vigilor::curl {
 
 namespace {
 
-int abortCheck(void* abort, curl_off_t /*unused*/, curl_off_t /*unused*/, curl_off_t /*unused*/,
-               curl_off_t /*unused*/) {
+int watchTraffic(CURL* /*unused*/, curl_infotype type, char* /*unused*/, size_t /*unused*/,
+                 void* watch) {
+  // Only the kind of each piece is looked at: passwords pass through here.
+  static_cast<TransferWatch*>(watch)->sawTraffic(type);
+  return 0;
+}
+
+int checkProgress(void* watch, curl_off_t /*unused*/, curl_off_t bytesIn, curl_off_t /*unused*/,
+                  curl_off_t bytesOut) {
   // Called about once a second even while a server stays silent.
-  return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
+  return static_cast<TransferWatch*>(watch)->shouldStop(bytesIn, bytesOut) ? 1 : 0;
 }
 
 }  // namespace
+
+void TransferWatch::sawTraffic(curl_infotype type) {
+  switch (type) {
+    case CURLINFO_HEADER_IN:
+      if (!replied_) {
+        replied_ = true;
+        if (onFirstReply) {
+          onFirstReply();
+        }
+      }
+      [[fallthrough]];
+    case CURLINFO_HEADER_OUT:
+    case CURLINFO_DATA_IN:
+    case CURLINFO_DATA_OUT:
+    case CURLINFO_SSL_DATA_IN:
+    case CURLINFO_SSL_DATA_OUT:
+      lastMoved_ = Clock::now();
+      break;
+    default:  // the library's own notes
+      break;
+  }
+}
+
+bool TransferWatch::shouldStop(curl_off_t bytesIn, curl_off_t bytesOut) {
+  // Once stalled, for good: a reply that the library still awaits when the
+  // transfer has ended (the one to QUIT) is not waited for either.
+  if (abort_ || stalled_) {
+    return true;
+  }
+  const Clock::time_point now = Clock::now();
+  if (bytesIn != bytesIn_ || bytesOut != bytesOut_) {
+    bytesIn_ = bytesIn;
+    bytesOut_ = bytesOut;
+    lastMoved_ = now;
+  }
+  stalled_ = now - lastMoved_ >= stallTimeout_;
+  return stalled_;
+}
 
 bool append(Slist& list, const std::string& text) {
   curl_slist* grown = curl_slist_append(list.get(), text.c_str());
@@ -27,7 +72,7 @@ bool append(Slist& list, const std::string& text) {
   return true;
 }
 
-Easy newEasy(const std::atomic<bool>& abort, char* errors) {
+Easy newEasy(TransferWatch& watch, char* errors) {
   Easy easy(curl_easy_init());
   if (!easy) {
     return easy;
@@ -41,16 +86,25 @@ Easy newEasy(const std::atomic<bool>& abort, char* errors) {
   // a silent server with no way to stop it.
   curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &abortCheck);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&abort));
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &checkProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
+  // The debug callback is the one that sees every byte, commands and replies
+  // included; nothing is printed.
+  curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &watchTraffic);
+  curl_easy_setopt(h, CURLOPT_DEBUGDATA, &watch);
   return easy;
 }
 
-TransferResult resultOf(CURLcode code, const char* errors) {
+TransferResult resultOf(CURLcode code, const char* errors, const TransferWatch& watch) {
   if (code == CURLE_OK) {
     return {TransferStatus::kDone, {}};
   }
   if (code == CURLE_ABORTED_BY_CALLBACK) {
+    if (watch.stalled()) {
+      return {TransferStatus::kFailed,
+              QStringLiteral("nothing moved for %1 s").arg(watch.stallTimeout().count())};
+    }
     return {TransferStatus::kCancelled, {}};
   }
   QString detail = QString::fromUtf8(curl_easy_strerror(code));

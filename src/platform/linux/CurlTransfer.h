@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,13 +31,47 @@ using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
 // Appends to a list that may still be empty; false when out of memory.
 bool append(Slist& list, const std::string& text);
 
-// A handle that stops when `abort` is set, raises no signals and fills
-// `errors` (CURL_ERROR_SIZE bytes) on failure.
-Easy newEasy(const std::atomic<bool>& abort, char* errors);
+// What the library's callbacks see of one transfer, on the worker thread.
+// It ends the transfer when the program closes (`abort`) or when no byte has
+// moved either way for the stall time-out: no greeting, no reply to a
+// command, no data going out. Ending it from here closes the connection at
+// once; a time-out of the library's own would first send QUIT and wait as
+// long again for its reply.
+class TransferWatch {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  TransferWatch(const std::atomic<bool>& abort, std::chrono::seconds stallTimeout)
+      : abort_(abort), stallTimeout_(stallTimeout) {}
+
+  // Runs once, when the server's first line (its greeting) arrives.
+  std::function<void()> onFirstReply;
+
+  bool replied() const { return replied_; }
+  bool stalled() const { return stalled_; }
+  std::chrono::seconds stallTimeout() const { return stallTimeout_; }
+
+  // From the library's debug and progress callbacks.
+  void sawTraffic(curl_infotype type);
+  bool shouldStop(curl_off_t bytesIn, curl_off_t bytesOut);
+
+ private:
+  const std::atomic<bool>& abort_;
+  std::chrono::seconds stallTimeout_;
+  Clock::time_point lastMoved_ = Clock::now();
+  curl_off_t bytesIn_ = 0;
+  curl_off_t bytesOut_ = 0;
+  bool replied_ = false;
+  bool stalled_ = false;
+};
+
+// A handle watched by `watch`, raising no signals and filling `errors`
+// (CURL_ERROR_SIZE bytes) on failure.
+Easy newEasy(TransferWatch& watch, char* errors);
 
 // The outcome of curl_easy_perform; the error buffer is read only on failure
 // because it may hold stale text after a success.
-TransferResult resultOf(CURLcode code, const char* errors);
+TransferResult resultOf(CURLcode code, const char* errors, const TransferWatch& watch);
 
 using Job = std::function<TransferResult(const std::atomic<bool>& abort)>;
 

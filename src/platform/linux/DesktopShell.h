@@ -3,6 +3,7 @@
 #include "Shell.h"
 
 #include <QObject>
+#include <QUrl>
 
 namespace vigilor {
 
@@ -13,6 +14,10 @@ class DesktopShell final : public Shell {
   void openDocument(const QString& pathOrUrl, const QObject* context,
                     WhenOpenFails whenFails) override;
   bool startProgram(const QString& path) override;
+
+  // What openDocument() hands to the desktop: an existing file as a file URL
+  // of its exact bytes, anything else read as a web address.
+  static QUrl documentUrl(const QString& pathOrUrl);
 
  private:
   // Parent of the openers still running; one left at exit ends with the
