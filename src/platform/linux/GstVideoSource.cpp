@@ -150,7 +150,8 @@ struct GstVideoSource::Impl {
   Impl& operator=(const Impl&) = delete;
   ~Impl() { stop(); }
 
-  QString start(const Device& device);
+  void listDevices();
+  QString start(const Device& device, bool waitForPicture);
   gst::ElementPtr makeSource(const Device& device, QString& error);
   QString waitForStart(GstStateChangeReturn stateChange, bool feed);
   void stop();
@@ -161,6 +162,7 @@ struct GstVideoSource::Impl {
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
 
   GstVideoSource& owner;
+  std::vector<ExtraDevice> extras;
   std::vector<Device> devices;
   std::shared_ptr<gst::FrameSlot> frames = std::make_shared<gst::FrameSlot>();
   gst::ElementPtr pipeline;  // set while the graph is active
@@ -182,10 +184,16 @@ struct GstVideoSource::Impl {
 GstVideoSource::GstVideoSource(std::vector<ExtraDevice> extraDevices)
     : impl_(std::make_unique<Impl>(*this)) {
   initGstreamerOnce();
-  impl_->devices = systemDevices();
-  for (ExtraDevice& extra : extraDevices) {
-    impl_->devices.push_back(
-        Device{extra.name, nullptr, extra.sourceDescription, std::move(extra.feed)});
+  impl_->extras = std::move(extraDevices);
+  impl_->listDevices();
+}
+
+void GstVideoSource::Impl::listDevices() {
+  devices = systemDevices();
+  for (const ExtraDevice& extra : extras) {
+    if (!extra.plugged || *extra.plugged) {
+      devices.push_back(Device{extra.name, nullptr, extra.sourceDescription, extra.feed});
+    }
   }
 }
 
@@ -199,13 +207,31 @@ QStringList GstVideoSource::deviceNames() const {
   return names;
 }
 
+QStringList GstVideoSource::refreshDevices() {
+  impl_->listDevices();
+  return deviceNames();
+}
+
 QString GstVideoSource::open(int index) {
   close();
   impl_->lastFrame = QImage();
   if (index < 0 || static_cast<std::size_t>(index) >= impl_->devices.size()) {
     return QStringLiteral("There is no video source number %1.").arg(index);
   }
-  return impl_->start(impl_->devices[static_cast<std::size_t>(index)]);
+  return impl_->start(impl_->devices[static_cast<std::size_t>(index)], true);
+}
+
+QString GstVideoSource::openInBackground(int index) {
+  close();
+  impl_->lastFrame = QImage();
+  if (index < 0 || static_cast<std::size_t>(index) >= impl_->devices.size()) {
+    return QStringLiteral("There is no video source number %1.").arg(index);
+  }
+  return impl_->start(impl_->devices[static_cast<std::size_t>(index)], false);
+}
+
+std::uint64_t GstVideoSource::frameCount() const {
+  return impl_->pipeline ? impl_->frames->frameCount() : 0;
 }
 
 void GstVideoSource::close() { impl_->stop(); }
@@ -267,7 +293,7 @@ gst::ElementPtr GstVideoSource::Impl::makeSource(const Device& device, QString& 
   return gst::ElementPtr(static_cast<GstElement*>(gst_object_ref_sink(made)));
 }
 
-QString GstVideoSource::Impl::start(const Device& device) {
+QString GstVideoSource::Impl::start(const Device& device, bool waitForPicture) {
   QString error;
   const gst::ElementPtr source = makeSource(device, error);
   if (!source) {
@@ -310,6 +336,17 @@ QString GstVideoSource::Impl::start(const Device& device) {
   }
 
   frames->setAccepting(true);
+  if (!waitForPicture) {
+    // Failures go to the UI thread from the first moment, as for a running
+    // graph.
+    watchedRun = run;
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+      stop();
+      lastFrame = QImage();
+      return QStringLiteral("The video source could not be started.");
+    }
+    return {};
+  }
   QString failure = waitForStart(gst_element_set_state(pipeline.get(), GST_STATE_PLAYING),
                                  device.feed != nullptr);
   if (!failure.isEmpty()) {
