@@ -94,6 +94,31 @@ TEST_F(SettingsFileTest, AFileOfCanonicalValuesSurvivesLoadAndSaveByteForByte) {
   EXPECT_EQ(saved().toStdString(), original.toStdString());
 }
 
+TEST_F(SettingsFileTest, AnOlderFileGetsTheCameraSectionAfterAutoAndItsValuesAreRead) {
+  QByteArray older(kNewFile);
+  older.truncate(older.indexOf("\n[Camera]"));
+  write(older);
+  load();
+  EXPECT_FALSE(settings.Reconnect);
+  EXPECT_FALSE(settings.LostEmail);
+  EXPECT_EQ(settings.StallSeconds, 10);
+  settings.MotionEnabled = !settings.MotionEnabled;
+  ASSERT_TRUE(file.save(settings, panel));
+  EXPECT_EQ(saved().toStdString(), std::string(kNewFile)) << "appended after [Auto]";
+
+  QByteArray changed(kNewFile);
+  changed.replace("Reconnect=0\nLostEmail=0\nStallSeconds=10",
+                  "Reconnect=1\nLostEmail=1\nStallSeconds=25");
+  write(changed);
+  load();
+  EXPECT_TRUE(settings.Reconnect);
+  EXPECT_TRUE(settings.LostEmail);
+  EXPECT_EQ(settings.StallSeconds, 25);
+  settings.MotionEnabled = !settings.MotionEnabled;
+  ASSERT_TRUE(file.save(settings, panel));
+  EXPECT_EQ(saved().toStdString(), changed.toStdString());
+}
+
 TEST_F(SettingsFileTest, DecodesEachEncoding) {
   write(
       "[vigilor]\nMOTION=1\nSensitivity=abc\nSnapNumber=$10\n"
