@@ -79,6 +79,7 @@ class CopyingCamera final : public VideoSource {
     return true;
   }
   std::uint64_t frameCount() const override { return 1; }
+  bool openDeviceListed() const override { return true; }
   QWidget* createPreview(QWidget*) override { return nullptr; }
   void setKeepAspect(bool) override {}
 

@@ -114,7 +114,8 @@ void CameraWatch::onCheckTick() {
         quietMs_ = 0;
         return;
       }
-      if (stalled(kWatchCheckMs)) {
+      // An unplugged camera may leave the list before its graph fails.
+      if (!source_.openDeviceListed() || stalled(kWatchCheckMs)) {
         lose();
       }
       return;

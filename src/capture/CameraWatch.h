@@ -15,7 +15,8 @@ class VideoSource;
 struct Settings;
 
 // Keeps the open camera watched while Reconnect is set. A camera is lost when
-// its graph fails or ends, or when it delivers no picture for StallSeconds.
+// its graph fails or ends, when it leaves the device list, or when it
+// delivers no picture for StallSeconds.
 // Then the watch closes it and tries the same device again, found by its
 // name in a fresh device list, after 1, 2, 4, 8 and 16 s and then every 30 s,
 // until pictures flow again. Without Reconnect it only notices failures for

@@ -44,6 +44,9 @@ class VideoSource {
   // Pictures the open graph has delivered since it was opened; 0 while
   // closed. A count that stops moving is a camera that stalled.
   virtual std::uint64_t frameCount() const = 0;
+  // False once the open device has left the system's device list (it was
+  // unplugged), even while its graph has not failed; true while closed.
+  virtual bool openDeviceListed() const = 0;
 
   // The widget that shows the live picture (black while inactive), made once
   // and owned by `parent`.

@@ -129,6 +129,17 @@ TEST_F(CameraReconnectTest, AnUnpluggedCameraIsWaitedForAndFoundUnderItsNewIndex
   EXPECT_TRUE(test::TempDir::readBytes(iniPath()).contains("[Camera]\nReconnect=1\n"));
 }
 
+TEST_F(CameraReconnectTest, ACameraThatLeavesTheListIsLostThoughItsGraphRuns) {
+  open(TestVideoDevices::unpluggableName());
+  show(1, 1000);
+  *devices.pluggedFirst = false;
+  show(2, 1000);
+  EXPECT_TRUE(form->waitingForCamera());
+  EXPECT_FALSE(video().isActive());
+  EXPECT_TRUE(status().startsWith(QStringLiteral("Camera lost at ")));
+  EXPECT_TRUE(ui.messages.isEmpty());
+}
+
 TEST_F(CameraReconnectTest, ACameraThatStallsIsLostAfterStallSecondsAndComesBack) {
   open(TestVideoDevices::fedName());
   show(1, 1000, devices.feed.get());

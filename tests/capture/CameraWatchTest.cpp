@@ -123,6 +123,18 @@ TEST_F(CameraWatchTest, NoPictureForStallSecondsIsALoss) {
   }
 }
 
+TEST_F(CameraWatchTest, ACameraThatLeavesTheDeviceListIsLostAtTheNextCheck) {
+  for (const bool reconnect : {false, true}) {
+    SCOPED_TRACE(reconnect);
+    settings.Reconnect = reconnect;
+    streamFor(3000);
+    source.listed = false;
+    streamFor(CameraWatch::kWatchCheckMs);
+    EXPECT_EQ(view.lostAt.size(), reconnect ? 1u : 0u) << "pictures still flow";
+    source.listed = true;
+  }
+}
+
 TEST_F(CameraWatchTest, ALostCameraIsLookedForOnTheBackOffScheduleWithoutBeingOpened) {
   source.names = {QStringLiteral("Built-in camera")};  // unplugged
   loseByFailure();

@@ -39,6 +39,7 @@ class FakeVideoSource final : public VideoSource {
     return true;
   }
   std::uint64_t frameCount() const override { return active ? frames : 0; }
+  bool openDeviceListed() const override { return !active || listed; }
   QWidget* createPreview(QWidget* parent) override { return new QWidget(parent); }
   void setKeepAspect(bool keep) override { keepAspect = keep; }
 
@@ -48,6 +49,7 @@ class FakeVideoSource final : public VideoSource {
   QString openError;         // what open() fails with; empty to succeed
   int openedIndex = -1;
   int refreshes = 0;
+  bool listed = true;  // the open device is still in the system's list
   bool active = false;
   bool keepAspect = false;
   int grabCount = 0;

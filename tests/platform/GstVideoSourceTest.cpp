@@ -332,6 +332,20 @@ TEST_F(GstVideoSourceTest, AnUnpluggedCameraLeavesTheListAndReturnsUnderAnotherI
   EXPECT_EQ(failures, 1);
 }
 
+TEST_F(GstVideoSourceTest, TheOpenDeviceSaysWhenItLeavesTheList) {
+  EXPECT_TRUE(source.openDeviceListed()) << "nothing open";
+  ASSERT_EQ(openDevice(TestVideoDevices::unpluggableName()), QString());
+  EXPECT_TRUE(source.openDeviceListed());
+  *testDevices.pluggedFirst = false;  // gone from the list, the graph still runs
+  EXPECT_FALSE(source.openDeviceListed());
+  EXPECT_TRUE(source.isActive());
+  source.close();
+  EXPECT_TRUE(source.openDeviceListed());
+
+  ASSERT_EQ(openDevice(TestVideoDevices::stillName()), QString());
+  EXPECT_TRUE(source.openDeviceListed()) << "another device's flag is not this one's";
+}
+
 TEST_F(GstVideoSourceTest, ABackgroundOpenThatFailsSaysSoOnceAndStaysClosed) {
   for (const QString& name : {TestVideoDevices::brokenName(), TestVideoDevices::failsOnStreamName(),
                               TestVideoDevices::stopsName()}) {

@@ -42,6 +42,7 @@ struct Device {
   gst::DevicePtr device;
   QString description;
   std::shared_ptr<FrameFeed> feed;
+  std::shared_ptr<const bool> plugged{};
 };
 
 // The device's node path, which tells apart two cameras of the same model.
@@ -74,7 +75,7 @@ std::vector<Device> systemDevices() {
   for (GList* item = found; item; item = item->next) {
     gst::DevicePtr device(static_cast<GstDevice*>(item->data));
     const gst::CharPtr name(gst_device_get_display_name(device.get()));
-    Device entry{gst::fromUtf8(name.get()), nullptr, {}, nullptr};
+    Device entry{gst::fromUtf8(name.get()), nullptr, {}, nullptr, nullptr};
     QString path = devicePath(device.get());
     entry.device = std::move(device);
     sorted.emplace_back(entry.name, std::move(path), std::move(entry));
@@ -155,11 +156,14 @@ struct GstVideoSource::Impl {
   gst::ElementPtr makeSource(const Device& device, QString& error);
   QString waitForStart(GstStateChangeReturn stateChange, bool feed);
   void stop();
+  void watchRemoval(const Device& device);
+  void stopRemovalWatch();
   void watchBus();
   void fail(std::uint64_t run, const QString& reason);
   void repaintPreviews();
   static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+  static GstBusSyncReply onMonitorMessage(GstBus* bus, GstMessage* message, gpointer self);
 
   GstVideoSource& owner;
   std::vector<ExtraDevice> extras;
@@ -178,6 +182,12 @@ struct GstVideoSource::Impl {
   std::atomic<std::uint64_t> watchedRun{0};
   std::atomic<bool> repaintPending{false};
   std::vector<QPointer<VideoPreview>> previews;
+  // The open device, and whether it has left the device list since.
+  gst::MonitorPtr removalWatch;  // runs while a system device is open
+  QString openName;
+  QString openPath;
+  std::shared_ptr<const bool> openPlugged;
+  std::atomic<bool> openRemoved{false};
   bool keepAspect = false;
 };
 
@@ -192,7 +202,8 @@ void GstVideoSource::Impl::listDevices() {
   devices = systemDevices();
   for (const ExtraDevice& extra : extras) {
     if (!extra.plugged || *extra.plugged) {
-      devices.push_back(Device{extra.name, nullptr, extra.sourceDescription, extra.feed});
+      devices.push_back(
+          Device{extra.name, nullptr, extra.sourceDescription, extra.feed, extra.plugged});
     }
   }
 }
@@ -232,6 +243,16 @@ QString GstVideoSource::openInBackground(int index) {
 
 std::uint64_t GstVideoSource::frameCount() const {
   return impl_->pipeline ? impl_->frames->frameCount() : 0;
+}
+
+bool GstVideoSource::openDeviceListed() const {
+  if (!impl_->pipeline) {
+    return true;
+  }
+  if (impl_->openPlugged && !*impl_->openPlugged) {
+    return false;
+  }
+  return !impl_->openRemoved;
 }
 
 void GstVideoSource::close() { impl_->stop(); }
@@ -300,6 +321,7 @@ QString GstVideoSource::Impl::start(const Device& device, bool waitForPicture) {
     stop();
     return error;
   }
+  watchRemoval(device);
 
   pipeline.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("capture"))));
   bus.reset(gst_element_get_bus(pipeline.get()));
@@ -393,6 +415,7 @@ QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, boo
 void GstVideoSource::Impl::stop() {
   watchedRun = 0;
   ++run;
+  stopRemovalWatch();
   if (openFeed) {
     gst::FrameFeedLink::detach(*openFeed);
   }
@@ -415,6 +438,59 @@ void GstVideoSource::Impl::stop() {
   bus.reset();
   pipeline.reset();
   repaintPreviews();
+}
+
+// A camera that is unplugged may leave the list before, or without, its
+// graph failing: a device monitor runs while a system device is open and
+// notes when that device goes. Test devices say so through their flag.
+void GstVideoSource::Impl::watchRemoval(const Device& device) {
+  stopRemovalWatch();
+  openRemoved = false;
+  openPlugged = device.plugged;
+  if (!device.device) {
+    return;
+  }
+  openName = device.name;
+  openPath = devicePath(device.device.get());
+  removalWatch.reset(gst_device_monitor_new());
+  gst_device_monitor_add_filter(removalWatch.get(), "Video/Source", nullptr);
+  const gst::BusPtr monitorBus(gst_device_monitor_get_bus(removalWatch.get()));
+  gst_bus_set_sync_handler(monitorBus.get(), &Impl::onMonitorMessage, this, nullptr);
+  if (gst_device_monitor_start(removalWatch.get()) == 0) {
+    gst_bus_set_sync_handler(monitorBus.get(), nullptr, nullptr, nullptr);
+    removalWatch.reset();
+  }
+}
+
+void GstVideoSource::Impl::stopRemovalWatch() {
+  openPlugged.reset();
+  if (!removalWatch) {
+    return;
+  }
+  gst_device_monitor_stop(removalWatch.get());
+  const gst::BusPtr monitorBus(gst_device_monitor_get_bus(removalWatch.get()));
+  gst_bus_set_sync_handler(monitorBus.get(), nullptr, nullptr, nullptr);
+  removalWatch.reset();
+}
+
+// The monitor's thread. Every message is ours to release.
+GstBusSyncReply GstVideoSource::Impl::onMonitorMessage(GstBus* /*unused*/, GstMessage* message,
+                                                       gpointer self) {
+  auto* impl = static_cast<Impl*>(self);
+  const gst::MessagePtr dropped(message);
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_REMOVED) {
+    GstDevice* raw = nullptr;
+    gst_message_parse_device_removed(message, &raw);
+    const gst::DevicePtr removed(raw);
+    if (removed) {
+      const gst::CharPtr name(gst_device_get_display_name(removed.get()));
+      if (gst::fromUtf8(name.get()) == impl->openName &&
+          devicePath(removed.get()) == impl->openPath) {
+        impl->openRemoved = true;
+      }
+    }
+  }
+  return GST_BUS_DROP;
 }
 
 // From here on the graph's errors reach the UI thread through the bus's

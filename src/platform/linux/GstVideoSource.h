@@ -52,6 +52,7 @@ class GstVideoSource : public VideoSource {
   // as the grabber keeps its last copy; open() forgets it.
   bool grabFrame(QImage& bitmap) override;
   std::uint64_t frameCount() const override;
+  bool openDeviceListed() const override;
   QWidget* createPreview(QWidget* parent) override;
   void setKeepAspect(bool keep) override;
 
