@@ -529,7 +529,9 @@ bool MainWindow::grabFrame(QImage& bitmap) { return video_.grabFrame(bitmap); }
 // ---- motion monitor and snapshots ---------------------------------------------
 
 void MainWindow::onMotionTick() {
-  if (!video_.isActive()) {
+  // While a lost camera is awaited nothing is compared, also when an upload
+  // or a manual snapshot has switched the ticks back on meanwhile.
+  if (!video_.isActive() || cameraWatch_.waiting()) {
     return;
   }
   if (!motionDetector_.tick().motion) {

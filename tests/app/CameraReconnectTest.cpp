@@ -129,6 +129,25 @@ TEST_F(CameraReconnectTest, AnUnpluggedCameraIsWaitedForAndFoundUnderItsNewIndex
   EXPECT_TRUE(test::TempDir::readBytes(iniPath()).contains("[Camera]\nReconnect=1\n"));
 }
 
+TEST_F(CameraReconnectTest, NoMotionIsComparedWhileTheCameraIsAwaited) {
+  open(TestVideoDevices::unpluggableName());
+  form->toggleMotionSnapshots();
+  show(1);
+  show(1);
+  unplug();
+  devices.replugElsewhere();
+  clock.advance(1000);  // reopened, no picture seen yet
+  ASSERT_TRUE(video().isActive());
+  ASSERT_TRUE(form->waitingForCamera());
+  ASSERT_TRUE(devices.plugFeed->push(NumberedFrame(200)));
+  QImage grabbed;
+  ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(grabbed); }));
+  // An upload or a manual snapshot puts back the ticks it paused.
+  form->motionTimer.setEnabled(true);
+  form->onMotionTick();
+  EXPECT_FALSE(form->snapshotDelayTimer.enabled()) << "the return is no motion";
+}
+
 TEST_F(CameraReconnectTest, ACameraThatLeavesTheListIsLostThoughItsGraphRuns) {
   open(TestVideoDevices::unpluggableName());
   show(1, 1000);
