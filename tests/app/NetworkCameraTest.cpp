@@ -113,7 +113,8 @@ TEST(NetworkCameraTest, ACameraSwitchedOffForAMinuteIsWaitedForAndSnapshotsResum
 
   camera.reset();  // switched off
   ASSERT_TRUE(test::waitUntil([&] { return form.waitingForCamera(); }, 20'000));
-  EXPECT_TRUE(status->text().startsWith(QStringLiteral("Camera lost at "))) << status->text().toStdString();
+  EXPECT_TRUE(status->text().startsWith(QStringLiteral("Camera lost at ")))
+      << status->text().toStdString();
   EXPECT_TRUE(status->text().endsWith(QStringLiteral(" - waiting for it to return")));
   screenshot(QStringLiteral("network-camera-lost.png"));
   test::runEventsFor(1000);
@@ -130,8 +131,10 @@ TEST(NetworkCameraTest, ACameraSwitchedOffForAMinuteIsWaitedForAndSnapshotsResum
 
   // The next try comes within the steady 30 s pace.
   ASSERT_TRUE(test::waitUntil([&] { return !form.waitingForCamera(); }, 45'000));
-  EXPECT_TRUE(status->text().startsWith(QStringLiteral("Camera back at "))) << status->text().toStdString();
-  EXPECT_TRUE(status->text().contains(QStringLiteral("(lost for "))) << status->text().toStdString();
+  EXPECT_TRUE(status->text().startsWith(QStringLiteral("Camera back at ")))
+      << status->text().toStdString();
+  EXPECT_TRUE(status->text().contains(QStringLiteral("(lost for ")))
+      << status->text().toStdString();
   screenshot(QStringLiteral("network-camera-back.png"));
   EXPECT_TRUE(test::waitUntil([&] { return snapshotCount() > beforeReturn; }, 20'000))
       << "snapshots resume";
