@@ -66,7 +66,9 @@ class CopyingCamera final : public VideoSource {
  public:
   explicit CopyingCamera(QImage frame) : frame_(std::move(frame)) {}
   QStringList deviceNames() const override { return {}; }
+  QStringList refreshDevices() override { return {}; }
   QString open(int) override { return {}; }
+  QString openInBackground(int) override { return {}; }
   void close() override {}
   bool isActive() const override { return true; }
   bool grabFrame(QImage& bitmap) override {
@@ -76,6 +78,8 @@ class CopyingCamera final : public VideoSource {
     std::memcpy(bitmap.bits(), frame_.constBits(), static_cast<std::size_t>(frame_.sizeInBytes()));
     return true;
   }
+  std::uint64_t frameCount() const override { return 1; }
+  bool openDeviceListed() const override { return true; }
   QWidget* createPreview(QWidget*) override { return nullptr; }
   void setKeepAspect(bool) override {}
 

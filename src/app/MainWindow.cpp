@@ -60,6 +60,9 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       videoTailTimer(services.clock, 1000, true, nullptr),
       frameTimer(services.clock, 67, false, nullptr),
       ftpInhibitTimer(services.clock, 5000, false, nullptr),
+      cameraCheckTimer(services.clock, CameraWatch::kWatchCheckMs, false, nullptr),
+      cameraRetryTimer(services.clock, 1000, false, nullptr),
+      cameraMailTimer(services.clock, CameraMail::kLostMailDelayMs, false, nullptr),
       ui_(services.ui),
       video_(services.video),
       shell_(services.shell),
@@ -89,7 +92,10 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
                  frameTimer, videoTailTimer, recordingView_}),
       recording_({settings_, state_, services.video, services.avi, services.ui, services.clock,
                   frameTimer, videoTailTimer, recordingView_},
-                 recorder_) {
+                 recorder_),
+      cameraWatch_(settings_, services.video, services.clock, cameraCheckTimer, cameraRetryTimer,
+                   *this),
+      cameraMail_(settings_, services.ui, services.mail, debugMode_, email_, cameraMailTimer) {
   state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Vigilor"));
@@ -106,6 +112,9 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
   ftpInhibitTimer.setOnTick([this] { ftp_.onInhibitElapsed(); });
   videoTailTimer.setOnTick([this] { onVideoTailElapsed(); });
   frameTimer.setOnTick([this] { onFrameTick(); });
+  cameraCheckTimer.setOnTick([this] { onCameraCheckTick(); });
+  cameraRetryTimer.setOnTick([this] { onCameraRetryTick(); });
+  cameraMailTimer.setOnTick([this] { onCameraMailDelayElapsed(); });
   loadStartupState();
 
   resize(minimumSizeHint());
@@ -147,6 +156,8 @@ void MainWindow::connectWidgets() {
           [this] { onSourceSelectionChanged(); });
   connect(w.sourceOkButton, &QPushButton::clicked, this, [this] { openSelectedSource(); });
   connect(w.keepAspectCheck, &QCheckBox::toggled, this, [this] { applyKeepAspect(); });
+  connect(w.reconnectCheck, &QCheckBox::toggled, this,
+          [this](bool checked) { settings_.Reconnect = checked; });
   connect(w.manualSnapshotButton, &QPushButton::clicked, this, [this] { takeManualSnapshot(); });
   connect(w.videoButton, &QToolButton::clicked, this, [this] { toggleMotionVideo(); });
   connect(w.manualVideoButton, &QPushButton::clicked, this, [this] { toggleManualVideo(); });
@@ -209,6 +220,7 @@ void MainWindow::loadStartupState() {
   state_.AppLaunched = false;
   widgets_.frameCounter->setVisible(settings_.DebugMode);
   applyKeepAspect();
+  widgets_.reconnectCheck->setChecked(settings_.Reconnect);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -237,6 +249,7 @@ void MainWindow::onFirstShown() {
 }
 
 void MainWindow::exitProgram() {
+  cameraWatch_.stop();
   if (video_.isActive()) {
     video_.close();
   }
@@ -271,9 +284,9 @@ void MainWindow::saveAndShutDown() {
 }
 
 void MainWindow::stopTimers() {
-  for (Timer* timer :
-       {&motionTimer, &indicatorTimer, &snapshotDelayTimer, &snapshotHoldTimer, &dailyEmailTimer,
-        &emailWaitTimer, &videoTailTimer, &frameTimer, &ftpInhibitTimer}) {
+  for (Timer* timer : {&motionTimer, &indicatorTimer, &snapshotDelayTimer, &snapshotHoldTimer,
+                       &dailyEmailTimer, &emailWaitTimer, &videoTailTimer, &frameTimer,
+                       &ftpInhibitTimer, &cameraCheckTimer, &cameraRetryTimer, &cameraMailTimer}) {
     timer->setEnabled(false);
   }
 }
@@ -421,6 +434,10 @@ void MainWindow::onSourceSelectionChanged() {
 
 void MainWindow::openSelectedSource() {
   widgets_.sourcePanel->hide();
+  if (cameraWatch_.waiting()) {
+    showMotionIndicator(kClSilver);  // the user's choice ends the wait
+  }
+  cameraWatch_.stop();
   if (video_.isActive()) {
     video_.close();
   }
@@ -432,6 +449,7 @@ void MainWindow::openSelectedSource() {
     onCaptureFailure();
     return;
   }
+  cameraWatch_.watch(video_.deviceNames().value(index));
   motionTimer.setEnabled(true);
   widgets_.manualSnapshotButton->setEnabled(true);
   settings_.MotionEnabled = true;
@@ -439,11 +457,62 @@ void MainWindow::openSelectedSource() {
 }
 
 void MainWindow::onCaptureFailure() {
+  if (cameraWatch_.takeOverFailure()) {
+    return;  // reconnecting: no box, the watch waits for the camera
+  }
   video_.close();
   motionTimer.setEnabled(false);
   ui_.showFailure(FailureKind::kCamera,
                   QStringLiteral("Unable to continue. \n\n"
                                  "Another application may be using the video source."));
+}
+
+void MainWindow::showMotionIndicator(ColourValue colour) {
+  widgets_.motionIndicator->setBrushColour(ScreenColour(colour));
+  if (configDialog_) {
+    configDialog_->setIndicatorColour(ScreenColour(colour));
+  }
+}
+
+void MainWindow::cameraLost(const QDateTime& at, const QString& statusText) {
+  motionTimer.setEnabled(false);
+  indicatorTimer.setEnabled(false);
+  widgets_.statusPath->setText(statusText);
+  showMotionIndicator(kClGray);
+  recording_.onCameraLost();
+  cameraMail_.cameraLost(at);
+}
+
+void MainWindow::cameraBack(const QDateTime& at, std::int64_t /*lostSeconds*/,
+                            const QString& statusText) {
+  widgets_.statusPath->setText(statusText);
+  showMotionIndicator(kClSilver);
+  // The first picture after the return is the new reference, so the return
+  // itself is no motion.
+  state_.ReferenceFrame = QImage();
+  motionTimer.setEnabled(true);
+  cameraMail_.cameraBack(at);
+}
+
+void MainWindow::showDevices(const QStringList& names, int selected) {
+  // The list follows the source's, so a row always opens the device it names.
+  QListWidget* list = widgets_.sourceList;
+  QStringList shown;
+  for (int row = 0; row < list->count(); ++row) {
+    shown << list->item(row)->text();
+  }
+  if (shown != names) {
+    list->clear();
+    list->addItems(names);
+  }
+  if (selected >= 0) {
+    setSourceItem(selected);
+  }
+}
+
+void MainWindow::cameraGivenUp() {
+  showMotionIndicator(kClSilver);
+  onCaptureFailure();
 }
 
 void MainWindow::applyKeepAspect() { video_.setKeepAspect(widgets_.keepAspectCheck->isChecked()); }
@@ -453,7 +522,9 @@ bool MainWindow::grabFrame(QImage& bitmap) { return video_.grabFrame(bitmap); }
 // ---- motion monitor and snapshots ---------------------------------------------
 
 void MainWindow::onMotionTick() {
-  if (!video_.isActive()) {
+  // While a lost camera is awaited nothing is compared, also when an upload
+  // or a manual snapshot has switched the ticks back on meanwhile.
+  if (!video_.isActive() || cameraWatch_.waiting()) {
     return;
   }
   if (!motionDetector_.tick().motion) {

@@ -3,6 +3,8 @@
 #include "Alarm.h"
 #include "AppLauncher.h"
 #include "AviRecorder.h"
+#include "CameraMail.h"
+#include "CameraWatch.h"
 #include "ConfigHost.h"
 #include "DataFiles.h"
 #include "DebugMode.h"
@@ -54,7 +56,10 @@ struct MainWindowServices {
 // The main window. It owns the settings, the run-time state and the timers,
 // and wires the widgets to the handlers below; the work itself is done by the
 // small classes the handlers call.
-class MainWindow : public QMainWindow, public SourcePanel, public ConfigHost {
+class MainWindow : public QMainWindow,
+                   public SourcePanel,
+                   public ConfigHost,
+                   private CameraWatchView {
   Q_OBJECT
 
  public:
@@ -98,6 +103,11 @@ class MainWindow : public QMainWindow, public SourcePanel, public ConfigHost {
   void onSourceSelectionChanged();
   void openSelectedSource();
   void applyKeepAspect();
+  // The camera watch: a lost camera is waited for while Reconnect is set.
+  void onCameraCheckTick() { cameraWatch_.onCheckTick(); }
+  void onCameraRetryTick() { cameraWatch_.onRetryTick(); }
+  void onCameraMailDelayElapsed() { cameraMail_.onDelayElapsed(); }
+  bool waitingForCamera() const { return cameraWatch_.waiting(); }
 
   // Motion monitor and snapshots.
   void onMotionTick();
@@ -148,6 +158,9 @@ class MainWindow : public QMainWindow, public SourcePanel, public ConfigHost {
   Timer videoTailTimer;
   Timer frameTimer;
   Timer ftpInhibitTimer;
+  Timer cameraCheckTimer;
+  Timer cameraRetryTimer;
+  Timer cameraMailTimer;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -165,6 +178,13 @@ class MainWindow : public QMainWindow, public SourcePanel, public ConfigHost {
   void startSnapshotDelay();
   void showSnapshotResult(const SnapshotResult& result);
   void stopTimers();
+  // CameraWatchView
+  void cameraLost(const QDateTime& at, const QString& statusText) override;
+  void cameraBack(const QDateTime& at, std::int64_t lostSeconds,
+                  const QString& statusText) override;
+  void showDevices(const QStringList& names, int selected) override;
+  void cameraGivenUp() override;
+  void showMotionIndicator(ColourValue colour);
 
   Ui& ui_;
   VideoSource& video_;
@@ -184,6 +204,8 @@ class MainWindow : public QMainWindow, public SourcePanel, public ConfigHost {
   MainWindowRecordingView recordingView_;
   AviRecorder recorder_;
   VideoRecordingControl recording_;
+  CameraWatch cameraWatch_;
+  CameraMail cameraMail_;
   ConfigDialog* configDialog_ = nullptr;
   AboutBox* aboutBox_ = nullptr;
   ImageBrowser* imageBrowser_ = nullptr;

@@ -76,7 +76,7 @@ void MainWindowUi::setup(QMainWindow* window, VideoSource& video) {
 
   sourcePanel = makePanel(central, QFrame::Plain, 0);
   sourcePanel->setAutoFillBackground(true);
-  sourcePanel->setGeometry(8, 52, 233, 225);
+  sourcePanel->setGeometry(8, 52, 233, 245);
   auto* sourcesLabel = new QLabel(QStringLiteral("Video sources:"), sourcePanel);
   sourcesLabel->setGeometry(8, 6, 217, 14);
   sourceList = new QListWidget(sourcePanel);
@@ -85,11 +85,13 @@ void MainWindowUi::setup(QMainWindow* window, VideoSource& video) {
       new QCheckBox(QStringLiteral("Select this video source next time"), sourcePanel);
   openAtStartCheck->setGeometry(8, 152, 217, 17);
   openAtStartCheck->setEnabled(false);
+  reconnectCheck = new QCheckBox(QStringLiteral("Reconnect if the camera is lost"), sourcePanel);
+  reconnectCheck->setGeometry(8, 172, 217, 17);
   keepAspectCheck =
       new QCheckBox(QStringLiteral("Maintain aspect ratio of video source"), sourcePanel);
-  keepAspectCheck->setGeometry(8, 172, 217, 17);
+  keepAspectCheck->setGeometry(8, 192, 217, 17);
   sourceOkButton = new QPushButton(QStringLiteral("OK"), sourcePanel);
-  sourceOkButton->setGeometry(79, 194, 75, 25);
+  sourceOkButton->setGeometry(79, 214, 75, 25);
   sourcePanel->hide();
 
   manualPanel = makePanel(central, QFrame::Sunken);

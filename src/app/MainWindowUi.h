@@ -39,6 +39,7 @@ struct MainWindowUi {
   QFrame* sourcePanel = nullptr;
   QListWidget* sourceList = nullptr;
   QCheckBox* openAtStartCheck = nullptr;
+  QCheckBox* reconnectCheck = nullptr;
   QCheckBox* keepAspectCheck = nullptr;
   QPushButton* sourceOkButton = nullptr;
 

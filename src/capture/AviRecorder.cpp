@@ -160,6 +160,15 @@ AviRecorder::Tick AviRecorder::writeNextFrame() {
   return Tick::kWritten;
 }
 
+void AviRecorder::suspendFile() {
+  s_.framesTimer.setEnabled(false);
+  s_.videoTimer.setEnabled(false);
+  if (s_.state.RecordingFileOpen) {
+    // As with finishFile, a failing disk was already reported by the writes.
+    static_cast<void>(s_.writer.flush());
+  }
+}
+
 void AviRecorder::finishFile() {
   s_.framesTimer.setEnabled(false);
   s_.videoTimer.setEnabled(false);

@@ -55,6 +55,9 @@ class AviRecorder {
   Tick writeNextFrame();
   // Stops both timers and finishes the file if one is open.
   void finishFile();
+  // Stops both timers and makes what was written readable, but keeps the
+  // file open so the recording can go on in it.
+  void suspendFile();
 
   // The file's format, kept from the probe frame: BITMAPINFOHEADER of a
   // bottom-up 24-bit DIB.

@@ -265,6 +265,16 @@ void VideoRecordingControl::onFrameTick() {
                     QStringLiteral("There is an error with the file format."));
 }
 
+void VideoRecordingControl::onCameraLost() {
+  if (s_.state.ManualRecording) {
+    stopManualVideo();
+    return;
+  }
+  if (s_.state.VideoArmed) {
+    recorder_.suspendFile();
+  }
+}
+
 void VideoRecordingControl::onMotion() {
   if (s_.state.VideoArmed && !s_.state.VideoTailCountdownStarted) {
     startTailCountdown();

@@ -26,6 +26,10 @@ class VideoRecordingControl {
   void onFrameTick();
   // The motion monitor's video steps, on every tick with motion.
   void onMotion();
+  // The camera was lost while the watch waits for it: a manual recording is
+  // stopped and kept; a motion recording stays armed with everything so far
+  // readable in its file, and goes on in it at the next motion.
+  void onCameraLost();
 
   // Where an existing file goes while a new one is built: its name with
   // ".tmp"; when that name is taken, the first free of name~1.tmp,

@@ -17,6 +17,8 @@ EmailMessagePage::EmailMessagePage(PageContext& context, QWidget* parent)
   bodyEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   attachSnapshotCheck =
       makeCheck(group, QStringLiteral("Send snapshot as attachment"), 10, 242, 290);
+  cameraMailCheck =
+      makeCheck(this, QStringLiteral("E-mail when the camera is lost or back"), 8, 284, 228);
   testButton = makeButton(this, QStringLiteral("Test"), 241, 280);
 
   const auto common = [this] { context_.commonChange(); };
@@ -37,6 +39,7 @@ void EmailMessagePage::load(const Settings& settings) {
     bodyEdit->setPlainText(body);
   }
   attachSnapshotCheck->setChecked(settings.EmailAttach);
+  cameraMailCheck->setChecked(settings.LostEmail);
 }
 
 void EmailMessagePage::takeOver(Settings& settings) const {
@@ -46,6 +49,7 @@ void EmailMessagePage::takeOver(Settings& settings) const {
   settings.EmailBody =
       bodyEdit->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"));
   settings.EmailAttach = attachSnapshotCheck->isChecked();
+  settings.LostEmail = cameraMailCheck->isChecked();
 }
 
 EmailServerPage::EmailServerPage(PageContext& context, QWidget* parent)

@@ -23,7 +23,8 @@ class EmailMessagePage : public QWidget {
   QLineEdit* subjectEdit;
   QPlainTextEdit* bodyEdit;
   QCheckBox* attachSnapshotCheck;
-  QPushButton* testButton;  // "Test"
+  QCheckBox* cameraMailCheck;  // e-mails about a lost camera
+  QPushButton* testButton;     // "Test"
 
  private:
   PageContext& context_;

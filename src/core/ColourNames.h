@@ -15,6 +15,7 @@ constexpr ColourValue kClWhite = 0x00FFFFFF;
 constexpr ColourValue kClBlue = 0x00FF0000;
 constexpr ColourValue kClRed = 0x000000FF;
 constexpr ColourValue kClSilver = 0x00C0C0C0;
+constexpr ColourValue kClGray = 0x00808080;
 
 // The settings file's text for a colour: its name when it has one (first in
 // table order), else "$" and eight upper-case hex digits.

@@ -97,6 +97,11 @@ struct Settings {
   bool AutoSnap = false;
   bool AutoVideo = false;
   bool AutoEmail = false;
+
+  // Beyond the original keys: a lost camera is waited for and reopened.
+  bool Reconnect = false;
+  bool LostEmail = false;
+  std::int32_t StallSeconds = 10;  // s without a picture that count as lost
   // NOLINTEND(readability-identifier-naming)
 };
 

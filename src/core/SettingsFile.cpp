@@ -47,7 +47,9 @@ struct Key {
 };
 
 // The keys in the order they are written; a new file lists them this way.
-const std::array<Key, 70> kKeys{{
+// Keys added since the first 70 go into sections of their own after [Auto],
+// so older files keep their layout.
+const std::array<Key, 73> kKeys{{
     {"Vigilor", "Motion", Encoding::kInvertedBoolean, &Settings::MotionEnabled},
     {"Vigilor", "SnapFile", Encoding::kString, &Settings::SnapFile},
     {"Vigilor", "SnapNumber", Encoding::kInteger, &Settings::SnapNumber},
@@ -118,6 +120,9 @@ const std::array<Key, 70> kKeys{{
     {"Auto", "Snap", Encoding::kBoolean, &Settings::AutoSnap},
     {"Auto", "Video", Encoding::kBoolean, &Settings::AutoVideo},
     {"Auto", "Email", Encoding::kBoolean, &Settings::AutoEmail},
+    {"Camera", "Reconnect", Encoding::kBoolean, &Settings::Reconnect},
+    {"Camera", "LostEmail", Encoding::kBoolean, &Settings::LostEmail},
+    {"Camera", "StallSeconds", Encoding::kInteger, &Settings::StallSeconds},
 }};
 
 template <typename T>

@@ -29,10 +29,11 @@ class EmailSender {
   void motionSnapshotSaved();
   // The program closes: a send that waits for its server ends now.
   void shutDown() { client_.shutDown(); }
-
- private:
+  // The message a send would go out with now: server, addresses, subject,
+  // the dated body and, when EmailAttach is set, the last snapshot.
   MailMessage composeMessage() const;
 
+ private:
   const Settings& settings_;
   RunState& state_;
   Ui& ui_;

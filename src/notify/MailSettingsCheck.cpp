@@ -5,7 +5,7 @@
 
 namespace vigilor {
 
-bool CheckMailSettings(const Settings& settings, Ui& ui) {
+QString MailSettingsProblem(const Settings& settings) {
   // Each failing check replaces the text of the one before it.
   QString message;
   if (settings.EmailTo.isEmpty()) {
@@ -22,6 +22,11 @@ bool CheckMailSettings(const Settings& settings, Ui& ui) {
       message = QStringLiteral("A Password needs to be specified.");
     }
   }
+  return message;
+}
+
+bool CheckMailSettings(const Settings& settings, Ui& ui) {
+  const QString message = MailSettingsProblem(settings);
   if (message.isEmpty()) {
     return true;
   }

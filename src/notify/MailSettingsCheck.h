@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace vigilor {
 
 struct Settings;
@@ -9,5 +11,7 @@ class Ui;
 // for the last failing check in the order To, server, user name, password,
 // and returns false.
 bool CheckMailSettings(const Settings& settings, Ui& ui);
+// The message CheckMailSettings would show; empty when a send may go ahead.
+QString MailSettingsProblem(const Settings& settings);
 
 }  // namespace vigilor

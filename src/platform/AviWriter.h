@@ -43,6 +43,9 @@ class AviWriter {
   // the same position may be tried again.
   virtual QString writeFrame(std::uint32_t position, const QImage& frame) = 0;
 
+  // Makes every frame written so far readable now, as close() would, and
+  // keeps the file open for more. Harmless when nothing is open.
+  virtual QString flush() = 0;
   // Finishes and closes the file. Harmless when nothing is open.
   virtual QString close() = 0;
   virtual bool isOpen() const = 0;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -11,26 +12,41 @@ class QWidget;
 namespace vigilor {
 
 // The capture devices and the one running capture graph. The device list is
-// enumerated once, when the object is made, and keeps its order for the run.
-// Frames arrive on streaming threads; everything here is called, and every
-// callback delivered, on the UI thread.
+// enumerated when the object is made and keeps its order until someone asks
+// for it anew with refreshDevices(). Frames arrive on streaming threads; everything here is called,
+// and every callback delivered, on the UI thread.
 class VideoSource {
  public:
   virtual ~VideoSource() = default;
 
   virtual QStringList deviceNames() const = 0;
+  // Enumerates the devices again (a camera may have been unplugged, or come
+  // back under another index) and returns the new list, which deviceNames()
+  // and the indexes of open() follow from now on.
+  virtual QStringList refreshDevices() = 0;
 
   // Builds and runs the graph for device `index`, feeding the preview and the
   // latest-frame slot. On failure the graph is left inactive and the reason
   // is returned; an empty text means success.
   virtual QString open(int index) = 0;
   // Stops the graph and releases the device; the preview turns black.
+  // Like open(), but returns as soon as the graph runs, without waiting for
+  // its first picture, so the window never stalls on a camera that is slow to
+  // come back. A later failure reaches onFailure; frameCount() tells when
+  // pictures flow.
+  virtual QString openInBackground(int index) = 0;
   virtual void close() = 0;
   virtual bool isActive() const = 0;
 
   // Copies the latest frame into `bitmap` as Format_BGR888 of the frame's
   // size. Returns false, leaving `bitmap` as it was, before the first frame.
   virtual bool grabFrame(QImage& bitmap) = 0;
+  // Pictures the open graph has delivered since it was opened; 0 while
+  // closed. A count that stops moving is a camera that stalled.
+  virtual std::uint64_t frameCount() const = 0;
+  // False once the open device has left the system's device list (it was
+  // unplugged), even while its graph has not failed; true while closed.
+  virtual bool openDeviceListed() const = 0;
 
   // The widget that shows the live picture (black while inactive), made once
   // and owned by `parent`.

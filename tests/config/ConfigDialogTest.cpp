@@ -115,6 +115,21 @@ TEST_F(ConfigDialogTest, OkTakesOverEverythingButTheFourApplyOnlyBoxes) {
   EXPECT_TRUE(settings().AutoVideo);
 }
 
+TEST_F(ConfigDialogTest, TheCameraMailBoxShowsAndTakesOverLostEmail) {
+  createDialog("[Camera]\nLostEmail=1\n");
+  QCheckBox* box = dialog->emailMessagePage->cameraMailCheck;
+  EXPECT_EQ(box->text(), QStringLiteral("E-mail when the camera is lost or back"));
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_EQ(box->parentWidget(), dialog->emailMessagePage);
+  EXPECT_FALSE(box->geometry().intersects(dialog->emailMessagePage->testButton->geometry()));
+  EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()) + 20, box->width())
+      << "the whole caption fits";
+  openAndClose([&] { box->setChecked(false); });
+  EXPECT_FALSE(settings().LostEmail);
+  openAndClose([&] { box->setChecked(true); });
+  EXPECT_TRUE(settings().LostEmail);
+}
+
 TEST_F(ConfigDialogTest, TheSliderTakesEffectAtOnce) {
   createDialog();
   dialog->motionPage->sensitivitySlider->setValue(222);

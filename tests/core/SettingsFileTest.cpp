@@ -42,7 +42,8 @@ const char kNewFile[] =
     "Subject=E-mail from Vigilor\nBody=\nAttach=0\nRem=0\n1st=1\nWait=0\n"
     "\n[FTP]\nFTP=0\nServer=\nUser=\nPass=\nDirectory=\nEvery=0\nRem=0\nInhibit=5\nOverWrite=0\n"
     "\n[Source]\nAuto=0\nItem=-1\nAspect=0\n"
-    "\n[Auto]\nSnap=0\nVideo=0\nEmail=0\n";
+    "\n[Auto]\nSnap=0\nVideo=0\nEmail=0\n"
+    "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\n";
 
 struct SettingsFileTest : testing::Test {
   test::TempDir dir;
@@ -58,7 +59,7 @@ struct SettingsFileTest : testing::Test {
   void load() { file.load(settings, panel); }
 };
 
-TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll70) {
+TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll73) {
   load();
   EXPECT_EQ(settings.SnapFile, QStringLiteral("/prog/untitled.jpg"));
   EXPECT_EQ(settings.LastSnapshotPath, QStringLiteral("/prog/untitled.jpg"));
@@ -68,7 +69,7 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveLists
 
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), std::string(kNewFile));
-  EXPECT_EQ(saved().count('='), 70);
+  EXPECT_EQ(saved().count('='), 73);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
@@ -91,6 +92,31 @@ TEST_F(SettingsFileTest, AFileOfCanonicalValuesSurvivesLoadAndSaveByteForByte) {
   settings.MotionEnabled = !settings.MotionEnabled;  // as start-up does
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), original.toStdString());
+}
+
+TEST_F(SettingsFileTest, AnOlderFileGetsTheCameraSectionAfterAutoAndItsValuesAreRead) {
+  QByteArray older(kNewFile);
+  older.truncate(older.indexOf("\n[Camera]"));
+  write(older);
+  load();
+  EXPECT_FALSE(settings.Reconnect);
+  EXPECT_FALSE(settings.LostEmail);
+  EXPECT_EQ(settings.StallSeconds, 10);
+  settings.MotionEnabled = !settings.MotionEnabled;
+  ASSERT_TRUE(file.save(settings, panel));
+  EXPECT_EQ(saved().toStdString(), std::string(kNewFile)) << "appended after [Auto]";
+
+  QByteArray changed(kNewFile);
+  changed.replace("Reconnect=0\nLostEmail=0\nStallSeconds=10",
+                  "Reconnect=1\nLostEmail=1\nStallSeconds=25");
+  write(changed);
+  load();
+  EXPECT_TRUE(settings.Reconnect);
+  EXPECT_TRUE(settings.LostEmail);
+  EXPECT_EQ(settings.StallSeconds, 25);
+  settings.MotionEnabled = !settings.MotionEnabled;
+  ASSERT_TRUE(file.save(settings, panel));
+  EXPECT_EQ(saved().toStdString(), changed.toStdString());
 }
 
 TEST_F(SettingsFileTest, DecodesEachEncoding) {
@@ -207,7 +233,7 @@ TEST_F(SettingsFileTest, TheFirstSaveMakesTheSettingsFolder) {
   const QString nested = dir.path(QStringLiteral("config/vigilor/vigilor.ini"));
   SettingsFile firstRun(nested, QStringLiteral("/prog"), secrets, ui);
   ASSERT_TRUE(firstRun.save(settings, panel));
-  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 70);
+  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 73);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 

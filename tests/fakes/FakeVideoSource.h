@@ -13,11 +13,21 @@ namespace vigilor::test {
 // its first frame yet.
 class FakeVideoSource final : public VideoSource {
  public:
-  QStringList deviceNames() const override { return {QStringLiteral("Test camera")}; }
-  QString open(int) override {
+  QStringList deviceNames() const override { return names; }
+  QStringList refreshDevices() override {
+    ++refreshes;
+    return names;
+  }
+  QString open(int index) override {
+    openedIndex = index;
+    if (!openError.isEmpty()) {
+      return openError;
+    }
     active = true;
+    frames = 0;
     return {};
   }
+  QString openInBackground(int index) override { return open(index); }
   void close() override { active = false; }
   bool isActive() const override { return active; }
   bool grabFrame(QImage& bitmap) override {
@@ -28,10 +38,18 @@ class FakeVideoSource final : public VideoSource {
     bitmap = frame.convertToFormat(QImage::Format_BGR888);
     return true;
   }
+  std::uint64_t frameCount() const override { return active ? frames : 0; }
+  bool openDeviceListed() const override { return !active || listed; }
   QWidget* createPreview(QWidget* parent) override { return new QWidget(parent); }
   void setKeepAspect(bool keep) override { keepAspect = keep; }
 
   QImage frame;  // what the next grab returns; null for "no frame yet"
+  QStringList names{QStringLiteral("Test camera")};
+  std::uint64_t frames = 0;  // pictures delivered since the last open
+  QString openError;         // what open() fails with; empty to succeed
+  int openedIndex = -1;
+  int refreshes = 0;
+  bool listed = true;  // the open device is still in the system's list
   bool active = false;
   bool keepAspect = false;
   int grabCount = 0;

@@ -17,6 +17,7 @@ std::vector<GstVideoSource::ExtraDevice> TestVideoDevices::devices() const {
   const QString bars = QStringLiteral("videotestsrc is-live=true pattern=smpte75");
   const QString size = QStringLiteral("width=320,height=240,framerate=30/1");
   return {
+      {unpluggableName(), QString(), plugFeed, pluggedFirst},
       {movingName(),
        QStringLiteral("videotestsrc is-live=true pattern=ball") +
            caps(QStringLiteral("video/x-raw,format=YUY2,") + size),
@@ -34,7 +35,19 @@ std::vector<GstVideoSource::ExtraDevice> TestVideoDevices::devices() const {
        QStringLiteral("videotestsrc is-live=true num-buffers=10") +
            caps(QStringLiteral("video/x-raw,format=BGR,") + size),
        nullptr},
+      {unpluggableName(), QString(), plugFeed, pluggedLast},
   };
+}
+
+void TestVideoDevices::unplug() const {
+  *pluggedFirst = false;
+  *pluggedLast = false;
+  plugFeed->fail(QStringLiteral("The camera was unplugged."));
+}
+
+void TestVideoDevices::replugElsewhere() const {
+  *pluggedFirst = false;
+  *pluggedLast = true;
 }
 
 }  // namespace vigilor::test

@@ -31,9 +31,22 @@ struct TestVideoDevices {
   // Sends ten frames and then ends, as an unplugged camera does.
   static QString stopsName() { return QStringLiteral("Test camera: stops after ten frames"); }
 
+  // Frames come only from `plugFeed`, and the test can pull the plug: it is
+  // listed first among the test cameras until unplug(), and after
+  // replugElsewhere() it is listed last, as a USB camera that comes back on
+  // another port gets another index.
+  static QString unpluggableName() { return QStringLiteral("Test camera: unpluggable"); }
+
   std::vector<GstVideoSource::ExtraDevice> devices() const;
 
+  // The unpluggable camera leaves the list and its open graph fails.
+  void unplug() const;
+  void replugElsewhere() const;
+
   std::shared_ptr<FrameFeed> feed = std::make_shared<FrameFeed>();
+  std::shared_ptr<FrameFeed> plugFeed = std::make_shared<FrameFeed>();
+  std::shared_ptr<bool> pluggedFirst = std::make_shared<bool>(true);
+  std::shared_ptr<bool> pluggedLast = std::make_shared<bool>(false);
 };
 
 }  // namespace vigilor::test

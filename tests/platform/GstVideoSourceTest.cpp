@@ -292,6 +292,76 @@ TEST_F(GstVideoSourceTest, FailureHandlerMayOpenAnotherDevice) {
   EXPECT_TRUE(source.isActive());
 }
 
+TEST_F(GstVideoSourceTest, AnUnpluggedCameraLeavesTheListAndReturnsUnderAnotherIndex) {
+  const int before =
+      static_cast<int>(source.deviceNames().indexOf(TestVideoDevices::unpluggableName()));
+  ASSERT_GE(before, 0);
+  ASSERT_EQ(source.open(before), QString());
+  EXPECT_EQ(source.frameCount(), 0u);
+  ASSERT_TRUE(testDevices.plugFeed->push(patternImage(64, 48, 1)));
+  ASSERT_TRUE(testDevices.plugFeed->push(patternImage(64, 48, 2)));
+  ASSERT_TRUE(waitUntil([&] { return source.frameCount() == 2; }, kFrameTimeoutMs));
+
+  testDevices.unplug();
+  ASSERT_TRUE(waitUntil([&] { return failures > 0; }, kFrameTimeoutMs));
+  EXPECT_EQ(source.frameCount(), 0u) << "closed";
+  EXPECT_EQ(source.deviceNames().indexOf(TestVideoDevices::unpluggableName()), before)
+      << "the list is only read again when asked";
+  EXPECT_FALSE(source.refreshDevices().contains(TestVideoDevices::unpluggableName()));
+  EXPECT_FALSE(source.deviceNames().contains(TestVideoDevices::unpluggableName()));
+
+  testDevices.replugElsewhere();
+  const QStringList names = source.refreshDevices();
+  EXPECT_EQ(names, source.deviceNames());
+  const int after = static_cast<int>(names.indexOf(TestVideoDevices::unpluggableName()));
+  ASSERT_GE(after, 0);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(names.indexOf(TestVideoDevices::movingName()),
+            names.indexOf(TestVideoDevices::stillName()) - 1)
+      << "the other devices keep their order";
+
+  // Opening in the background returns before any picture; the count says
+  // when pictures flow.
+  ASSERT_EQ(source.openInBackground(after), QString());
+  EXPECT_TRUE(source.isActive());
+  EXPECT_EQ(source.frameCount(), 0u);
+  ASSERT_TRUE(waitUntil([&] { return testDevices.plugFeed->push(patternImage(64, 48, 3)); },
+                        kFrameTimeoutMs));
+  ASSERT_TRUE(waitUntil([&] { return source.frameCount() > 0; }, kFrameTimeoutMs));
+  EXPECT_EQ(waitForFrame().size(), QSize(64, 48));
+  EXPECT_EQ(failures, 1);
+}
+
+TEST_F(GstVideoSourceTest, TheOpenDeviceSaysWhenItLeavesTheList) {
+  EXPECT_TRUE(source.openDeviceListed()) << "nothing open";
+  ASSERT_EQ(openDevice(TestVideoDevices::unpluggableName()), QString());
+  EXPECT_TRUE(source.openDeviceListed());
+  *testDevices.pluggedFirst = false;  // gone from the list, the graph still runs
+  EXPECT_FALSE(source.openDeviceListed());
+  EXPECT_TRUE(source.isActive());
+  source.close();
+  EXPECT_TRUE(source.openDeviceListed());
+
+  ASSERT_EQ(openDevice(TestVideoDevices::stillName()), QString());
+  EXPECT_TRUE(source.openDeviceListed()) << "another device's flag is not this one's";
+}
+
+TEST_F(GstVideoSourceTest, ABackgroundOpenThatFailsSaysSoOnceAndStaysClosed) {
+  for (const QString& name : {TestVideoDevices::brokenName(), TestVideoDevices::failsOnStreamName(),
+                              TestVideoDevices::stopsName()}) {
+    failures = 0;
+    const QString error =
+        source.openInBackground(static_cast<int>(source.deviceNames().indexOf(name)));
+    // Either at once or later through the failure handler, never both.
+    if (error.isEmpty()) {
+      EXPECT_TRUE(waitUntil([&] { return failures > 0; }, kFrameTimeoutMs)) << name.toStdString();
+    }
+    runEventsFor(300);
+    EXPECT_EQ(failures, error.isEmpty() ? 1 : 0) << name.toStdString();
+    EXPECT_FALSE(source.isActive()) << name.toStdString();
+  }
+}
+
 // Every graph that a close, a reopen or a failure ends is released with
 // everything it holds: a camera that is unplugged and plugged in again all
 // day costs no memory.

@@ -191,6 +191,34 @@ TEST_F(AviWriterTest, SkippedPositionsBecomeEmptySamples) {
   EXPECT_EQ(frames[2].ptsNs, PtsOf(5));
 }
 
+TEST_F(AviWriterTest, AFlushMakesEveryFrameReadableAndTheFileGoesOn) {
+  ASSERT_EQ(writer.flush(), QString()) << "nothing open";
+  ASSERT_EQ(StartAvi(writer, path, kFps, {}), QString());
+  for (std::uint32_t position = 1; position <= 3; ++position) {
+    ASSERT_EQ(writer.writeFrame(position, NumberedFrame(position)), QString());
+  }
+  ASSERT_EQ(writer.flush(), QString());
+  // The file's own sizes cover all of it, index included: readers that
+  // trust the headers see every frame while it is still open.
+  const QByteArray bytes = test::TempDir::readBytes(path);
+  ASSERT_GE(bytes.size(), 8);
+  const auto riffSize = static_cast<qsizetype>(
+      static_cast<std::uint8_t>(bytes[4]) | static_cast<std::uint8_t>(bytes[5]) << 8 |
+      static_cast<std::uint8_t>(bytes[6]) << 16 |
+      static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[7])) << 24);
+  EXPECT_EQ(riffSize + 8, bytes.size());
+  EXPECT_EQ(test::GstDecodeAll(path).size(), 3U);
+  ASSERT_EQ(writer.flush(), QString()) << "again with nothing new";
+
+  for (std::uint32_t position = 9; position <= 10; ++position) {
+    ASSERT_EQ(writer.writeFrame(position, NumberedFrame(position)), QString());
+  }
+  ASSERT_EQ(writer.close(), QString());
+  const test::FfprobeStream probe = test::Ffprobe(path);
+  EXPECT_EQ(probe.readFrames, 5);
+  EXPECT_EQ(probe.packetPts, (std::vector<std::int64_t>{1, 2, 3, 9, 10}));
+}
+
 TEST_F(AviWriterTest, FramesThatDoNotFitTheFormatAreRefused) {
   ASSERT_EQ(StartAvi(writer, path, kFps, {}), QString());
   ASSERT_EQ(writer.writeFrame(1, NumberedFrame(1)), QString());

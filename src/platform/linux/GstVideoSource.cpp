@@ -42,6 +42,7 @@ struct Device {
   gst::DevicePtr device;
   QString description;
   std::shared_ptr<FrameFeed> feed;
+  std::shared_ptr<const bool> plugged{};
 };
 
 // The device's node path, which tells apart two cameras of the same model.
@@ -74,7 +75,7 @@ std::vector<Device> systemDevices() {
   for (GList* item = found; item; item = item->next) {
     gst::DevicePtr device(static_cast<GstDevice*>(item->data));
     const gst::CharPtr name(gst_device_get_display_name(device.get()));
-    Device entry{gst::fromUtf8(name.get()), nullptr, {}, nullptr};
+    Device entry{gst::fromUtf8(name.get()), nullptr, {}, nullptr, nullptr};
     QString path = devicePath(device.get());
     entry.device = std::move(device);
     sorted.emplace_back(entry.name, std::move(path), std::move(entry));
@@ -150,17 +151,22 @@ struct GstVideoSource::Impl {
   Impl& operator=(const Impl&) = delete;
   ~Impl() { stop(); }
 
-  QString start(const Device& device);
+  void listDevices();
+  QString start(const Device& device, bool waitForPicture);
   gst::ElementPtr makeSource(const Device& device, QString& error);
   QString waitForStart(GstStateChangeReturn stateChange, bool feed);
   void stop();
+  void watchRemoval(const Device& device);
+  void stopRemovalWatch();
   void watchBus();
   void fail(std::uint64_t run, const QString& reason);
   void repaintPreviews();
   static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+  static GstBusSyncReply onMonitorMessage(GstBus* bus, GstMessage* message, gpointer self);
 
   GstVideoSource& owner;
+  std::vector<ExtraDevice> extras;
   std::vector<Device> devices;
   std::shared_ptr<gst::FrameSlot> frames = std::make_shared<gst::FrameSlot>();
   gst::ElementPtr pipeline;  // set while the graph is active
@@ -176,16 +182,29 @@ struct GstVideoSource::Impl {
   std::atomic<std::uint64_t> watchedRun{0};
   std::atomic<bool> repaintPending{false};
   std::vector<QPointer<VideoPreview>> previews;
+  // The open device, and whether it has left the device list since.
+  gst::MonitorPtr removalWatch;  // runs while a system device is open
+  QString openName;
+  QString openPath;
+  std::shared_ptr<const bool> openPlugged;
+  std::atomic<bool> openRemoved{false};
   bool keepAspect = false;
 };
 
 GstVideoSource::GstVideoSource(std::vector<ExtraDevice> extraDevices)
     : impl_(std::make_unique<Impl>(*this)) {
   initGstreamerOnce();
-  impl_->devices = systemDevices();
-  for (ExtraDevice& extra : extraDevices) {
-    impl_->devices.push_back(
-        Device{extra.name, nullptr, extra.sourceDescription, std::move(extra.feed)});
+  impl_->extras = std::move(extraDevices);
+  impl_->listDevices();
+}
+
+void GstVideoSource::Impl::listDevices() {
+  devices = systemDevices();
+  for (const ExtraDevice& extra : extras) {
+    if (!extra.plugged || *extra.plugged) {
+      devices.push_back(
+          Device{extra.name, nullptr, extra.sourceDescription, extra.feed, extra.plugged});
+    }
   }
 }
 
@@ -199,13 +218,41 @@ QStringList GstVideoSource::deviceNames() const {
   return names;
 }
 
+QStringList GstVideoSource::refreshDevices() {
+  impl_->listDevices();
+  return deviceNames();
+}
+
 QString GstVideoSource::open(int index) {
   close();
   impl_->lastFrame = QImage();
   if (index < 0 || static_cast<std::size_t>(index) >= impl_->devices.size()) {
     return QStringLiteral("There is no video source number %1.").arg(index);
   }
-  return impl_->start(impl_->devices[static_cast<std::size_t>(index)]);
+  return impl_->start(impl_->devices[static_cast<std::size_t>(index)], true);
+}
+
+QString GstVideoSource::openInBackground(int index) {
+  close();
+  impl_->lastFrame = QImage();
+  if (index < 0 || static_cast<std::size_t>(index) >= impl_->devices.size()) {
+    return QStringLiteral("There is no video source number %1.").arg(index);
+  }
+  return impl_->start(impl_->devices[static_cast<std::size_t>(index)], false);
+}
+
+std::uint64_t GstVideoSource::frameCount() const {
+  return impl_->pipeline ? impl_->frames->frameCount() : 0;
+}
+
+bool GstVideoSource::openDeviceListed() const {
+  if (!impl_->pipeline) {
+    return true;
+  }
+  if (impl_->openPlugged && !*impl_->openPlugged) {
+    return false;
+  }
+  return !impl_->openRemoved;
 }
 
 void GstVideoSource::close() { impl_->stop(); }
@@ -267,13 +314,14 @@ gst::ElementPtr GstVideoSource::Impl::makeSource(const Device& device, QString& 
   return gst::ElementPtr(static_cast<GstElement*>(gst_object_ref_sink(made)));
 }
 
-QString GstVideoSource::Impl::start(const Device& device) {
+QString GstVideoSource::Impl::start(const Device& device, bool waitForPicture) {
   QString error;
   const gst::ElementPtr source = makeSource(device, error);
   if (!source) {
     stop();
     return error;
   }
+  watchRemoval(device);
 
   pipeline.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("capture"))));
   bus.reset(gst_element_get_bus(pipeline.get()));
@@ -310,6 +358,17 @@ QString GstVideoSource::Impl::start(const Device& device) {
   }
 
   frames->setAccepting(true);
+  if (!waitForPicture) {
+    // Failures go to the UI thread from the first moment, as for a running
+    // graph.
+    watchedRun = run;
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+      stop();
+      lastFrame = QImage();
+      return QStringLiteral("The video source could not be started.");
+    }
+    return {};
+  }
   QString failure = waitForStart(gst_element_set_state(pipeline.get(), GST_STATE_PLAYING),
                                  device.feed != nullptr);
   if (!failure.isEmpty()) {
@@ -356,6 +415,7 @@ QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, boo
 void GstVideoSource::Impl::stop() {
   watchedRun = 0;
   ++run;
+  stopRemovalWatch();
   if (openFeed) {
     gst::FrameFeedLink::detach(*openFeed);
   }
@@ -378,6 +438,59 @@ void GstVideoSource::Impl::stop() {
   bus.reset();
   pipeline.reset();
   repaintPreviews();
+}
+
+// A camera that is unplugged may leave the list before, or without, its
+// graph failing: a device monitor runs while a system device is open and
+// notes when that device goes. Test devices say so through their flag.
+void GstVideoSource::Impl::watchRemoval(const Device& device) {
+  stopRemovalWatch();
+  openRemoved = false;
+  openPlugged = device.plugged;
+  if (!device.device) {
+    return;
+  }
+  openName = device.name;
+  openPath = devicePath(device.device.get());
+  removalWatch.reset(gst_device_monitor_new());
+  gst_device_monitor_add_filter(removalWatch.get(), "Video/Source", nullptr);
+  const gst::BusPtr monitorBus(gst_device_monitor_get_bus(removalWatch.get()));
+  gst_bus_set_sync_handler(monitorBus.get(), &Impl::onMonitorMessage, this, nullptr);
+  if (gst_device_monitor_start(removalWatch.get()) == 0) {
+    gst_bus_set_sync_handler(monitorBus.get(), nullptr, nullptr, nullptr);
+    removalWatch.reset();
+  }
+}
+
+void GstVideoSource::Impl::stopRemovalWatch() {
+  openPlugged.reset();
+  if (!removalWatch) {
+    return;
+  }
+  gst_device_monitor_stop(removalWatch.get());
+  const gst::BusPtr monitorBus(gst_device_monitor_get_bus(removalWatch.get()));
+  gst_bus_set_sync_handler(monitorBus.get(), nullptr, nullptr, nullptr);
+  removalWatch.reset();
+}
+
+// The monitor's thread. Every message is ours to release.
+GstBusSyncReply GstVideoSource::Impl::onMonitorMessage(GstBus* /*unused*/, GstMessage* message,
+                                                       gpointer self) {
+  auto* impl = static_cast<Impl*>(self);
+  const gst::MessagePtr dropped(message);
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_REMOVED) {
+    GstDevice* raw = nullptr;
+    gst_message_parse_device_removed(message, &raw);
+    const gst::DevicePtr removed(raw);
+    if (removed) {
+      const gst::CharPtr name(gst_device_get_display_name(removed.get()));
+      if (gst::fromUtf8(name.get()) == impl->openName &&
+          devicePath(removed.get()) == impl->openPath) {
+        impl->openRemoved = true;
+      }
+    }
+  }
+  return GST_BUS_DROP;
 }
 
 // From here on the graph's errors reach the UI thread through the bus's

@@ -23,11 +23,14 @@ class GstVideoSource : public VideoSource {
  public:
   // A device that is not hardware: either a GStreamer source description
   // ("videotestsrc is-live=true ! video/x-raw,width=320,height=240") or,
-  // when `feed` is set, pictures pushed through that feed.
+  // when `feed` is set, pictures pushed through that feed. While `plugged`
+  // is set and false, the device is left out of the list, as an unplugged
+  // camera is; refreshDevices() reads it again.
   struct ExtraDevice {
     QString name;
     QString sourceDescription;
     std::shared_ptr<FrameFeed> feed;
+    std::shared_ptr<const bool> plugged{};
   };
 
   // How long open() waits for the first picture (or, for a feed, for the
@@ -40,12 +43,16 @@ class GstVideoSource : public VideoSource {
   GstVideoSource& operator=(const GstVideoSource&) = delete;
 
   QStringList deviceNames() const override;
+  QStringList refreshDevices() override;
   QString open(int index) override;
+  QString openInBackground(int index) override;
   void close() override;
   bool isActive() const override;
   // After close() or a failure this keeps returning the graph's last frame,
   // as the grabber keeps its last copy; open() forgets it.
   bool grabFrame(QImage& bitmap) override;
+  std::uint64_t frameCount() const override;
+  bool openDeviceListed() const override;
   QWidget* createPreview(QWidget* parent) override;
   void setKeepAspect(bool keep) override;
 

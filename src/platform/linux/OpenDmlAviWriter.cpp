@@ -553,6 +553,13 @@ QString OpenDmlAviWriter::startNextPart() {
   return {};
 }
 
+QString OpenDmlAviWriter::flush() {
+  if (fd_ < 0 || !haveFormat_ || betweenParts_) {
+    return {};
+  }
+  return commit();
+}
+
 QString OpenDmlAviWriter::close() {
   if (fd_ < 0) {
     return {};

@@ -46,6 +46,7 @@ class OpenDmlAviWriter final : public AviWriter {
   QString setFormat(const QByteArray& bitmapInfo, const CompressionChoice& compression) override;
   bool fitsFormat(const QImage& frame) const override;
   QString writeFrame(std::uint32_t position, const QImage& frame) override;
+  QString flush() override;
   QString close() override;
   bool isOpen() const override { return fd_ >= 0; }
 

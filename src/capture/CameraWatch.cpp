@@ -1,0 +1,206 @@
+#include "CameraWatch.h"
+
+#include "Clock.h"
+#include "DateTimePattern.h"
+#include "Settings.h"
+#include "Timer.h"
+#include "VideoSource.h"
+
+#include <algorithm>
+
+namespace vigilor {
+
+namespace {
+
+// The back-off: quick tries for a cable that is plugged straight back in,
+// then a steady pace that costs nothing over a long outage.
+constexpr std::uint32_t kFirstRetryMs = 1000;
+constexpr int kDoublings = 4;  // 1, 2, 4, 8, 16 s
+constexpr std::uint32_t kSteadyRetryMs = 30'000;
+// How long a reopened camera may take to send its first picture when no
+// stall limit is set.
+constexpr std::uint32_t kDefaultReturnLimitMs = 10'000;
+
+// The system's long time format, as the status bar shows times.
+QString timeText(const QDateTime& at) { return FormatDateTime(QStringLiteral("tt"), at); }
+
+}  // namespace
+
+CameraWatch::CameraWatch(const Settings& settings, VideoSource& source, Clock& clock,
+                         Timer& checkTimer, Timer& retryTimer, CameraWatchView& view)
+    : settings_(settings),
+      source_(source),
+      clock_(clock),
+      checkTimer_(checkTimer),
+      retryTimer_(retryTimer),
+      view_(view) {}
+
+std::uint32_t CameraWatch::retryDelayMs(int attempt) {
+  if (attempt < 0) {
+    return kFirstRetryMs;
+  }
+  return attempt <= kDoublings ? kFirstRetryMs << attempt : kSteadyRetryMs;
+}
+
+QString CameraWatch::lostText(const QDateTime& at) {
+  return QStringLiteral("Camera lost at %1 - waiting for it to return").arg(timeText(at));
+}
+
+QString CameraWatch::backText(const QDateTime& at, std::int64_t lostSeconds) {
+  return QStringLiteral("Camera back at %1 (lost for %2 s)").arg(timeText(at)).arg(lostSeconds);
+}
+
+void CameraWatch::watch(const QString& deviceName) {
+  deviceName_ = deviceName;
+  phase_ = Phase::kWatching;
+  lastFrameCount_ = source_.frameCount();
+  quietMs_ = 0;
+  retryTimer_.setEnabled(false);
+  checkTimer_.setIntervalMs(kWatchCheckMs);
+  checkTimer_.setEnabled(true);
+}
+
+void CameraWatch::stop() {
+  phase_ = Phase::kIdle;
+  checkTimer_.setEnabled(false);
+  retryTimer_.setEnabled(false);
+}
+
+bool CameraWatch::takeOverFailure() {
+  switch (phase_) {
+    case Phase::kWatching:
+      if (!settings_.Reconnect) {
+        stop();
+        return false;
+      }
+      lose();
+      return true;
+    case Phase::kReturning:
+      // The reopened camera failed before its first picture: wait on.
+      source_.close();
+      phase_ = Phase::kLost;
+      checkTimer_.setEnabled(false);
+      scheduleRetry();
+      return true;
+    case Phase::kLost:
+      return true;
+    case Phase::kIdle:
+    case Phase::kInvalid:
+      break;
+  }
+  return false;
+}
+
+bool CameraWatch::stalled(std::uint32_t checkMs) {
+  const std::uint64_t count = source_.frameCount();
+  if (count != lastFrameCount_) {
+    lastFrameCount_ = count;
+    quietMs_ = 0;
+    return false;
+  }
+  quietMs_ += checkMs;
+  const std::uint32_t limitMs =
+      settings_.StallSeconds > 0
+          ? static_cast<std::uint32_t>(std::min(settings_.StallSeconds, 24 * 3600)) * 1000
+          : 0;
+  return limitMs > 0 && quietMs_ >= limitMs;
+}
+
+void CameraWatch::onCheckTick() {
+  switch (phase_) {
+    case Phase::kWatching:
+      if (!settings_.Reconnect) {
+        lastFrameCount_ = source_.frameCount();
+        quietMs_ = 0;
+        return;
+      }
+      // An unplugged camera may leave the list before its graph fails.
+      if (!source_.openDeviceListed() || stalled(kWatchCheckMs)) {
+        lose();
+      }
+      return;
+    case Phase::kReturning: {
+      if (source_.frameCount() > 0) {
+        comeBack();
+        return;
+      }
+      quietMs_ += kReturnCheckMs;
+      const std::uint32_t limitMs =
+          settings_.StallSeconds > 0
+              ? static_cast<std::uint32_t>(std::min(settings_.StallSeconds, 24 * 3600)) * 1000
+              : kDefaultReturnLimitMs;
+      if (quietMs_ >= limitMs) {
+        source_.close();
+        phase_ = Phase::kLost;
+        checkTimer_.setEnabled(false);
+        scheduleRetry();
+      }
+      return;
+    }
+    case Phase::kLost:
+    case Phase::kIdle:
+    case Phase::kInvalid:
+      checkTimer_.setEnabled(false);
+      return;
+  }
+}
+
+void CameraWatch::lose() {
+  if (source_.isActive()) {
+    source_.close();
+  }
+  phase_ = Phase::kLost;
+  lostAt_ = clock_.localNow();
+  attempt_ = 0;
+  checkTimer_.setEnabled(false);
+  scheduleRetry();
+  view_.cameraLost(lostAt_, lostText(lostAt_));
+}
+
+void CameraWatch::scheduleRetry() {
+  retryTimer_.setEnabled(false);
+  retryTimer_.setIntervalMs(retryDelayMs(attempt_));
+  ++attempt_;
+  retryTimer_.setEnabled(true);
+}
+
+void CameraWatch::onRetryTick() {
+  retryTimer_.setEnabled(false);
+  if (phase_ != Phase::kLost) {
+    return;
+  }
+  if (!settings_.Reconnect) {
+    phase_ = Phase::kIdle;
+    view_.cameraGivenUp();
+    return;
+  }
+  // By name: a camera plugged back into another port comes back under
+  // another index.
+  const QStringList names = source_.refreshDevices();
+  const int index = static_cast<int>(names.indexOf(deviceName_));
+  view_.showDevices(names, index);
+  if (phase_ != Phase::kLost) {
+    return;  // the user chose another source meanwhile
+  }
+  if (index < 0 || !source_.openInBackground(index).isEmpty()) {
+    scheduleRetry();
+    return;
+  }
+  phase_ = Phase::kReturning;
+  quietMs_ = 0;
+  checkTimer_.setIntervalMs(kReturnCheckMs);
+  checkTimer_.setEnabled(true);
+}
+
+void CameraWatch::comeBack() {
+  phase_ = Phase::kWatching;
+  const QDateTime now = clock_.localNow();
+  const std::int64_t lostSeconds = lostAt_.secsTo(now);
+  lastFrameCount_ = source_.frameCount();
+  quietMs_ = 0;
+  checkTimer_.setIntervalMs(kWatchCheckMs);
+  checkTimer_.setEnabled(true);
+  view_.cameraBack(now, lostSeconds, backText(now, lostSeconds));
+}
+
+}  // namespace vigilor

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "CameraWatchView.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+namespace vigilor {
+
+class Clock;
+class Timer;
+class VideoSource;
+struct Settings;
+
+// Keeps the open camera watched while Reconnect is set. A camera is lost when
+// its graph fails or ends, when it leaves the device list, or when it
+// delivers no picture for StallSeconds.
+// Then the watch closes it and tries the same device again, found by its
+// name in a fresh device list, after 1, 2, 4, 8 and 16 s and then every 30 s,
+// until pictures flow again. Without Reconnect it only notices failures for
+// the caller to handle as before.
+class CameraWatch {
+ public:
+  // `checkTimer` looks at the picture count; `retryTimer` counts down to the
+  // next attempt. Both belong to the main window, ticks are forwarded here.
+  CameraWatch(const Settings& settings, VideoSource& source, Clock& clock, Timer& checkTimer,
+              Timer& retryTimer, CameraWatchView& view);
+
+  // The device called `deviceName` was opened: watch it from now on.
+  void watch(const QString& deviceName);
+  // The source was closed or replaced on purpose: nothing to watch.
+  void stop();
+  // The open graph failed. True when the watch takes over (the camera is
+  // reconnected later); false when the caller handles the failure itself.
+  bool takeOverFailure();
+
+  void onCheckTick();
+  void onRetryTick();
+
+  // The camera is lost and the watch waits for it.
+  bool waiting() const { return phase_ == Phase::kLost || phase_ == Phase::kReturning; }
+
+  // The delay before attempt `attempt` (0 for the first) after a loss.
+  static std::uint32_t retryDelayMs(int attempt);
+  // The status bar texts.
+  static QString lostText(const QDateTime& at);
+  static QString backText(const QDateTime& at, std::int64_t lostSeconds);
+
+  static constexpr std::uint32_t kWatchCheckMs = 1000;
+  // While a reopened camera is awaited its first picture ends the wait soon.
+  static constexpr std::uint32_t kReturnCheckMs = 250;
+
+ private:
+  enum class Phase { kInvalid = 0, kIdle, kWatching, kLost, kReturning };
+
+  void lose();
+  void scheduleRetry();
+  void comeBack();
+  // True once no picture came for StallSeconds, counted in check ticks.
+  bool stalled(std::uint32_t checkMs);
+
+  const Settings& settings_;
+  VideoSource& source_;
+  Clock& clock_;
+  Timer& checkTimer_;
+  Timer& retryTimer_;
+  CameraWatchView& view_;
+  Phase phase_ = Phase::kIdle;
+  QString deviceName_;
+  QDateTime lostAt_;
+  int attempt_ = 0;
+  std::uint64_t lastFrameCount_ = 0;
+  std::uint32_t quietMs_ = 0;  // time since the picture count last moved
+};
+
+}  // namespace vigilor

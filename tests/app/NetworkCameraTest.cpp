@@ -1,0 +1,146 @@
+#include "EventWait.h"
+#include "FakeUi.h"
+#include "LibJpegWriter.h"
+#include "MainWindow.h"
+#include "MemorySecretStore.h"
+#include "PlatformServices.h"
+#include "QStringPrinter.h"
+#include "RecordingShell.h"
+#include "TempDir.h"
+#include "TestServers.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace vigilor {
+namespace {
+
+using test::TempDir;
+
+const QString kCameraName = QStringLiteral("Network camera");
+
+// How long the camera stays off; VIGILOR_CAMERA_DOWN_SECONDS shortens it
+// for a quick look.
+int downSeconds() {
+  bool ok = false;
+  const int seconds = qEnvironmentVariableIntValue("VIGILOR_CAMERA_DOWN_SECONDS", &ok);
+  return ok && seconds > 0 ? seconds : 60;
+}
+
+// Two pictures far apart, which the camera shows in turn, a second each:
+// motion every second.
+void writeCameraPictures(const QString& folder) {
+  LibJpegWriter jpeg;
+  const QColor colours[] = {QColor(30, 40, 60), QColor(230, 210, 90)};
+  int n = 0;
+  for (const QColor& colour : colours) {
+    QImage picture(320, 240, QImage::Format_BGR888);
+    picture.fill(colour);
+    ASSERT_EQ(jpeg.write(picture, QStringLiteral("%1/%2.jpg").arg(folder).arg(n++)), QString());
+  }
+}
+
+// The program as a user runs it, on the real clock, watching a camera that
+// sends Motion-JPEG over HTTP from 127.0.0.1. The camera is switched off for
+// a minute and on again; pictures of the window go to VIGILOR_ARTIFACTS.
+TEST(NetworkCameraTest, ACameraSwitchedOffForAMinuteIsWaitedForAndSnapshotsResume) {
+  const QString artifacts = qEnvironmentVariable("VIGILOR_ARTIFACTS");
+  if (artifacts.isEmpty()) {
+    GTEST_SKIP() << "VIGILOR_ARTIFACTS names the folder for the screenshots";
+  }
+  QDir().mkpath(artifacts);
+  TempDir dir;
+  const QString pictures = dir.path(QStringLiteral("camera"));
+  const QString snapshots = dir.path(QStringLiteral("snapshots"));
+  ASSERT_TRUE(QDir().mkpath(pictures) && QDir().mkpath(snapshots));
+  writeCameraPictures(pictures);
+  TempDir::writeBytes(dir.path(QStringLiteral("vigilor.ini")),
+                      QStringLiteral("[Vigilor]\nSnapFile=%1/door.jpg\n"
+                                     "[Motion]\nIncSnap=1\nAfterSnap=1\n"
+                                     "[Camera]\nReconnect=1\n")
+                          .arg(snapshots)
+                          .toUtf8());
+  const auto snapshotCount = [&] {
+    return QDir(snapshots).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+  };
+
+  auto camera = std::make_unique<test::ServerProcess>(
+      QStringLiteral("mjpeg_server.py"), QStringList{QStringLiteral("--frames"), pictures});
+  const int port = camera->port();
+  ASSERT_GT(port, 0);
+
+  test::FakeUi ui;
+  test::MemorySecretStore secrets;
+  test::RecordingShell shell;
+  PlatformServices platform(
+      PlatformChoices{&ui,
+                      nullptr,
+                      &secrets,
+                      &shell,
+                      {{kCameraName,
+                        QStringLiteral("souphttpsrc location=http://127.0.0.1:%1/ ! multipartdemux"
+                                       " ! capsfilter caps=\"image/jpeg\"")
+                            .arg(port),
+                        nullptr}},
+                      {},
+                      {}});
+  MainWindow form(platform.mainWindowServices(dir.path(QStringLiteral("vigilor"))));
+  form.show();
+  test::runEventsFor(100);
+  form.setSourceItem(static_cast<int>(platform.video().deviceNames().indexOf(kCameraName)));
+  form.openSelectedSource();
+  ASSERT_TRUE(platform.video().isActive()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  form.toggleMotionSnapshots();
+  ASSERT_TRUE(form.runState().SnapshotArmed);
+  ASSERT_TRUE(test::waitUntil([&] { return snapshotCount() >= 2; }, 20'000));
+
+  const auto screenshot = [&](const QString& name) {
+    test::runEventsFor(300);
+    const QPixmap shot = form.screen()->grabWindow(form.winId());
+    ASSERT_FALSE(shot.isNull());
+    const QString file = QDir(artifacts).filePath(name);
+    ASSERT_TRUE(shot.save(file));
+    std::printf("screenshot: %s\n", qPrintable(file));
+  };
+  const QLabel* status = form.widgets().statusPath;
+
+  camera.reset();  // switched off
+  ASSERT_TRUE(test::waitUntil([&] { return form.waitingForCamera(); }, 20'000));
+  EXPECT_TRUE(status->text().startsWith(QStringLiteral("Camera lost at ")))
+      << status->text().toStdString();
+  EXPECT_TRUE(status->text().endsWith(QStringLiteral(" - waiting for it to return")));
+  screenshot(QStringLiteral("network-camera-lost.png"));
+  test::runEventsFor(1000);
+  const qsizetype beforeReturn = snapshotCount();
+
+  test::runEventsFor(downSeconds() * 1000);
+  EXPECT_EQ(snapshotCount(), beforeReturn) << "nothing is seen while the camera is off";
+  EXPECT_TRUE(form.waitingForCamera());
+  camera = std::make_unique<test::ServerProcess>(
+      QStringLiteral("mjpeg_server.py"),
+      QStringList{QStringLiteral("--frames"), pictures, QStringLiteral("--port"),
+                  QString::number(port)});
+  ASSERT_EQ(camera->port(), port);
+
+  // The next try comes within the steady 30 s pace.
+  ASSERT_TRUE(test::waitUntil([&] { return !form.waitingForCamera(); }, 45'000));
+  EXPECT_TRUE(status->text().startsWith(QStringLiteral("Camera back at ")))
+      << status->text().toStdString();
+  EXPECT_TRUE(status->text().contains(QStringLiteral("(lost for ")))
+      << status->text().toStdString();
+  screenshot(QStringLiteral("network-camera-back.png"));
+  EXPECT_TRUE(test::waitUntil([&] { return snapshotCount() > beforeReturn; }, 20'000))
+      << "snapshots resume";
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  form.close();
+}
+
+}  // namespace
+}  // namespace vigilor

@@ -1,0 +1,81 @@
+"""A network camera for the tests: Motion-JPEG over HTTP on 127.0.0.1.
+
+Every GET is answered with a multipart/x-mixed-replace stream of the JPEG
+files in the folder given, in name order, each one shown for --hold seconds
+at --fps pictures a second, round and round. Listens on --port (0 for a free
+one), prints "PORT <n>" once it listens and stops when its standard input
+closes, dropping its clients as a camera that loses power does.
+"""
+
+import argparse
+import os
+import socket
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+BOUNDARY = "vigilorframe"
+
+
+def make_handler(pictures, fps, hold):
+    class CameraHandler(BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.0"
+
+        def log_message(self, *args):
+            pass
+
+        def do_GET(self):
+            self.send_response(200)
+            self.send_header("Content-Type",
+                             "multipart/x-mixed-replace; boundary=" + BOUNDARY)
+            self.end_headers()
+            start = time.monotonic()
+            try:
+                while not self.server.stopping:
+                    shown = int((time.monotonic() - start) / hold) % len(pictures)
+                    data = pictures[shown]
+                    self.wfile.write(("--%s\r\nContent-Type: image/jpeg\r\n"
+                                      "Content-Length: %d\r\n\r\n" % (BOUNDARY, len(data))
+                                      ).encode("ascii"))
+                    self.wfile.write(data)
+                    self.wfile.write(b"\r\n")
+                    self.wfile.flush()
+                    time.sleep(1.0 / fps)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+
+    return CameraHandler
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--frames", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--fps", type=float, default=10.0)
+    parser.add_argument("--hold", type=float, default=1.0)
+    args = parser.parse_args()
+
+    names = sorted(n for n in os.listdir(args.frames) if n.lower().endswith(".jpg"))
+    pictures = []
+    for name in names:
+        with open(os.path.join(args.frames, name), "rb") as picture:
+            pictures.append(picture.read())
+    if not pictures:
+        sys.exit("no .jpg files in " + args.frames)
+
+    ThreadingHTTPServer.allow_reuse_address = True
+    ThreadingHTTPServer.daemon_threads = True
+    server = ThreadingHTTPServer(("127.0.0.1", args.port),
+                                 make_handler(pictures, args.fps, args.hold))
+    server.stopping = False
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    print("PORT %d" % server.server_address[1], flush=True)
+    sys.stdin.read()
+    server.stopping = True
+    server.shutdown()
+    server.server_close()
+
+
+if __name__ == "__main__":
+    main()
