@@ -319,7 +319,10 @@ void MainWindow::showMotionSwitch() {
 }
 
 void MainWindow::toggleMotionSnapshots() {
-  if (!video_.isActive()) {
+  // A camera awaited after a loss has no open source, but what is armed can
+  // still be switched off.
+  const bool disarmingWhileLost = state_.SnapshotArmed && cameraWatch_.waiting();
+  if (!video_.isActive() && !disarmingWhileLost) {
     ui_.showMessage(kNeedSource);
     return;
   }
@@ -336,7 +339,10 @@ void MainWindow::toggleMotionSnapshots() {
 }
 
 void MainWindow::toggleMotionEmail() {
-  if (!video_.isActive()) {
+  // A camera awaited after a loss has no open source, but what is armed can
+  // still be switched off.
+  const bool disarmingWhileLost = state_.EmailArmed && cameraWatch_.waiting();
+  if (!video_.isActive() && !disarmingWhileLost) {
     ui_.showMessage(kNeedSource);
     return;
   }

@@ -123,7 +123,7 @@ class MainWindow : public QMainWindow,
   void uploadSnapshot() { ftp_.upload(); }
 
   // Video recording.
-  void toggleMotionVideo() { recording_.toggleMotionVideo(); }
+  void toggleMotionVideo() { recording_.toggleMotionVideo(cameraWatch_.waiting()); }
   void toggleManualVideo() { recording_.toggleManualVideo(); }
   void togglePause() { recording_.togglePause(); }
   void chooseVideoFile() { recording_.chooseVideoFile(); }

@@ -104,8 +104,8 @@ void VideoRecordingControl::dropBackup(const QString& backup) {
   }
 }
 
-void VideoRecordingControl::toggleMotionVideo() {
-  if (!s_.source.isActive()) {
+void VideoRecordingControl::toggleMotionVideo(bool cameraAwaited) {
+  if (!s_.source.isActive() && !(s_.state.VideoArmed && cameraAwaited)) {
     s_.ui.showMessage(kNeedSource);
     return;
   }

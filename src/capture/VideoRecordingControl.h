@@ -17,7 +17,9 @@ class VideoRecordingControl {
  public:
   explicit VideoRecordingControl(const AviRecorder::Services& services, AviRecorder& recorder);
 
-  void toggleMotionVideo();
+  // While `cameraAwaited` (lost, with no source open) motion video can still
+  // be switched off.
+  void toggleMotionVideo(bool cameraAwaited = false);
   void toggleManualVideo();
   void togglePause();
   void startTailCountdown();

@@ -148,6 +148,25 @@ TEST_F(CameraReconnectTest, NoMotionIsComparedWhileTheCameraIsAwaited) {
   EXPECT_FALSE(form->snapshotDelayTimer.enabled()) << "the return is no motion";
 }
 
+// Nobody has to wait for the camera to disarm what watches it; arming still
+// needs an open source.
+TEST_F(CameraReconnectTest, WhatIsArmedCanBeSwitchedOffWhileTheCameraIsAwaited) {
+  open(TestVideoDevices::unpluggableName());
+  show(1);
+  form->toggleMotionSnapshots();
+  form->toggleMotionVideo();
+  ASSERT_TRUE(form->runState().SnapshotArmed && form->runState().VideoArmed);
+  unplug();
+  form->toggleMotionSnapshots();
+  form->toggleMotionVideo();
+  EXPECT_FALSE(form->runState().SnapshotArmed);
+  EXPECT_FALSE(form->runState().VideoArmed);
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  form->toggleMotionSnapshots();
+  EXPECT_FALSE(form->runState().SnapshotArmed);
+  EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("A video source needs to be selected.")});
+}
+
 TEST_F(CameraReconnectTest, ACameraThatLeavesTheListIsLostThoughItsGraphRuns) {
   open(TestVideoDevices::unpluggableName());
   show(1, 1000);
