@@ -21,6 +21,14 @@ constexpr std::uint32_t kSteadyRetryMs = 30'000;
 // stall limit is set.
 constexpr std::uint32_t kDefaultReturnLimitMs = 10'000;
 
+// StallSeconds in milliseconds, or `unset` when it is not positive.
+std::uint32_t stallLimitMs(const Settings& settings, std::uint32_t unset) {
+  if (settings.StallSeconds <= 0) {
+    return unset;
+  }
+  return static_cast<std::uint32_t>(std::min(settings.StallSeconds, 24 * 3600)) * 1000;
+}
+
 // The system's long time format, as the status bar shows times.
 QString timeText(const QDateTime& at) { return FormatDateTime(QStringLiteral("tt"), at); }
 
@@ -99,10 +107,7 @@ bool CameraWatch::stalled(std::uint32_t checkMs) {
     return false;
   }
   quietMs_ += checkMs;
-  const std::uint32_t limitMs =
-      settings_.StallSeconds > 0
-          ? static_cast<std::uint32_t>(std::min(settings_.StallSeconds, 24 * 3600)) * 1000
-          : 0;
+  const std::uint32_t limitMs = stallLimitMs(settings_, 0);  // 0: no stall limit
   return limitMs > 0 && quietMs_ >= limitMs;
 }
 
@@ -125,11 +130,7 @@ void CameraWatch::onCheckTick() {
         return;
       }
       quietMs_ += kReturnCheckMs;
-      const std::uint32_t limitMs =
-          settings_.StallSeconds > 0
-              ? static_cast<std::uint32_t>(std::min(settings_.StallSeconds, 24 * 3600)) * 1000
-              : kDefaultReturnLimitMs;
-      if (quietMs_ >= limitMs) {
+      if (quietMs_ >= stallLimitMs(settings_, kDefaultReturnLimitMs)) {
         source_.close();
         phase_ = Phase::kLost;
         checkTimer_.setEnabled(false);

@@ -13,8 +13,8 @@ namespace vigilor {
 
 // The capture devices and the one running capture graph. The device list is
 // enumerated when the object is made and keeps its order until someone asks
-// for it anew with refreshDevices(). Frames arrive on streaming threads; everything here is called,
-// and every callback delivered, on the UI thread.
+// for it anew with refreshDevices(). Frames arrive on streaming threads;
+// everything here is called, and every callback delivered, on the UI thread.
 class VideoSource {
  public:
   virtual ~VideoSource() = default;
@@ -29,12 +29,12 @@ class VideoSource {
   // latest-frame slot. On failure the graph is left inactive and the reason
   // is returned; an empty text means success.
   virtual QString open(int index) = 0;
-  // Stops the graph and releases the device; the preview turns black.
   // Like open(), but returns as soon as the graph runs, without waiting for
   // its first picture, so the window never stalls on a camera that is slow to
   // come back. A later failure reaches onFailure; frameCount() tells when
   // pictures flow.
   virtual QString openInBackground(int index) = 0;
+  // Stops the graph and releases the device; the preview turns black.
   virtual void close() = 0;
   virtual bool isActive() const = 0;
 
