@@ -223,22 +223,17 @@ QStringList GstVideoSource::refreshDevices() {
   return deviceNames();
 }
 
-QString GstVideoSource::open(int index) {
-  close();
-  impl_->lastFrame = QImage();
-  if (index < 0 || static_cast<std::size_t>(index) >= impl_->devices.size()) {
-    return QStringLiteral("There is no video source number %1.").arg(index);
-  }
-  return impl_->start(impl_->devices[static_cast<std::size_t>(index)], true);
-}
+QString GstVideoSource::open(int index) { return openDevice(index, true); }
 
-QString GstVideoSource::openInBackground(int index) {
+QString GstVideoSource::openInBackground(int index) { return openDevice(index, false); }
+
+QString GstVideoSource::openDevice(int index, bool waitForPicture) {
   close();
   impl_->lastFrame = QImage();
   if (index < 0 || static_cast<std::size_t>(index) >= impl_->devices.size()) {
     return QStringLiteral("There is no video source number %1.").arg(index);
   }
-  return impl_->start(impl_->devices[static_cast<std::size_t>(index)], false);
+  return impl_->start(impl_->devices[static_cast<std::size_t>(index)], waitForPicture);
 }
 
 std::uint64_t GstVideoSource::frameCount() const {

@@ -57,6 +57,8 @@ class GstVideoSource : public VideoSource {
   void setKeepAspect(bool keep) override;
 
  private:
+  QString openDevice(int index, bool waitForPicture);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
