@@ -78,6 +78,8 @@ class CopyingCamera final : public VideoSource {
     std::memcpy(bitmap.bits(), frame_.constBits(), static_cast<std::size_t>(frame_.sizeInBytes()));
     return true;
   }
+  std::shared_ptr<const DeliveredFrame> grabDelivered() override { return nullptr; }
+  bool decodeDelivered(const DeliveredFrame&, QImage&) override { return false; }
   std::uint64_t frameCount() const override { return 1; }
   bool openDeviceListed() const override { return true; }
   QWidget* createPreview(QWidget*) override { return nullptr; }
@@ -97,6 +99,7 @@ class NoView final : public RecordingView {
   void showPausePicture(bool) override {}
   void showRecordedLength(const QString& text) override { benchmark::DoNotOptimize(text.size()); }
   void showFrameCount(const QString& text) override { benchmark::DoNotOptimize(text.size()); }
+  void showStatusText(const QString&) override {}
   void showVideoFile(const QString&) override {}
   QPoint windowTopLeft() const override { return {}; }
 };
@@ -111,6 +114,7 @@ void BM_RecordFrame(benchmark::State& state, VideoCodec codec) {
   Settings settings;
   settings.VideoCompression = codec == VideoCodec::kMotionJpeg;
   RunState run;
+  RecordingState recording(run);
   CopyingCamera camera(CameraLikeFrame());
   OpenDmlAviWriter writer;
   test::FakeUi ui;
@@ -118,12 +122,11 @@ void BM_RecordFrame(benchmark::State& state, VideoCodec codec) {
   Timer framesTimer(clock, 67, false, nullptr);
   Timer videoTimer(clock, 1000, false, nullptr);
   NoView view;
-  AviRecorder recorder({settings, run, camera, writer, ui, clock, framesTimer, videoTimer, view});
+  AviRecorder recorder(
+      {settings, run, recording, camera, writer, ui, clock, framesTimer, videoTimer, view});
   auto start = [&] {
     ui.compressionAnswers = {CompressionChoice{codec, kQuality}};
-    run.RecordingBuildOk = true;
-    recorder.createFile(path, 15);
-    return run.RecordingBuildOk;
+    return recorder.createFile(path, 15);
   };
   if (!start()) {
     state.SkipWithError("the file could not be built");

@@ -63,6 +63,8 @@ class CopyingCamera final : public VideoSource {
     bitmap = frame_.copy();
     return true;
   }
+  std::shared_ptr<const DeliveredFrame> grabDelivered() override { return nullptr; }
+  bool decodeDelivered(const DeliveredFrame&, QImage&) override { return false; }
   std::uint64_t frameCount() const override { return 1; }
   bool openDeviceListed() const override { return true; }
   QWidget* createPreview(QWidget*) override { return nullptr; }

@@ -59,6 +59,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       emailWaitTimer(services.clock, 300'000, false, nullptr),
       videoTailTimer(services.clock, 1000, true, nullptr),
       frameTimer(services.clock, 67, false, nullptr),
+      keepFramesTimer(services.clock, 67, false, nullptr),
       ftpInhibitTimer(services.clock, 5000, false, nullptr),
       cameraCheckTimer(services.clock, CameraWatch::kWatchCheckMs, false, nullptr),
       cameraRetryTimer(services.clock, 1000, false, nullptr),
@@ -88,11 +89,12 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
               configDialog_->videoFileEdit()->setText(path);
             }
           }),
-      recorder_({settings_, state_, services.video, services.avi, services.ui, services.clock,
-                 frameTimer, videoTailTimer, recordingView_}),
-      recording_({settings_, state_, services.video, services.avi, services.ui, services.clock,
-                  frameTimer, videoTailTimer, recordingView_},
-                 recorder_),
+      recordingState_(state_),
+      recorder_({settings_, state_, recordingState_, services.video, services.avi, services.ui,
+                 services.clock, frameTimer, videoTailTimer, recordingView_}),
+      recording_({settings_, state_, recordingState_, services.video, services.avi, services.ui,
+                  services.clock, frameTimer, videoTailTimer, recordingView_},
+                 recorder_, keepFramesTimer),
       cameraWatch_(settings_, services.video, services.clock, cameraCheckTimer, cameraRetryTimer,
                    *this),
       cameraMail_(settings_, services.ui, services.mail, debugMode_, email_, cameraMailTimer) {
@@ -112,6 +114,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
   ftpInhibitTimer.setOnTick([this] { ftp_.onInhibitElapsed(); });
   videoTailTimer.setOnTick([this] { onVideoTailElapsed(); });
   frameTimer.setOnTick([this] { onFrameTick(); });
+  keepFramesTimer.setOnTick([this] { recording_.onKeepFramesTick(); });
   cameraCheckTimer.setOnTick([this] { onCameraCheckTick(); });
   cameraRetryTimer.setOnTick([this] { onCameraRetryTick(); });
   cameraMailTimer.setOnTick([this] { onCameraMailDelayElapsed(); });
@@ -198,7 +201,6 @@ void MainWindow::loadStartupState() {
   }
   settings_.EmailBody = decodeBodyText(settings_.EmailBody);
   state_.SnapshotArmed = false;
-  state_.VideoArmed = false;
   state_.EmailArmed = false;
   state_.AlarmArmed = false;
   state_.ReferenceFrame = QImage();
@@ -284,9 +286,10 @@ void MainWindow::saveAndShutDown() {
 }
 
 void MainWindow::stopTimers() {
-  for (Timer* timer : {&motionTimer, &indicatorTimer, &snapshotDelayTimer, &snapshotHoldTimer,
-                       &dailyEmailTimer, &emailWaitTimer, &videoTailTimer, &frameTimer,
-                       &ftpInhibitTimer, &cameraCheckTimer, &cameraRetryTimer, &cameraMailTimer}) {
+  for (Timer* timer :
+       {&motionTimer, &indicatorTimer, &snapshotDelayTimer, &snapshotHoldTimer, &dailyEmailTimer,
+        &emailWaitTimer, &videoTailTimer, &frameTimer, &keepFramesTimer, &ftpInhibitTimer,
+        &cameraCheckTimer, &cameraRetryTimer, &cameraMailTimer}) {
     timer->setEnabled(false);
   }
 }

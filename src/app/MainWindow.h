@@ -129,7 +129,7 @@ class MainWindow : public QMainWindow,
   void chooseVideoFile() { recording_.chooseVideoFile(); }
   void onVideoTailElapsed() { recording_.onVideoTailElapsed(); }
   void onFrameTick() { recording_.onFrameTick(); }
-  void stopRecording() { recorder_.finishFile(); }
+  void stopRecording() { recording_.finishFile(); }
 
   // SourcePanel: the three settings the source panel's controls hold.
   bool sourceAuto() const override;
@@ -157,6 +157,7 @@ class MainWindow : public QMainWindow,
   Timer emailWaitTimer;
   Timer videoTailTimer;
   Timer frameTimer;
+  Timer keepFramesTimer;  // keeps frames from before the motion while motion video waits
   Timer ftpInhibitTimer;
   Timer cameraCheckTimer;
   Timer cameraRetryTimer;
@@ -202,6 +203,7 @@ class MainWindow : public QMainWindow,
   EmailSender email_;
   FtpUploader ftp_;
   MainWindowRecordingView recordingView_;
+  RecordingState recordingState_;
   AviRecorder recorder_;
   VideoRecordingControl recording_;
   CameraWatch cameraWatch_;

@@ -43,4 +43,6 @@ void MainWindowRecordingView::showFrameCount(const QString& text) {
 
 QPoint MainWindowRecordingView::windowTopLeft() const { return window_.pos(); }
 
+void MainWindowRecordingView::showStatusText(const QString& text) { w_.statusPath->setText(text); }
+
 }  // namespace vigilor

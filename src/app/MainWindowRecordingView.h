@@ -24,6 +24,7 @@ class MainWindowRecordingView final : public RecordingView {
   void showPausePicture(bool paused) override;
   void showRecordedLength(const QString& text) override;
   void showFrameCount(const QString& text) override;
+  void showStatusText(const QString& text) override;
   void showVideoFile(const QString& path) override { showVideoFile_(path); }
   QPoint windowTopLeft() const override;
 

@@ -63,14 +63,23 @@ bool AviRecorder::grabProbe(QImage& probe) {
   return true;
 }
 
-void AviRecorder::buildFailed(const QString& reason) {
+bool AviRecorder::buildFailed(const QString& reason) {
   // The writer's reason (a full disk, a folder without write access) says
   // what the user has to fix.
   s_.ui.showFailure(FailureKind::kRecordingWrite, kBuildFailed + QLatin1Char('\n') + reason);
-  s_.state.RecordingBuildOk = false;
+  return false;
 }
 
-void AviRecorder::createFile(const QString& fileName, std::uint32_t fps) {
+std::optional<CompressionChoice> AviRecorder::chooseCompression() {
+  CompressionChoice compression;  // each file starts from full frames
+  if (!s_.settings.VideoCompression) {
+    return compression;
+  }
+  return s_.ui.askVideoCompression(compression);
+}
+
+bool AviRecorder::createFile(const QString& fileName, std::uint32_t fps,
+                             std::optional<CompressionChoice> compression) {
   rate_ = RecordingRate(fps);
   s_.framesTimer.setIntervalMs(FramePeriodMs(fps));
   s_.state.NextFramePosition = 1;
@@ -79,67 +88,83 @@ void AviRecorder::createFile(const QString& fileName, std::uint32_t fps) {
   if (QFile::exists(fileName)) {
     QFile::remove(fileName);
   }
-  CompressionChoice compression;  // each file starts from full frames
-
   QImage probe;
   if (!grabProbe(probe)) {
-    s_.state.RecordingBuildOk = false;  // no picture: nothing to fix a format from
-    return;
+    return false;  // no picture: nothing to fix a format from
   }
   const QByteArray format = bitmapInfoHeader(probe.width(), probe.height());
-  if (const QString error = s_.writer.open(fileName); !error.isEmpty()) {
-    buildFailed(error);
-    return;
-  }
-  const AviStreamInfo info{rate_, dibImageBytes(probe.width(), probe.height()), probe.width(),
-                           probe.height()};
-  if (const QString error = s_.writer.createStream(info); !error.isEmpty()) {
-    buildFailed(error);
-    return;
-  }
-  if (s_.settings.VideoCompression) {
-    const std::optional<CompressionChoice> chosen = s_.ui.askVideoCompression(compression);
-    if (!chosen) {
-      s_.state.RecordingBuildOk = false;
-      return;
+  const bool built = [&] {
+    if (const QString error = s_.writer.open(fileName); !error.isEmpty()) {
+      return buildFailed(error);
     }
-    compression = *chosen;
-  }
-  if (const QString error = s_.writer.setFormat(format, compression); !error.isEmpty()) {
-    buildFailed(error);
-    return;
-  }
-  if (s_.state.VideoArmed) {
-    // The arming countdown counts VideoTailSeconds as milliseconds, so with the
-    // usual delays no frame is written before the first motion.
-    s_.state.VideoTailCountdownStarted = true;
-    s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoTailSeconds, 1));
-    s_.videoTimer.setEnabled(true);
+    writerOpen_ = true;
+    const AviStreamInfo info{rate_, dibImageBytes(probe.width(), probe.height()), probe.width(),
+                             probe.height()};
+    if (const QString error = s_.writer.createStream(info); !error.isEmpty()) {
+      return buildFailed(error);
+    }
+    if (!compression) {
+      compression = chooseCompression();
+      if (!compression) {
+        return false;
+      }
+    }
+    if (const QString error = s_.writer.setFormat(format, *compression); !error.isEmpty()) {
+      return buildFailed(error);
+    }
+    return true;
+  }();
+  if (!built) {
+    finishFile();  // releases what the build opened
+    return false;
   }
   streamReady_ = true;
-  s_.state.RecordingFileOpen = true;
+  s_.recording.setFileOpen(true);
   s_.framesTimer.setEnabled(true);
+  return true;
+}
+
+bool AviRecorder::stampsOverlay() const {
+  return s_.recording.manual() ? s_.settings.UseManualVideoOverlay : s_.settings.UseVideoOverlay;
 }
 
 AviRecorder::Tick AviRecorder::writeNextFrame() {
   // Also keeps frames away from a file whose build is still running or
   // failed, whoever switched the timer on meanwhile.
-  if (!s_.state.RecordingFileOpen || !streamReady_) {
+  if (!s_.recording.fileOpen() || !streamReady_) {
     return Tick::kNothing;
   }
   if (!s_.source.grabFrame(frame_) || frame_.isNull()) {
     return Tick::kNothing;
   }
-  const bool stamp =
-      s_.state.ManualRecording ? s_.settings.UseManualVideoOverlay : s_.settings.UseVideoOverlay;
-  if (stamp) {
-    StampOverlay(frame_, s_.settings.VideoOverlayFormat, s_.settings, s_.clock.localNow());
-  }
-  if (!s_.writer.fitsFormat(frame_)) {
+  const Tick tick = writeFrame(s_.clock.localNow());
+  if (tick == Tick::kFormatError) {
     // Another camera with another frame size: its pictures cannot go into
     // this file.
     s_.framesTimer.setEnabled(false);
     finishFile();
+  }
+  return tick;
+}
+
+void AviRecorder::writeKeptFrames(const std::vector<KeptFrame>& frames) {
+  if (!s_.recording.fileOpen() || !streamReady_) {
+    return;
+  }
+  for (const KeptFrame& kept : frames) {
+    // A frame from before the camera changed its size is simply left out.
+    if (s_.source.decodeDelivered(*kept.frame, frame_) && !frame_.isNull() &&
+        s_.writer.fitsFormat(frame_)) {
+      writeFrame(kept.taken);
+    }
+  }
+}
+
+AviRecorder::Tick AviRecorder::writeFrame(const QDateTime& taken) {
+  if (stampsOverlay()) {
+    StampOverlay(frame_, s_.settings.VideoOverlayFormat, s_.settings, taken);
+  }
+  if (!s_.writer.fitsFormat(frame_)) {
     return Tick::kFormatError;
   }
   if (!s_.writer.writeFrame(s_.state.NextFramePosition, frame_).isEmpty()) {
@@ -163,7 +188,7 @@ AviRecorder::Tick AviRecorder::writeNextFrame() {
 void AviRecorder::suspendFile() {
   s_.framesTimer.setEnabled(false);
   s_.videoTimer.setEnabled(false);
-  if (s_.state.RecordingFileOpen) {
+  if (s_.recording.fileOpen()) {
     // As with finishFile, a failing disk was already reported by the writes.
     static_cast<void>(s_.writer.flush());
   }
@@ -172,13 +197,14 @@ void AviRecorder::suspendFile() {
 void AviRecorder::finishFile() {
   s_.framesTimer.setEnabled(false);
   s_.videoTimer.setEnabled(false);
-  if (s_.state.RecordingFileOpen) {
+  if (writerOpen_) {
     // Whatever the close reports, the file stays readable up to its last
     // committed frames; a full disk was already reported by the writes.
     static_cast<void>(s_.writer.close());
+    writerOpen_ = false;
   }
   streamReady_ = false;
-  s_.state.RecordingFileOpen = false;
+  s_.recording.setFileOpen(false);
 }
 
 }  // namespace vigilor

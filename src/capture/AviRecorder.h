@@ -2,6 +2,8 @@
 
 #include "AviWriter.h"
 #include "Clock.h"
+#include "PreMotionBuffer.h"
+#include "RecordingState.h"
 #include "RecordingView.h"
 #include "RunState.h"
 #include "Settings.h"
@@ -14,6 +16,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace vigilor {
 
@@ -26,6 +30,7 @@ class AviRecorder {
   struct Services {
     Settings& settings;
     RunState& state;
+    RecordingState& recording;
     VideoSource& source;
     AviWriter& writer;
     Ui& ui;
@@ -47,12 +52,21 @@ class AviRecorder {
 
   explicit AviRecorder(const Services& services);
 
-  // Builds a new file. RecordingBuildOk says whether it worked; on success
-  // RecordingFileOpen is set and the frame timer runs. A cancelled compression choice or a missing
-  // probe frame fail without a message.
-  void createFile(const QString& fileName, std::uint32_t fps);
+  // Builds a new file and returns whether it worked; on success the file is
+  // open and the frame timer runs. Asks for the compression when it is on,
+  // unless `compression` was chosen before. A cancelled compression choice or
+  // a missing probe frame fail without a message; a failure leaves nothing
+  // open.
+  bool createFile(const QString& fileName, std::uint32_t fps,
+                  std::optional<CompressionChoice> compression = std::nullopt);
+  // The compression dialog's answer when compression is on, else full
+  // frames; nothing when the user cancels.
+  std::optional<CompressionChoice> chooseCompression();
   // One frame timer tick.
   Tick writeNextFrame();
+  // Frames kept from before the motion, oldest first, each stamped with its
+  // own time. Frames that do not fit the file are left out.
+  void writeKeptFrames(const std::vector<KeptFrame>& frames);
   // Stops both timers and finishes the file if one is open.
   void finishFile();
   // Stops both timers and makes what was written readable, but keeps the
@@ -69,12 +83,15 @@ class AviRecorder {
 
  private:
   bool grabProbe(QImage& probe);
-  void buildFailed(const QString& reason);
+  bool buildFailed(const QString& reason);
+  bool stampsOverlay() const;
+  Tick writeFrame(const QDateTime& taken);
 
   Services s_;
   QImage frame_;  // reused by every tick, so grabbing allocates once
   std::uint32_t rate_ = 0;
   bool streamReady_ = false;
+  bool writerOpen_ = false;         // the writer holds a file, also one whose build failed
   bool writeFailureShown_ = false;  // for this recording, since its last written frame
 };
 

@@ -24,6 +24,8 @@ class RecordingView {
   // The recorded length in the status bar, and the frame counter.
   virtual void showRecordedLength(const QString& text) = 0;
   virtual void showFrameCount(const QString& text) = 0;
+  // Status panel 0: the clip being written, or a notice.
+  virtual void showStatusText(const QString& text) = 0;
   // A newly chosen video file name, for the configuration dialog's edit,
   // which always shows it.
   virtual void showVideoFile(const QString& path) = 0;

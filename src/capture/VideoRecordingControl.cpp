@@ -1,12 +1,16 @@
 #include "VideoRecordingControl.h"
 
+#include "ClipNaming.h"
 #include "FileDialogs.h"
 #include "FilePaths.h"
+#include "NativeFile.h"
 #include "RecordingRate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace vigilor {
 
@@ -18,12 +22,13 @@ const QString kStop = QStringLiteral("Stop");
 const QString kVideo = QStringLiteral("Video");
 const QString kZeroLength = QStringLiteral("00:00:00  ");
 constexpr int kBackupAttempts = 100;
+constexpr int kMaxPreSeconds = 10;
 
 }  // namespace
 
 VideoRecordingControl::VideoRecordingControl(const AviRecorder::Services& services,
-                                             AviRecorder& recorder)
-    : s_(services), recorder_(recorder) {}
+                                             AviRecorder& recorder, Timer& keepFramesTimer)
+    : s_(services), recorder_(recorder), keepFramesTimer_(keepFramesTimer) {}
 
 std::optional<QString> VideoRecordingControl::backupNameFor(const QString& path) {
   QString name = ReplaceExtension(path, QStringLiteral(".tmp"));
@@ -105,16 +110,18 @@ void VideoRecordingControl::dropBackup(const QString& backup) {
 }
 
 void VideoRecordingControl::toggleMotionVideo(bool cameraAwaited) {
-  if (!s_.source.isActive() && !(s_.state.VideoArmed && cameraAwaited)) {
+  if (!s_.source.isActive() && !(s_.recording.motionArmed() && cameraAwaited)) {
     s_.ui.showMessage(kNeedSource);
     return;
   }
-  if (s_.state.ManualRecording) {
+  if (s_.recording.manual()) {
     s_.ui.showMessage(QStringLiteral("A Manual video capture is in progress!"));
     return;
   }
-  if (s_.state.VideoArmed) {
+  if (s_.recording.motionArmed()) {
     disarmMotionVideo();
+  } else if (s_.settings.ClipPerEvent) {
+    armClips();
   } else {
     armMotionVideo();
   }
@@ -137,21 +144,20 @@ void VideoRecordingControl::armMotionVideo() {
     return;
   }
   recordingFile_ = s_.settings.VideoFile;
-  s_.state.VideoArmed = true;
-  s_.state.ManualRecording = false;
+  clipPerEvent_ = false;
+  s_.recording.setMode(RecordingState::Mode::kArmed);
   s_.view.showMotionVideoSwitch(true);
-  s_.state.RecordingFileOpen = false;
-  s_.state.RecordingBuildOk = true;
   s_.framesTimer.setEnabled(false);
-  recorder_.createFile(recordingFile_, s_.settings.Fps);
-  if (s_.state.RecordingBuildOk) {
-    s_.framesTimer.setEnabled(true);
+  if (recorder_.createFile(recordingFile_, s_.settings.Fps)) {
+    // The arming countdown counts VideoTailSeconds as milliseconds, so with
+    // the usual delays no frame is written before the first motion.
+    s_.recording.setMode(RecordingState::Mode::kMotionFrames);
+    s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoTailSeconds, 1));
+    s_.videoTimer.setEnabled(true);
     s_.view.showRecordedLength(kZeroLength);
     dropBackup(backup);
     return;
   }
-  s_.framesTimer.setEnabled(false);
-  s_.state.RecordingFileOpen = true;  // so finishFile releases what the build opened
   // Straight to the disarming, not through the switch's source check: a
   // source lost during the compression dialog must not leave a half-built
   // file armed.
@@ -159,12 +165,130 @@ void VideoRecordingControl::armMotionVideo() {
   restore(backup);
 }
 
+// Clips are named when their motion begins, so arming only checks the
+// folder and takes the compression every clip of this arming uses.
+void VideoRecordingControl::armClips() {
+  if (!folderExists()) {
+    s_.ui.showMessage(kNeedFolder);
+    return;
+  }
+  const std::optional<CompressionChoice> compression = recorder_.chooseCompression();
+  if (!compression) {
+    return;
+  }
+  clipCompression_ = *compression;
+  clipPerEvent_ = true;
+  recordingFile_.clear();
+  s_.recording.setMode(RecordingState::Mode::kArmed);
+  s_.view.showMotionVideoSwitch(true);
+  s_.framesTimer.setIntervalMs(FramePeriodMs(s_.settings.Fps));
+  startKeepingFrames();
+}
+
 void VideoRecordingControl::disarmMotionVideo() {
-  recorder_.finishFile();
-  s_.state.VideoArmed = false;
+  keepFramesTimer_.setEnabled(false);
+  keptFrames_.clear();
+  if (clipPerEvent_) {
+    finishClip();
+  } else {
+    recorder_.finishFile();
+  }
+  s_.recording.setMode(RecordingState::Mode::kIdle);
   s_.view.showMotionVideoSwitch(false);
-  if (s_.state.NextFramePosition < 2 && QFileInfo::exists(recordingFile_)) {
+  if (!clipPerEvent_ && s_.state.NextFramePosition < 2 && QFileInfo::exists(recordingFile_)) {
     QFile::remove(recordingFile_);  // no frame was written
+  }
+}
+
+void VideoRecordingControl::startKeepingFrames() {
+  keptFrames_.clear();
+  const auto seconds =
+      static_cast<std::uint32_t>(std::clamp(s_.settings.PreSeconds, 0, kMaxPreSeconds));
+  keptFrames_.setFrameLimit(seconds * RecordingRate(s_.settings.Fps));
+  if (seconds == 0) {
+    return;  // nothing kept, nothing grabbed
+  }
+  keepFramesTimer_.setIntervalMs(FramePeriodMs(s_.settings.Fps));
+  keepFramesTimer_.setEnabled(true);
+}
+
+void VideoRecordingControl::onKeepFramesTick() {
+  if (s_.recording.mode() != RecordingState::Mode::kArmed) {
+    return;
+  }
+  std::shared_ptr<const DeliveredFrame> frame = s_.source.grabDelivered();
+  if (!frame) {
+    return;
+  }
+  if (keptFrames_.keep({std::move(frame), s_.clock.localNow()}) == PreMotionBuffer::Kept::kCapped &&
+      !capNoticeShown_) {
+    capNoticeShown_ = true;
+    const double seconds = static_cast<double>(keptFrames_.size()) / RecordingRate(s_.settings.Fps);
+    s_.view.showStatusText(
+        QStringLiteral("The frames before motion fill their 64 MiB: recordings begin %1 s "
+                       "before the motion.")
+            .arg(seconds, 0, 'f', 1));
+  }
+}
+
+// Motion after a quiet spell: a new clip where clips are made, then the
+// frames kept from before the motion.
+void VideoRecordingControl::startMotionFrames() {
+  keepFramesTimer_.setEnabled(false);
+  const std::vector<KeptFrame> kept = keptFrames_.takeAll();
+  if (clipPerEvent_ && !startClip()) {
+    return;
+  }
+  s_.recording.setMode(RecordingState::Mode::kMotionFrames);
+  recorder_.writeKeptFrames(kept);
+}
+
+void VideoRecordingControl::endMotionFrames() {
+  if (s_.recording.mode() != RecordingState::Mode::kMotionFrames) {
+    return;
+  }
+  s_.recording.setMode(RecordingState::Mode::kArmed);
+  if (clipPerEvent_) {
+    finishClip();
+  }
+  startKeepingFrames();
+}
+
+bool VideoRecordingControl::startClip() {
+  recordingFile_ = ClipFileName(s_.settings.VideoFile, s_.clock.localNow(), nativeEntryExists);
+  if (!recorder_.createFile(recordingFile_, s_.settings.Fps, clipCompression_)) {
+    if (QFileInfo::exists(recordingFile_)) {
+      QFile::remove(recordingFile_);  // what the failed build left
+    }
+    recordingFile_.clear();
+    disarmMotionVideo();
+    return false;
+  }
+  s_.view.showStatusText(recordingFile_);
+  s_.view.showRecordedLength(kZeroLength);
+  return true;
+}
+
+// Closes the clip with its index written and synced, so it plays as it is.
+void VideoRecordingControl::finishClip() {
+  const bool open = s_.recording.fileOpen();
+  recorder_.finishFile();
+  if (!open || recordingFile_.isEmpty()) {
+    return;
+  }
+  if (s_.state.NextFramePosition < 2) {
+    QFile::remove(recordingFile_);  // no frame was written
+  } else {
+    s_.settings.LastVideo = recordingFile_;
+  }
+  recordingFile_.clear();
+}
+
+void VideoRecordingControl::finishFile() {
+  if (clipPerEvent_) {
+    finishClip();
+  } else {
+    recorder_.finishFile();
   }
 }
 
@@ -173,7 +297,7 @@ void VideoRecordingControl::toggleManualVideo() {
     s_.ui.showMessage(kNeedSource);
     return;
   }
-  if (s_.state.VideoArmed) {
+  if (s_.recording.motionArmed()) {
     s_.ui.showMessage(
         QStringLiteral("Automatic capture needs to be stopped to enable manual capture"));
     return;
@@ -191,54 +315,45 @@ void VideoRecordingControl::startManualVideo() {
     return;
   }
   recordingFile_ = s_.settings.VideoFile;
-  s_.state.ManualRecording = true;
-  s_.state.VideoArmed = false;
+  clipPerEvent_ = false;
+  s_.recording.setMode(RecordingState::Mode::kManual);
   s_.view.setManualVideoCaption(kStop);
-  s_.state.RecordingPaused = false;
-  s_.state.RecordingFileOpen = false;
-  s_.state.RecordingBuildOk = true;
-  recorder_.createFile(recordingFile_, s_.settings.Fps);
-  if (s_.state.RecordingBuildOk) {
+  if (recorder_.createFile(recordingFile_, s_.settings.Fps)) {
     dropBackup(backup);
     s_.view.showRecordedLength(kZeroLength);
     s_.view.showRecordingLabel(false);
     return;
   }
-  s_.state.RecordingFileOpen = true;
   stopManualVideo();
   restore(backup);
 }
 
 void VideoRecordingControl::stopManualVideo() {
-  s_.state.ManualRecording = false;
+  const bool paused = s_.recording.paused();
+  s_.recording.setMode(RecordingState::Mode::kIdle);
   s_.view.setManualVideoCaption(kVideo);
   recorder_.finishFile();
   s_.view.hideRecordingLabel();
-  if (s_.state.RecordingPaused) {
+  if (paused) {
     s_.view.showPausePicture(false);
   }
 }
 
 void VideoRecordingControl::togglePause() {
-  if (!s_.state.ManualRecording) {
+  if (!s_.recording.manual()) {
     return;
   }
-  const bool pause = !s_.state.RecordingPaused;
+  const bool pause = !s_.recording.paused();
   s_.view.showPausePicture(pause);
   s_.framesTimer.setEnabled(!pause);
-  s_.state.RecordingPaused = pause;
+  s_.recording.setMode(pause ? RecordingState::Mode::kManualPaused : RecordingState::Mode::kManual);
   s_.view.showRecordingLabel(pause);
 }
 
-void VideoRecordingControl::startTailCountdown() {
-  s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoTailSeconds, 1000));
-  s_.videoTimer.setEnabled(true);
-  s_.state.VideoTailCountdownStarted = true;
-}
-
 void VideoRecordingControl::onVideoTailElapsed() {
-  if (s_.state.VideoArmed) {
+  if (s_.recording.motionArmed()) {
     s_.framesTimer.setEnabled(false);
+    endMotionFrames();
   }
 }
 
@@ -256,7 +371,7 @@ void VideoRecordingControl::onFrameTick() {
   if (recorder_.writeNextFrame() != AviRecorder::Tick::kFormatError) {
     return;
   }
-  if (s_.state.ManualRecording) {
+  if (s_.recording.manual()) {
     stopManualVideo();
   } else {
     disarmMotionVideo();
@@ -266,27 +381,42 @@ void VideoRecordingControl::onFrameTick() {
 }
 
 void VideoRecordingControl::onCameraLost() {
-  if (s_.state.ManualRecording) {
+  if (s_.recording.manual()) {
     stopManualVideo();
     return;
   }
-  if (s_.state.VideoArmed) {
+  if (!s_.recording.motionArmed()) {
+    return;
+  }
+  // Frames from before the loss must not open the recording after it.
+  keptFrames_.clear();
+  if (clipPerEvent_) {
+    finishClip();
+  } else {
     recorder_.suspendFile();
+  }
+  if (s_.recording.mode() == RecordingState::Mode::kMotionFrames) {
+    s_.recording.setMode(RecordingState::Mode::kArmed);
+    startKeepingFrames();
   }
 }
 
 void VideoRecordingControl::onMotion() {
-  if (s_.state.VideoArmed && !s_.state.VideoTailCountdownStarted) {
-    startTailCountdown();
+  if (!s_.recording.motionArmed()) {
+    return;
   }
-  if (s_.state.VideoArmed && s_.state.VideoTailCountdownStarted) {
-    // Restarting the countdown keeps frames coming until VideoTailSeconds
-    // after the last motion.
-    s_.framesTimer.setEnabled(true);
-    s_.videoTimer.setEnabled(false);
-    s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoTailSeconds, 1000));
-    s_.videoTimer.setEnabled(true);
+  if (s_.recording.mode() == RecordingState::Mode::kArmed) {
+    startMotionFrames();
+    if (!s_.recording.motionArmed()) {
+      return;  // the clip could not be built
+    }
   }
+  // Restarting the countdown keeps frames coming until VideoTailSeconds
+  // after the last motion.
+  s_.framesTimer.setEnabled(true);
+  s_.videoTimer.setEnabled(false);
+  s_.videoTimer.setIntervalMs(IntervalMs(s_.settings.VideoTailSeconds, 1000));
+  s_.videoTimer.setEnabled(true);
 }
 
 }  // namespace vigilor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AviRecorder.h"
+#include "PreMotionBuffer.h"
 
 #include <QString>
 
@@ -9,23 +10,31 @@
 namespace vigilor {
 
 // Decides when video is recorded: motion video (armed by the video switch;
-// frames while there is motion and VideoTailSeconds after it, all into one file)
-// and manual video (the manual video button starts and stops, the pause button pauses). An
-// existing file is replaced only after the user agrees, and is kept aside
-// until the new file has been built.
+// frames while there is motion and VideoTailSeconds after it, all into one
+// file, or with ClipPerEvent each motion event into a file of its own) and
+// manual video (the manual video button starts and stops, the pause button
+// pauses). An existing file is replaced only after the user agrees, and is
+// kept aside until the new file has been built. With PreSeconds, motion
+// video keeps the last seconds of frames while it waits and begins each
+// motion with them.
 class VideoRecordingControl {
  public:
-  explicit VideoRecordingControl(const AviRecorder::Services& services, AviRecorder& recorder);
+  VideoRecordingControl(const AviRecorder::Services& services, AviRecorder& recorder,
+                        Timer& keepFramesTimer);
 
   // While `cameraAwaited` (lost, with no source open) motion video can still
   // be switched off.
   void toggleMotionVideo(bool cameraAwaited = false);
   void toggleManualVideo();
   void togglePause();
-  void startTailCountdown();
   void onVideoTailElapsed();
   void chooseVideoFile();
   void onFrameTick();
+  // While motion video waits: keeps the camera's latest frame.
+  void onKeepFramesTick();
+  // Finishes whatever file is open, complete and playable (the program is
+  // closing).
+  void finishFile();
   // The motion monitor's video steps, on every tick with motion.
   void onMotion();
   // The camera was lost while the watch waits for it: a manual recording is
@@ -48,13 +57,26 @@ class VideoRecordingControl {
   void restore(const QString& backup);
   static void dropBackup(const QString& backup);
   void armMotionVideo();
+  void armClips();
   void disarmMotionVideo();
+  void startMotionFrames();
+  void endMotionFrames();
+  bool startClip();
+  void finishClip();
+  void startKeepingFrames();
   void startManualVideo();
   void stopManualVideo();
 
   AviRecorder::Services s_;
   AviRecorder& recorder_;
+  Timer& keepFramesTimer_;
+  PreMotionBuffer keptFrames_;
   QString recordingFile_;  // the file the current recording writes
+  // Fixed when motion video is armed, so a settings change meanwhile
+  // cannot mix the two ways of recording.
+  bool clipPerEvent_ = false;
+  CompressionChoice clipCompression_;
+  bool capNoticeShown_ = false;
 };
 
 }  // namespace vigilor

@@ -12,29 +12,33 @@ VideoPage::VideoPage(PageContext& context, QWidget* parent) : QWidget(parent), c
   fileEdit = makeEdit(group, 10, 36, 220);
   browseButton = makeButton(group, QStringLiteral("Browse..."), 236, 34);
 
-  QGroupBox* delay = makeGroup(group, QStringLiteral("Delay "), 10, 68, 300, 90);
+  QGroupBox* delay = makeGroup(group, QStringLiteral("Delay "), 10, 68, 300, 112);
   makeLabel(delay, QStringLiteral("Continue to capture video after motion stops for.."), 10, 20,
             280);
   delayReadout = makeReadout(delay, QStringLiteral("00:00:10"), 10, 40, 75);
   tailSecondsSpin = new SpinEdit(delay, 5, 99'999'999, 10, 10, 62, 75);
   makeLabel(delay, QStringLiteral("seconds"), 90, 66, 60);
-  autoStartCheck = makeCheck(group, QStringLiteral("Start recording automatically"), 10, 166, 280);
+  makeLabel(delay, QStringLiteral("Seconds before motion"), 150, 44, 105);
+  preSecondsSpin = new SpinEdit(delay, 0, 10, 0, 250, 40, 40);
+  clipPerEventCheck = makeCheck(delay, QStringLiteral("One file per motion event"), 10, 88, 280);
+  autoStartCheck = makeCheck(group, QStringLiteral("Start recording automatically"), 10, 188, 280);
 
-  QGroupBox* quality = makeGroup(group, QStringLiteral("Video Quality "), 10, 190, 300, 118);
+  QGroupBox* quality = makeGroup(group, QStringLiteral("Video Quality "), 10, 212, 300, 100);
   compressionCheck = makeCheck(quality, QStringLiteral("Use video compression"), 10, 22, 280);
-  makeLabel(quality, QStringLiteral("Frames per second"), 10, 52, 110);
-  fpsSpin = new SpinEdit(quality, 1, 30, 15, 120, 48, 50);
-  makeLabel(quality, QStringLiteral("fps"), 176, 52, 30);
-  frameCounterCheck = makeCheck(quality, QStringLiteral("Show frames counter"), 10, 84, 280);
+  makeLabel(quality, QStringLiteral("Frames per second"), 10, 48, 110);
+  fpsSpin = new SpinEdit(quality, 1, 30, 15, 120, 44, 50);
+  makeLabel(quality, QStringLiteral("fps"), 176, 48, 30);
+  frameCounterCheck = makeCheck(quality, QStringLiteral("Show frames counter"), 10, 74, 280);
 
   const auto common = [this] { context_.commonChange(); };
   connect(browseButton, &QPushButton::clicked, this, [this] { browseForFile(); });
   connect(fileEdit, &QLineEdit::textChanged, this, common);
   connect(tailSecondsSpin, &QSpinBox::valueChanged, this, [this] { onTailChanged(); });
-  for (QCheckBox* box : {autoStartCheck, compressionCheck, frameCounterCheck}) {
+  for (QCheckBox* box : {autoStartCheck, compressionCheck, frameCounterCheck, clipPerEventCheck}) {
     connect(box, &QCheckBox::toggled, this, common);
   }
   connect(fpsSpin, &QSpinBox::valueChanged, this, common);
+  connect(preSecondsSpin, &QSpinBox::valueChanged, this, common);
 }
 
 void VideoPage::load(const Settings& settings) {
@@ -44,6 +48,8 @@ void VideoPage::load(const Settings& settings) {
   compressionCheck->setChecked(settings.VideoCompression);
   frameCounterCheck->setChecked(settings.ShowFrameCounter);
   autoStartCheck->setChecked(settings.AutoVideo);
+  clipPerEventCheck->setChecked(settings.ClipPerEvent);
+  preSecondsSpin->setClampedValue(settings.PreSeconds);
 }
 
 void VideoPage::takeOver(Settings& settings) const {
@@ -52,6 +58,8 @@ void VideoPage::takeOver(Settings& settings) const {
   settings.VideoCompression = compressionCheck->isChecked();
   settings.Fps = static_cast<std::uint32_t>(fpsSpin->takeOverValue());
   settings.ShowFrameCounter = frameCounterCheck->isChecked();
+  settings.ClipPerEvent = clipPerEventCheck->isChecked();
+  settings.PreSeconds = preSecondsSpin->takeOverValue();
 }
 
 void VideoPage::browseForFile() {

@@ -7,7 +7,8 @@
 
 namespace vigilor {
 
-// "Video": the video file, the after-motion delay and the recording options.
+// "Video": the video file, the after-motion delay, the seconds kept from
+// before the motion, one file per motion event, and the recording options.
 class VideoPage : public QWidget {
   Q_OBJECT
 
@@ -28,6 +29,8 @@ class VideoPage : public QWidget {
   QCheckBox* compressionCheck;
   SpinEdit* fpsSpin;
   QCheckBox* frameCounterCheck;
+  QCheckBox* clipPerEventCheck;
+  SpinEdit* preSecondsSpin;
 
  private:
   PageContext& context_;

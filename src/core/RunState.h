@@ -18,13 +18,12 @@ struct RunState {
   bool SnapshotArmed = false;
   bool EmailArmed = false;
   bool AlarmArmed = false;
-  bool VideoArmed = false;
+  bool VideoArmed = false;  // follows the recording's state too
   bool SnapshotHoldActive = false;
 
+  // Kept in step by the recording's own state; read them, do not set them.
   bool ManualRecording = false;
   bool RecordingPaused = false;
-  bool VideoTailCountdownStarted = false;
-  bool RecordingBuildOk = false;
   bool RecordingFileOpen = false;
   std::uint32_t NextFramePosition = 0;
 

@@ -102,6 +102,12 @@ struct Settings {
   bool Reconnect = false;
   bool LostEmail = false;
   std::int32_t StallSeconds = 10;  // s without a picture that count as lost
+
+  // Beyond the original keys: one file per motion event, and frames from
+  // before the motion.
+  bool ClipPerEvent = false;
+  std::int32_t PreSeconds = 0;  // s, 0 to 10
+  QString LastVideo;            // the last finished clip
   // NOLINTEND(readability-identifier-naming)
 };
 

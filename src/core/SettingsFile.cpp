@@ -49,7 +49,7 @@ struct Key {
 // The keys in the order they are written; a new file lists them this way.
 // Keys added since the first 70 go into sections of their own after [Auto],
 // so older files keep their layout.
-const std::array<Key, 73> kKeys{{
+const std::array<Key, 76> kKeys{{
     {"Vigilor", "Motion", Encoding::kInvertedBoolean, &Settings::MotionEnabled},
     {"Vigilor", "SnapFile", Encoding::kString, &Settings::SnapFile},
     {"Vigilor", "SnapNumber", Encoding::kInteger, &Settings::SnapNumber},
@@ -123,6 +123,9 @@ const std::array<Key, 73> kKeys{{
     {"Camera", "Reconnect", Encoding::kBoolean, &Settings::Reconnect},
     {"Camera", "LostEmail", Encoding::kBoolean, &Settings::LostEmail},
     {"Camera", "StallSeconds", Encoding::kInteger, &Settings::StallSeconds},
+    {"Recording", "ClipPerEvent", Encoding::kBoolean, &Settings::ClipPerEvent},
+    {"Recording", "PreSeconds", Encoding::kInteger, &Settings::PreSeconds},
+    {"Recording", "LastVideo", Encoding::kString, &Settings::LastVideo},
 }};
 
 template <typename T>

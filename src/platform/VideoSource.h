@@ -1,11 +1,14 @@
 #pragma once
 
+#include "DeliveredFrame.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -41,6 +44,12 @@ class VideoSource {
   // Copies the latest frame into `bitmap` as Format_BGR888 of the frame's
   // size. Returns false, leaving `bitmap` as it was, before the first frame.
   virtual bool grabFrame(QImage& bitmap) = 0;
+  // The latest frame as delivered, copied out of the device's buffers so it
+  // may be kept; null while closed or before the first frame.
+  virtual std::shared_ptr<const DeliveredFrame> grabDelivered() = 0;
+  // Turns a frame from grabDelivered() into Format_BGR888 of its size.
+  // False, leaving `bitmap` as it was, when the frame cannot be read.
+  virtual bool decodeDelivered(const DeliveredFrame& frame, QImage& bitmap) = 0;
   // Pictures the open graph has delivered since it was opened; 0 while
   // closed. A count that stops moving is a camera that stalled.
   virtual std::uint64_t frameCount() const = 0;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 namespace vigilor::test {
 
 // A camera whose picture the test sets. Before a frame is set, grabbing
@@ -13,6 +15,14 @@ namespace vigilor::test {
 // its first frame yet.
 class FakeVideoSource final : public VideoSource {
  public:
+  struct PictureFrame final : DeliveredFrame {
+    explicit PictureFrame(QImage p) : picture(std::move(p)) {}
+    std::size_t byteSize() const override {
+      return static_cast<std::size_t>(picture.sizeInBytes());
+    }
+    QImage picture;
+  };
+
   QStringList deviceNames() const override { return names; }
   QStringList refreshDevices() override {
     ++refreshes;
@@ -36,6 +46,20 @@ class FakeVideoSource final : public VideoSource {
       return false;
     }
     bitmap = frame.convertToFormat(QImage::Format_BGR888);
+    return true;
+  }
+  std::shared_ptr<const DeliveredFrame> grabDelivered() override {
+    if (!active || frame.isNull()) {
+      return nullptr;
+    }
+    return std::make_shared<PictureFrame>(frame.convertToFormat(QImage::Format_BGR888));
+  }
+  bool decodeDelivered(const DeliveredFrame& delivered, QImage& bitmap) override {
+    const auto* picture = dynamic_cast<const PictureFrame*>(&delivered);
+    if (!picture) {
+      return false;
+    }
+    bitmap = picture->picture;
     return true;
   }
   std::uint64_t frameCount() const override { return active ? frames : 0; }

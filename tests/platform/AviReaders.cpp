@@ -105,6 +105,7 @@ DecodedFrame ToFrame(GstSample* sample) {
     if (static_cast<qsizetype>(map.size) >= stride * height) {
       const QImage picture(map.data, width, height, stride, QImage::Format_BGR888);
       frame.number = FrameNumber(picture);
+      frame.picture = picture.copy();
     }
     gst_buffer_unmap(buffer, &map);
   }

@@ -30,6 +30,7 @@ FfprobeStream Ffprobe(const QString& path);
 struct DecodedFrame {
   std::int64_t ptsNs = -1;
   int number = -1;  // FrameNumber of the picture
+  QImage picture;
 };
 
 // Every frame GStreamer decodes from the file, played to the end.

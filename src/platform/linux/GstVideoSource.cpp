@@ -273,6 +273,45 @@ bool GstVideoSource::grabFrame(QImage& bitmap) {
   return true;
 }
 
+namespace {
+
+// A sample with its own copy of the pixels: holding the device's buffer
+// would starve a camera that has only a few of them.
+class GstDeliveredFrame final : public DeliveredFrame {
+ public:
+  explicit GstDeliveredFrame(GstSample* sample) {
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstBuffer* copy = gst_buffer_copy_deep(buffer);
+    bytes_ = gst_buffer_get_size(copy);
+    sample_.reset(gst_sample_new(copy, gst_sample_get_caps(sample), nullptr, nullptr));
+    gst_buffer_unref(copy);  // the sample holds its own reference
+  }
+  std::size_t byteSize() const override { return bytes_; }
+  GstSample* sample() const { return sample_.get(); }
+
+ private:
+  gst::SamplePtr sample_;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const DeliveredFrame> GstVideoSource::grabDelivered() {
+  if (!impl_->pipeline) {
+    return nullptr;
+  }
+  const gst::SamplePtr sample = impl_->frames->latest();
+  if (!sample || !gst_sample_get_buffer(sample.get())) {
+    return nullptr;
+  }
+  return std::make_shared<GstDeliveredFrame>(sample.get());
+}
+
+bool GstVideoSource::decodeDelivered(const DeliveredFrame& frame, QImage& bitmap) {
+  const auto* delivered = dynamic_cast<const GstDeliveredFrame*>(&frame);
+  return delivered && impl_->grabConverter.toBitmap(delivered->sample(), bitmap);
+}
+
 QWidget* GstVideoSource::createPreview(QWidget* parent) {
   auto* preview = new VideoPreview(impl_->frames, parent);
   preview->setKeepAspect(impl_->keepAspect);

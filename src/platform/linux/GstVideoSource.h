@@ -51,6 +51,8 @@ class GstVideoSource : public VideoSource {
   // After close() or a failure this keeps returning the graph's last frame,
   // as the grabber keeps its last copy; open() forgets it.
   bool grabFrame(QImage& bitmap) override;
+  std::shared_ptr<const DeliveredFrame> grabDelivered() override;
+  bool decodeDelivered(const DeliveredFrame& frame, QImage& bitmap) override;
   std::uint64_t frameCount() const override;
   bool openDeviceListed() const override;
   QWidget* createPreview(QWidget* parent) override;

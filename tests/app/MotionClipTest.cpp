@@ -1,0 +1,342 @@
+// Motion video with frames from before the motion, and one file per motion
+// event, on the fed test camera and the manual clock.
+
+#include "AviFrames.h"
+#include "AviReaders.h"
+#include "MainWindowFixture.h"
+#include "Overlay.h"
+#include "QStringPrinter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace vigilor {
+namespace {
+
+using test::NumberedFrame;
+using test::TestVideoDevices;
+
+// Numbered frames whose red part is the same look still to the motion
+// comparison; still ones have a number divisible by 16, moving ones 8 more.
+bool IsStill(int n) { return n % 16 == 0; }
+bool IsMoving(int n) { return n % 16 == 8; }
+
+struct MotionClipTest : test::MainWindowFixture {
+  QString videoFile;
+  int stillCount = 0;
+  int movingCount = 0;
+
+  void SetUp() override {
+    createAndShow();
+    openDevice(TestVideoDevices::fedName());
+    ASSERT_TRUE(video().isActive());
+    videoFile = dir.path(QStringLiteral("door.avi"));
+    Settings& settings = form->settings();
+    settings.VideoFile = videoFile;
+    settings.Fps = 5;  // a frame every 180 ms
+    settings.VideoTailSeconds = 2;
+    settings.PreSeconds = 2;
+    show(16);
+  }
+
+  void show(int n, int width = test::kAviTestWidth, int height = test::kAviTestHeight) {
+    const QImage frame = NumberedFrame(static_cast<std::uint32_t>(n), width, height);
+    ASSERT_TRUE(devices.feed->push(frame));
+    QImage grabbed;
+    ASSERT_TRUE(test::waitUntil([&] {
+      return form->grabFrame(grabbed) && grabbed.size() == frame.size() &&
+             test::FrameNumber(grabbed) == n;
+    }));
+  }
+  // One frame period each.
+  void still(int periods) {
+    for (int i = 0; i < periods; ++i) {
+      show(16 * (1 + stillCount++ % 15));
+      clock.advance(180);
+    }
+  }
+  void moving(int periods) {
+    for (int i = 0; i < periods; ++i) {
+      show(8 + 16 * (movingCount++ % 16));
+      clock.advance(180);
+    }
+  }
+  QStringList clips() const {
+    return QDir(dir.path()).entryList({QStringLiteral("door *.avi")}, QDir::Files, QDir::Name);
+  }
+  static std::vector<test::DecodedFrame> decoded(const QString& path) {
+    QString error;
+    std::vector<test::DecodedFrame> frames = test::GstDecodeAll(path, &error);
+    EXPECT_EQ(error, QString()) << qPrintable(path);
+    const test::FfprobeStream probe = test::Ffprobe(path);
+    EXPECT_TRUE(probe.ok) << qPrintable(probe.errors);
+    EXPECT_EQ(probe.readFrames, static_cast<int>(frames.size())) << qPrintable(path);
+    return frames;
+  }
+  // How many frames at the start are still ones, checking they follow each
+  // other as they were shown.
+  static int leadingStill(const std::vector<test::DecodedFrame>& frames) {
+    int count = 0;
+    for (const test::DecodedFrame& frame : frames) {
+      if (!IsStill(frame.number)) break;
+      if (count > 0) {
+        const int previous = frames[static_cast<std::size_t>(count - 1)].number;
+        EXPECT_EQ(frame.number, previous == 240 ? 16 : previous + 16) << "out of order";
+      }
+      ++count;
+    }
+    return count;
+  }
+};
+
+TEST_F(MotionClipTest, TheRecordingBeginsWithTheSecondsBeforeTheMotionInOrder) {
+  form->toggleMotionVideo();
+  ASSERT_TRUE(form->runState().VideoArmed);
+  still(14);
+  // The frames go in when the comparison sees the motion, before the frame
+  // timer's first tick: two seconds of them at 5 fps.
+  for (int i = 0; i < 3 && !form->frameTimer.enabled(); ++i) moving(1);
+  ASSERT_TRUE(form->frameTimer.enabled());
+  EXPECT_EQ(form->runState().NextFramePosition - 1, 2U * 5);
+  moving(4);
+  still(20);
+  form->toggleMotionVideo();
+
+  // The comparison runs every 250 ms, so the one or two moving frames before
+  // it are among the kept ones.
+  const std::vector<test::DecodedFrame> frames = decoded(videoFile);
+  const int before = leadingStill(frames);
+  EXPECT_GE(before, 2 * 5 - 2);
+  EXPECT_LE(before, 2 * 5 - 1);
+  ASSERT_GT(frames.size(), static_cast<std::size_t>(before));
+  EXPECT_EQ(frames[static_cast<std::size_t>(before) - 1].number, 16 * 14)
+      << "the last still frame before the motion";
+  EXPECT_TRUE(IsMoving(frames[static_cast<std::size_t>(before)].number));
+  EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(MotionClipTest, FramesFromBeforeTheMotionShowTheTimeTheyWereTaken) {
+  Settings& settings = form->settings();
+  settings.UseVideoOverlay = true;
+  settings.VideoOverlayFormat = QStringLiteral("ss");
+  settings.OverlayY = 14;  // between the rows that carry the frame number
+  const QDateTime armed = clock.localNow();
+  form->toggleMotionVideo();
+  still(14);
+  const QDateTime motion = clock.localNow();
+  moving(3);
+  form->toggleMotionVideo();
+
+  // Which second of the run the overlay of a frame shows, drawn as the
+  // recorder draws it.
+  const auto band = [](const QImage& picture) { return picture.copy(0, 14, 24, 8); };
+  const auto shownSecond = [&](const test::DecodedFrame& frame) -> qint64 {
+    for (QDateTime t = armed.addSecs(-1); t <= clock.localNow(); t = t.addSecs(1)) {
+      QImage stamped = NumberedFrame(static_cast<std::uint32_t>(frame.number));
+      StampOverlay(stamped, settings.VideoOverlayFormat, settings, t);
+      if (band(stamped) == band(frame.picture)) return t.toSecsSinceEpoch();
+    }
+    return -1;
+  };
+  const std::vector<test::DecodedFrame> frames = decoded(videoFile);
+  const int before = leadingStill(frames);
+  ASSERT_GE(before, 8);
+  std::vector<qint64> times;
+  for (int i = 0; i < before; ++i) {
+    times.push_back(shownSecond(frames[static_cast<std::size_t>(i)]));
+    ASSERT_NE(times.back(), -1) << "frame " << i << " shows no second of the run";
+  }
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  EXPECT_LT(times.front(), times.back()) << "two seconds of frames show more than one time";
+  EXPECT_LE(times.back(), motion.toSecsSinceEpoch());
+}
+
+TEST_F(MotionClipTest, EachMotionEventIsAFileOfItsOwnNamedByItsStart) {
+  test::TempDir::writeBytes(videoFile, "older recording");
+  Settings& settings = form->settings();
+  settings.ClipPerEvent = true;
+  settings.PreSeconds = 1;
+  form->toggleMotionVideo();
+  ASSERT_TRUE(form->runState().VideoArmed);
+  EXPECT_TRUE(ui.messages.isEmpty()) << "no question about replacing a file";
+  EXPECT_TRUE(clips().isEmpty());
+
+  std::vector<std::pair<QDateTime, QDateTime>> starts;  // around each first motion
+  for (int event = 0; event < 2; ++event) {
+    still(8);
+    const QDateTime from = clock.localNow();
+    moving(2);
+    starts.emplace_back(from, clock.localNow());
+    ASSERT_EQ(clips().size(), event + 1);
+    EXPECT_EQ(form->widgets().statusPath->text(), dir.path(clips().back()))
+        << "the status bar names the clip being written";
+    moving(3);
+    still(16);  // the tail of two seconds ends the clip
+    EXPECT_FALSE(form->runState().RecordingFileOpen);
+    EXPECT_EQ(form->settings().LastVideo, dir.path(clips().back()));
+  }
+  form->toggleMotionVideo();
+  EXPECT_EQ(test::TempDir::readBytes(videoFile), QByteArray("older recording"));
+
+  const QStringList names = clips();
+  ASSERT_EQ(names.size(), 2);
+  const QRegularExpression dated(
+      QStringLiteral("^door (\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d)\\.avi$"));
+  for (int i = 0; i < 2; ++i) {
+    const QRegularExpressionMatch match = dated.match(names[i]);
+    ASSERT_TRUE(match.hasMatch()) << qPrintable(names[i]);
+    const QDateTime start =
+        QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd hh-mm-ss"));
+    EXPECT_GE(start, starts[static_cast<std::size_t>(i)].first.addSecs(-1)) << qPrintable(names[i]);
+    EXPECT_LE(start, starts[static_cast<std::size_t>(i)].second) << qPrintable(names[i]);
+
+    const std::vector<test::DecodedFrame> frames = decoded(dir.path(names[i]));
+    const int before = leadingStill(frames);
+    EXPECT_GE(before, 3) << qPrintable(names[i]);
+    EXPECT_LE(before, 5) << qPrintable(names[i]);
+    int moves = 0;
+    while (before + moves < static_cast<int>(frames.size()) &&
+           IsMoving(frames[static_cast<std::size_t>(before + moves)].number)) {
+      ++moves;
+    }
+    EXPECT_GE(moves, 4) << qPrintable(names[i]);
+    const int after = static_cast<int>(frames.size()) - before - moves;
+    // Two seconds after the last motion (the return to the still picture).
+    EXPECT_GE(after, 2 * 5 - 1) << qPrintable(names[i]);
+    EXPECT_LE(after, 2 * 5 + 3) << qPrintable(names[i]);
+  }
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MotionClipTest, DisarmingDuringAnEventFinishesItsClip) {
+  form->settings().ClipPerEvent = true;
+  form->toggleMotionVideo();
+  still(12);
+  moving(4);
+  form->toggleMotionVideo();
+  ASSERT_EQ(clips().size(), 1);
+  EXPECT_EQ(form->settings().LastVideo, dir.path(clips().front()));
+  EXPECT_GE(decoded(dir.path(clips().front())).size(), 12U);
+
+  // Arming and disarming without motion leaves no file.
+  still(3);
+  form->toggleMotionVideo();
+  still(3);
+  form->toggleMotionVideo();
+  EXPECT_EQ(clips().size(), 1);
+}
+
+// Run by the next test in a process of its own, which it kills: one finished
+// clip, then a second that goes on until the end.
+TEST_F(MotionClipTest, DISABLED_RecordsClipsUntilKilled) {
+  Settings& settings = form->settings();
+  settings.ClipPerEvent = true;
+  settings.PreSeconds = 1;
+  form->toggleMotionVideo();
+  still(8);
+  moving(5);
+  still(16);
+  ASSERT_EQ(clips().size(), 1);
+  std::printf("folder %s\nfirst %u\n", qPrintable(dir.path()),
+              form->runState().NextFramePosition - 1);
+  std::fflush(stdout);
+  still(6);
+  for (int n = 0;; ++n) {
+    // Two reds in turn: motion on every comparison, so the clip never ends.
+    show(n % 2 == 0 ? 8 : 32);
+    clock.advance(180);
+    if (clips().size() == 2) {
+      std::printf("frames %u\n", form->runState().NextFramePosition - 1);
+      std::fflush(stdout);
+    }
+  }
+}
+
+TEST(MotionClipKillTest, AKilledProgramLeavesTheFirstClipWholeAndTheSecondReadable) {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=MotionClipTest.DISABLED_RecordsClipsUntilKilled"),
+               QStringLiteral("--gtest_also_run_disabled_tests")});
+  ASSERT_TRUE(child.waitForStarted());
+  QString folder;
+  int first = -1;
+  int frames = 0;
+  const auto readUntil = [&](const std::function<bool()>& done) {
+    while (!done() && child.waitForReadyRead(30'000)) {
+      while (child.canReadLine()) {
+        const QString line = QString::fromUtf8(child.readLine()).trimmed();
+        if (line.startsWith(QStringLiteral("folder "))) folder = line.mid(7);
+        if (line.startsWith(QStringLiteral("first "))) first = line.mid(6).toInt();
+        if (line.startsWith(QStringLiteral("frames "))) frames = line.mid(7).toInt();
+      }
+    }
+    return done();
+  };
+  ASSERT_TRUE(readUntil([&] { return frames >= 20; }));
+  const int safe = frames;
+  // A second and a half more, for the promised second to pass.
+  ASSERT_TRUE(readUntil([&] { return frames >= safe + 8; }));
+  child.kill();  // SIGKILL: nothing is finished
+  child.waitForFinished();
+
+  ASSERT_FALSE(folder.isEmpty());
+  const QStringList names =
+      QDir(folder).entryList({QStringLiteral("door *.avi")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(names.size(), 2) << qPrintable(names.join(QLatin1Char('|')));
+  const test::FfprobeStream whole = test::Ffprobe(folder + QLatin1Char('/') + names[0]);
+  EXPECT_TRUE(whole.ok) << qPrintable(whole.errors);
+  EXPECT_EQ(whole.readFrames, first);
+
+  const QString cut = folder + QLatin1Char('/') + names[1];
+  const test::FfprobeStream probe = test::Ffprobe(cut);
+  EXPECT_TRUE(probe.ok) << qPrintable(probe.errors);
+  EXPECT_GE(probe.readFrames, safe);
+  QString error;
+  EXPECT_GE(test::GstDecodeAll(cut, &error).size(), static_cast<std::size_t>(safe));
+  EXPECT_EQ(error, QString());
+  QDir(folder).removeRecursively();
+}
+
+// Resident memory in KiB, after handing freed heap back.
+long residentKiB() {
+  malloc_trim(0);
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  }
+  return -1;
+}
+
+TEST_F(MotionClipTest, FullHdFramesStayWithinTheMemoryCapAndTheStatusBarSaysSo) {
+  Settings& settings = form->settings();
+  settings.Fps = 15;
+  settings.PreSeconds = 10;  // 150 frames of 6 MiB would be 900 MiB
+  const auto tick = [&](int n) {
+    show(n, 1920, 1080);
+    clock.advance(60);
+  };
+  tick(16);
+  const long before = residentKiB();
+  form->toggleMotionVideo();
+  for (int i = 0; i < 30; ++i) tick(16 * (1 + i % 15));
+  const QString notice = form->widgets().statusPath->text();
+  EXPECT_TRUE(notice.contains(QStringLiteral("64 MiB"))) << qPrintable(notice);
+  form->widgets().statusPath->clear();
+  for (int i = 0; i < 10; ++i) tick(16 * (1 + i % 15));
+  EXPECT_EQ(form->widgets().statusPath->text(), QString()) << "said once";
+  const long grown = residentKiB() - before;
+  EXPECT_LT(grown, (64 + 24) * 1024) << "KiB";
+  form->toggleMotionVideo();
+}
+
+}  // namespace
+}  // namespace vigilor
