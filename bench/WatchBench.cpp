@@ -1,6 +1,8 @@
 // What watching a camera costs: the whole program (main window, preview,
 // motion ticks) against the bare capture pipeline, both fed the same live
-// 640x480 YUY2 test source at 30 frames/s for the same number of frames.
+// 640x480 YUY2 test source at 30 frames/s for the same number of frames;
+// and motion video armed on a still picture, without and with the frames
+// kept from before the motion.
 // Each run happens in a child process so CPU time and peak memory are its own.
 
 #include "FakeUi.h"
@@ -17,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,7 +80,28 @@ int runBarePipeline() {
   return ok ? 0 : 1;
 }
 
-int runWholeProgram() {
+// How the whole program runs: motion video armed or not, and how many
+// seconds of frames it keeps from before the motion while it waits.
+struct Watch {
+  const char* pattern = "ball";  // "smpte75" is a still picture: nothing to record
+  bool motionVideo = false;
+  int preSeconds = 0;
+};
+
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The CPU time an armed child spends after its kept frames have filled up,
+// which is what a long watch costs; shared, as the child's memory is not.
+double* steadyCpuSeconds = static_cast<double*>(
+    mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+constexpr int kFillMs = 6000;  // five seconds of kept frames, and a second more
+
+int runWholeProgram(const Watch& watch) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   char name[] = "watch_bench";
@@ -90,8 +114,8 @@ int runWholeProgram() {
   vigilor::test::RecordingShell shell;
   // A device description must end in an element, not in bare caps.
   const QString source =
-      QStringLiteral("videotestsrc is-live=true pattern=ball ! capsfilter caps=\"%1\"")
-          .arg(QLatin1String(kCaps));
+      QStringLiteral("videotestsrc is-live=true pattern=%1 ! capsfilter caps=\"%2\"")
+          .arg(QLatin1String(watch.pattern), QLatin1String(kCaps));
   // The sound is silent: the alarm is not armed.
   vigilor::PlatformServices platform(vigilor::PlatformChoices{
       &ui, nullptr, &secrets, &shell, {{QStringLiteral("bench camera"), source, nullptr}}, {}, {}});
@@ -105,9 +129,21 @@ int runWholeProgram() {
                  qPrintable(ui.texts().join(QLatin1Char(' '))));
     return 1;
   }
+  if (watch.motionVideo) {
+    form.settings().VideoFile = dir.filePath(QStringLiteral("watch.avi"));
+    form.settings().ClipPerEvent = true;
+    form.settings().PreSeconds = watch.preSeconds;
+    form.toggleMotionVideo();
+  }
   QEventLoop loop;
+  if (watch.motionVideo) {
+    QTimer::singleShot(kFillMs, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  const double cpuBefore = processCpuSeconds();
   QTimer::singleShot(kFrames * 1000 / kFps, &loop, &QEventLoop::quit);
   loop.exec();
+  *steadyCpuSeconds = processCpuSeconds() - cpuBefore;
   if (!ui.messages.isEmpty()) {
     std::fprintf(stderr, "unexpected message: %s\n", qPrintable(ui.texts().join(QLatin1Char(' '))));
     return 1;
@@ -128,7 +164,7 @@ void BM_BarePipeline(benchmark::State& state) {
 void BM_WholeProgram(benchmark::State& state) {
   Usage program;
   for (auto _ : state) {
-    program = runInChild(runWholeProgram);
+    program = runInChild([] { return runWholeProgram({}); });
   }
   state.counters["cpu_s"] = program.cpuSeconds;
   state.counters["peak_rss_MiB"] = program.peakRssMiB;
@@ -136,9 +172,39 @@ void BM_WholeProgram(benchmark::State& state) {
       bare.cpuSeconds > 0 ? program.cpuSeconds / bare.cpuSeconds : 0;
 }
 
+// Motion video armed on a still picture: the frame tick without and with
+// five seconds of frames kept from before the motion.
+
+// Figures of the five seconds after the first six, once the kept frames
+// are full and each new one takes the place of the oldest.
+double armedSteady = 0;
+
+void BM_ArmedOnStillPicture(benchmark::State& state) {
+  Usage armed;
+  for (auto _ : state) {
+    armed = runInChild([] { return runWholeProgram({"smpte75", true, 0}); });
+  }
+  armedSteady = *steadyCpuSeconds;
+  state.counters["steady_cpu_s"] = armedSteady;
+  state.counters["peak_rss_MiB"] = armed.peakRssMiB;
+}
+
+void BM_ArmedKeepingFiveSeconds(benchmark::State& state) {
+  Usage keeping;
+  for (auto _ : state) {
+    keeping = runInChild([] { return runWholeProgram({"smpte75", true, 5}); });
+  }
+  state.counters["steady_cpu_s"] = *steadyCpuSeconds;
+  state.counters["peak_rss_MiB"] = keeping.peakRssMiB;
+  state.counters["steady_cpu_ratio_to_armed"] =
+      armedSteady > 0 ? *steadyCpuSeconds / armedSteady : 0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_BarePipeline)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_WholeProgram)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ArmedOnStillPicture)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ArmedKeepingFiveSeconds)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

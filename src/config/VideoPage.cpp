@@ -7,23 +7,23 @@
 namespace vigilor {
 
 VideoPage::VideoPage(PageContext& context, QWidget* parent) : QWidget(parent), context_(context) {
-  QGroupBox* group = makeGroup(this, QStringLiteral("Video capture "), 6, 6, 320, 318);
+  QGroupBox* group = makeGroup(this, QStringLiteral("Video capture "), 6, 6, 320, 330);
   makeLabel(group, QStringLiteral("Save captured video as:"), 10, 20, 200);
   fileEdit = makeEdit(group, 10, 36, 220);
   browseButton = makeButton(group, QStringLiteral("Browse..."), 236, 34);
 
-  QGroupBox* delay = makeGroup(group, QStringLiteral("Delay "), 10, 68, 300, 112);
+  QGroupBox* delay = makeGroup(group, QStringLiteral("Delay "), 10, 68, 300, 132);
   makeLabel(delay, QStringLiteral("Continue to capture video after motion stops for.."), 10, 20,
             280);
   delayReadout = makeReadout(delay, QStringLiteral("00:00:10"), 10, 40, 75);
   tailSecondsSpin = new SpinEdit(delay, 5, 99'999'999, 10, 10, 62, 75);
   makeLabel(delay, QStringLiteral("seconds"), 90, 66, 60);
-  makeLabel(delay, QStringLiteral("Seconds before motion"), 150, 44, 105);
-  preSecondsSpin = new SpinEdit(delay, 0, 10, 0, 250, 40, 40);
-  clipPerEventCheck = makeCheck(delay, QStringLiteral("One file per motion event"), 10, 88, 280);
-  autoStartCheck = makeCheck(group, QStringLiteral("Start recording automatically"), 10, 188, 280);
+  makeLabel(delay, QStringLiteral("Seconds before motion"), 10, 90, 130);
+  preSecondsSpin = new SpinEdit(delay, 0, 10, 0, 150, 86, 45);
+  clipPerEventCheck = makeCheck(delay, QStringLiteral("One file per motion event"), 10, 110, 280);
+  autoStartCheck = makeCheck(group, QStringLiteral("Start recording automatically"), 10, 206, 280);
 
-  QGroupBox* quality = makeGroup(group, QStringLiteral("Video Quality "), 10, 212, 300, 100);
+  QGroupBox* quality = makeGroup(group, QStringLiteral("Video Quality "), 10, 228, 300, 96);
   compressionCheck = makeCheck(quality, QStringLiteral("Use video compression"), 10, 22, 280);
   makeLabel(quality, QStringLiteral("Frames per second"), 10, 48, 110);
   fpsSpin = new SpinEdit(quality, 1, 30, 15, 120, 44, 50);

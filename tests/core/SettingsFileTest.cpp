@@ -43,7 +43,8 @@ const char kNewFile[] =
     "\n[FTP]\nFTP=0\nServer=\nUser=\nPass=\nDirectory=\nEvery=0\nRem=0\nInhibit=5\nOverWrite=0\n"
     "\n[Source]\nAuto=0\nItem=-1\nAspect=0\n"
     "\n[Auto]\nSnap=0\nVideo=0\nEmail=0\n"
-    "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\n";
+    "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\n"
+    "\n[Recording]\nClipPerEvent=0\nPreSeconds=0\nLastVideo=\n";
 
 struct SettingsFileTest : testing::Test {
   test::TempDir dir;
@@ -94,7 +95,7 @@ TEST_F(SettingsFileTest, AFileOfCanonicalValuesSurvivesLoadAndSaveByteForByte) {
   EXPECT_EQ(saved().toStdString(), original.toStdString());
 }
 
-TEST_F(SettingsFileTest, AnOlderFileGetsTheCameraSectionAfterAutoAndItsValuesAreRead) {
+TEST_F(SettingsFileTest, AnOlderFileGetsTheNewSectionsAfterAutoAndTheirValuesAreRead) {
   QByteArray older(kNewFile);
   older.truncate(older.indexOf("\n[Camera]"));
   write(older);
@@ -109,11 +110,16 @@ TEST_F(SettingsFileTest, AnOlderFileGetsTheCameraSectionAfterAutoAndItsValuesAre
   QByteArray changed(kNewFile);
   changed.replace("Reconnect=0\nLostEmail=0\nStallSeconds=10",
                   "Reconnect=1\nLostEmail=1\nStallSeconds=25");
+  changed.replace("ClipPerEvent=0\nPreSeconds=0\nLastVideo=",
+                  "ClipPerEvent=1\nPreSeconds=3\nLastVideo=/cam/door 2026-12-15 11-20-05.avi");
   write(changed);
   load();
   EXPECT_TRUE(settings.Reconnect);
   EXPECT_TRUE(settings.LostEmail);
   EXPECT_EQ(settings.StallSeconds, 25);
+  EXPECT_TRUE(settings.ClipPerEvent);
+  EXPECT_EQ(settings.PreSeconds, 3);
+  EXPECT_EQ(settings.LastVideo, QStringLiteral("/cam/door 2026-12-15 11-20-05.avi"));
   settings.MotionEnabled = !settings.MotionEnabled;
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), changed.toStdString());

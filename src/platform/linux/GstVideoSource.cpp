@@ -14,11 +14,43 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace vigilor {
 namespace {
+
+// Memory for kept frames. A frame that is dropped hands its block back and
+// the next frame is copied into it, so keeping frames costs a copy, not
+// fresh pages faulted in for every frame.
+class FrameBlocks {
+ public:
+  std::vector<std::uint8_t> take(std::size_t size) {
+    std::vector<std::uint8_t> block;
+    {
+      const std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        block = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    block.resize(size);
+    return block;
+  }
+  void giveBack(std::vector<std::uint8_t> block) {
+    const std::lock_guard lock(mutex_);
+    if (spare_.size() < kSpareBlocks) {
+      spare_.push_back(std::move(block));
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSpareBlocks = 4;
+  std::mutex mutex_;
+  std::vector<std::vector<std::uint8_t>> spare_;
+};
 
 constexpr int kStartPollMs = 10;
 // The frames the grabber keeps: raw video in system memory, in whatever
@@ -173,6 +205,7 @@ struct GstVideoSource::Impl {
   gst::BusPtr bus;
   std::shared_ptr<FrameFeed> openFeed;
   gst::FrameConverter grabConverter;
+  std::shared_ptr<FrameBlocks> keptBlocks = std::make_shared<FrameBlocks>();
   gst::SamplePtr lastGoodSample;  // the newest frame a grab could read
   QImage lastFrame;               // the closed graph's last frame, for grabFrame
   QObject notifier;               // receives the streaming thread's repaint and failure calls
@@ -275,23 +308,39 @@ bool GstVideoSource::grabFrame(QImage& bitmap) {
 
 namespace {
 
-// A sample with its own copy of the pixels: holding the device's buffer
-// would starve a camera that has only a few of them.
+// A frame's bytes and format, copied out of the device's buffer: holding
+// that buffer would starve a camera that has only a few of them.
 class GstDeliveredFrame final : public DeliveredFrame {
  public:
-  explicit GstDeliveredFrame(GstSample* sample) {
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstBuffer* copy = gst_buffer_copy_deep(buffer);
-    bytes_ = gst_buffer_get_size(copy);
-    sample_.reset(gst_sample_new(copy, gst_sample_get_caps(sample), nullptr, nullptr));
-    gst_buffer_unref(copy);  // the sample holds its own reference
+  GstDeliveredFrame(GstSample* sample, std::shared_ptr<FrameBlocks> blocks)
+      : blocks_(std::move(blocks)), caps_(gst_caps_ref(gst_sample_get_caps(sample))) {
+    GstMapInfo map;
+    if (gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+      bytes_ = blocks_->take(map.size);
+      std::memcpy(bytes_.data(), map.data, map.size);
+      gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+    }
   }
-  std::size_t byteSize() const override { return bytes_; }
-  GstSample* sample() const { return sample_.get(); }
+  ~GstDeliveredFrame() override { blocks_->giveBack(std::move(bytes_)); }
+  GstDeliveredFrame(const GstDeliveredFrame&) = delete;
+  GstDeliveredFrame& operator=(const GstDeliveredFrame&) = delete;
+
+  std::size_t byteSize() const override { return bytes_.size(); }
+
+  // A sample that borrows the bytes, for the converter.
+  gst::SamplePtr borrowedSample() const {
+    GstBuffer* buffer = gst_buffer_new_wrapped_full(
+        GST_MEMORY_FLAG_READONLY, const_cast<std::uint8_t*>(bytes_.data()), bytes_.size(), 0,
+        bytes_.size(), nullptr, nullptr);
+    gst::SamplePtr sample(gst_sample_new(buffer, caps_.get(), nullptr, nullptr));
+    gst_buffer_unref(buffer);  // the sample holds its own reference
+    return sample;
+  }
 
  private:
-  gst::SamplePtr sample_;
-  std::size_t bytes_ = 0;
+  std::shared_ptr<FrameBlocks> blocks_;
+  gst::CapsPtr caps_;
+  std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace
@@ -301,15 +350,19 @@ std::shared_ptr<const DeliveredFrame> GstVideoSource::grabDelivered() {
     return nullptr;
   }
   const gst::SamplePtr sample = impl_->frames->latest();
-  if (!sample || !gst_sample_get_buffer(sample.get())) {
+  if (!sample || !gst_sample_get_buffer(sample.get()) || !gst_sample_get_caps(sample.get())) {
     return nullptr;
   }
-  return std::make_shared<GstDeliveredFrame>(sample.get());
+  return std::make_shared<GstDeliveredFrame>(sample.get(), impl_->keptBlocks);
 }
 
 bool GstVideoSource::decodeDelivered(const DeliveredFrame& frame, QImage& bitmap) {
   const auto* delivered = dynamic_cast<const GstDeliveredFrame*>(&frame);
-  return delivered && impl_->grabConverter.toBitmap(delivered->sample(), bitmap);
+  if (!delivered || delivered->byteSize() == 0) {
+    return false;
+  }
+  const gst::SamplePtr sample = delivered->borrowedSample();
+  return impl_->grabConverter.toBitmap(sample.get(), bitmap);
 }
 
 QWidget* GstVideoSource::createPreview(QWidget* parent) {
