@@ -102,6 +102,21 @@ struct Settings {
   bool Reconnect = false;
   bool LostEmail = false;
   std::int32_t StallSeconds = 10;  // s without a picture that count as lost
+
+  // [Notify]: the snapshot sent to the owner's phone. The tokens are never
+  // written to the file; with NotifyRemember they are kept in the keyring.
+  bool Ntfy = false;
+  QString NtfyUrl;
+  bool Telegram = false;
+  QString TelegramChat;
+  QString TelegramApi = QStringLiteral("https://api.telegram.org");
+  bool Hook = false;
+  QString HookUrl;
+  std::int32_t NotifyCooldown = 60;  // s between two notifications of one channel
+  bool NotifyRemember = false;
+  QString NtfyToken;
+  QString TelegramToken;
+  QString HookToken;
   // NOLINTEND(readability-identifier-naming)
 };
 
