@@ -146,9 +146,8 @@ void PhoneNotifier::send(PhoneChannel channel, const Settings& values) {
                               .arg(values.LastSnapshotPath));
     return;
   }
-  const PhoneSnapshot snapshot{values.EmailSubject,
-                               QFileInfo(values.LastSnapshotPath).fileName(), file.readAll(),
-                               clock_.localNow()};
+  const PhoneSnapshot snapshot{values.EmailSubject, QFileInfo(values.LastSnapshotPath).fileName(),
+                               file.readAll(), clock_.localNow()};
   HttpRequest request;
   QString token;
   QString address;  // checked without the Telegram token in it, so a message never shows it

@@ -94,17 +94,19 @@ std::optional<QString> AddressRefusal(const QString& url, bool carriesToken) {
   const QString scheme = parsed.scheme().toLower();
   if (!parsed.isValid() || parsed.host().isEmpty() ||
       (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
-    return QStringLiteral("The address \"%1\" is not a web address beginning with http:// or "
-                          "https://.")
+    return QStringLiteral(
+               "The address \"%1\" is not a web address beginning with http:// or "
+               "https://.")
         .arg(url);
   }
   if (carriesToken && scheme == QStringLiteral("http")) {
     // QUrl writes an IPv6 address in its shortest form.
     const QString host = parsed.host();
     if (host != QStringLiteral("127.0.0.1") && host != QStringLiteral("::1")) {
-      return QStringLiteral("The token was not sent to %1: over plain http anyone on the way "
-                            "could read it. Use an https:// address (plain http carries a token "
-                            "only to this computer, 127.0.0.1 or ::1).")
+      return QStringLiteral(
+                 "The token was not sent to %1: over plain http anyone on the way "
+                 "could read it. Use an https:// address (plain http carries a token "
+                 "only to this computer, 127.0.0.1 or ::1).")
           .arg(parsed.host());
     }
   }

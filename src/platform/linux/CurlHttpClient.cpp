@@ -71,8 +71,7 @@ HttpResult sendPrepared(const PreparedRequest& request, const std::atomic<bool>&
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   if (request.parts.empty()) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
   } else {
     mime.reset(curl_mime_init(h));
@@ -100,9 +99,9 @@ HttpResult sendPrepared(const PreparedRequest& request, const std::atomic<bool>&
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   result.statusCode = static_cast<int>(status);
   if (result.transfer.status == TransferStatus::kDone && (status < 200 || status > 299)) {
-    result.transfer = {TransferStatus::kFailed, QStringLiteral("HTTP %1: %2")
-                                                    .arg(status)
-                                                    .arg(QString::fromUtf8(answer).trimmed())};
+    result.transfer = {
+        TransferStatus::kFailed,
+        QStringLiteral("HTTP %1: %2").arg(status).arg(QString::fromUtf8(answer).trimmed())};
   }
   return result;
 }
@@ -130,8 +129,8 @@ HttpResult CurlHttpClient::send(const HttpRequest& request) {
   prepared.headers.emplace_back("Expect:");
   prepared.body = request.body;
   for (const HttpFormPart& part : request.parts) {
-    prepared.parts.push_back({part.name.toStdString(), part.data,
-                              oneLine(part.fileName.toUtf8()), part.contentType.toStdString()});
+    prepared.parts.push_back({part.name.toStdString(), part.data, oneLine(part.fileName.toUtf8()),
+                              part.contentType.toStdString()});
   }
   prepared.connectTimeoutMs = request.connectTimeoutMs;
   prepared.stallTimeout = stallTimeout_;
