@@ -61,7 +61,7 @@ ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* pare
   pages->setGeometry(4, 4, 340, 372);
   // Narrow tabs, so the eight pages fit side by side without scroll arrows.
   pages->tabBar()->setStyleSheet(QStringLiteral(
-      "QTabBar::tab { padding: 3px 5px; border: 1px solid palette(mid); border-bottom: none;"
+      "QTabBar::tab { padding: 3px 3px; border: 1px solid palette(mid); border-bottom: none;"
       " border-top-left-radius: 3px; border-top-right-radius: 3px; background: palette(button); }"
       "QTabBar::tab:selected { background: palette(window); }"
       "QTabBar::tab:!selected { margin-top: 2px; }"));

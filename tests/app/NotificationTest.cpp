@@ -113,7 +113,7 @@ TEST_F(NotificationWindowTest, AMotionSnapshotReachesThePhoneAsSavedOncePerCoold
   s.Hook = true;
   s.HookUrl = http.url() + QStringLiteral("/hook");
   s.NotifyCooldown = 60;
-  arm();
+  form->toggleMotionSnapshots();  // e-mail stays off
   motionSnapshot();
   EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
   const QByteArray saved = TempDir::readBytes(s.LastSnapshotPath);
@@ -123,12 +123,21 @@ TEST_F(NotificationWindowTest, AMotionSnapshotReachesThePhoneAsSavedOncePerCoold
   EXPECT_EQ(http.body(1), saved);
   EXPECT_EQ(http.field(2, QStringLiteral("file")), saved);
 
-  clock.advance(10'000);  // past the snapshot hold, inside the cooldown
-  motionSnapshot();
+  // Motion again past the snapshot hold (the snapshot delay may fall inside
+  // the motion tick's step), inside the cooldown, then past it.
+  clock.advance(10'000);
+  const QString first = s.LastSnapshotPath;
+  tickWith(10);
+  clock.advance(100);
+  ASSERT_NE(s.LastSnapshotPath, first);
   EXPECT_EQ(http.requestCount(), 2);
   clock.advance(60'000);
-  motionSnapshot();
-  EXPECT_EQ(http.requestCount(), 4);
+  const QString second = s.LastSnapshotPath;
+  tickWith(200);
+  clock.advance(100);
+  ASSERT_NE(s.LastSnapshotPath, second);
+  ASSERT_EQ(http.requestCount(), 4);
+  EXPECT_EQ(http.body(3), TempDir::readBytes(s.LastSnapshotPath));
 }
 
 TEST_F(NotificationWindowTest, TimersRunDuringAStalledUploadAndClosingEndsIt) {
