@@ -233,6 +233,19 @@ TEST_F(PhoneNotifierTest, ATokenIsNeverSentOverPlainHttpToAnotherComputer) {
   EXPECT_FALSE(notifier.coolingDown(PhoneChannel::kTelegram));
 }
 
+TEST_F(PhoneNotifierTest, AnHttpsServerWithAnUntrustedCertificateGetsNothing) {
+  TempDir tlsStore;
+  test::HttpServer untrusted(tlsStore.path(), 200, true);
+  settings.Hook = true;
+  settings.HookUrl = QStringLiteral("https://") + untrusted.address() + QStringLiteral("/hook");
+  settings.HookToken = QStringLiteral("hook-secret");
+  notifier.motionSnapshotSaved();
+  EXPECT_EQ(untrusted.requestCount(), 0);
+  EXPECT_EQ(ui.texts(),
+            QStringList{QStringLiteral("The snapshot could not be sent to the web hook.")});
+  EXPECT_FALSE(notifier.coolingDown(PhoneChannel::kHook));
+}
+
 TEST_F(PhoneNotifierTest, DebugModeShowsEachRequestWithItsTokenHiddenAndStartsTheCooldown) {
   settings.DebugMode = true;
   settings.Ntfy = true;

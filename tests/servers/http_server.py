@@ -4,7 +4,8 @@ It stands in for ntfy, the Telegram Bot API and a web hook alike: every
 request is recorded in the store folder as <n>.json (request line, headers,
 and for a multipart/form-data body its fields) and <n>.body (the body's exact
 bytes), with <n>-<field>.bin for each form field. It answers every request
-with the status given (200 by default) and a small JSON body. Prints
+with the status given (200 by default) and a small JSON body. With --tls it
+speaks HTTPS with a fresh self-signed certificate that no client trusts. Prints
 "PORT <n>" once it listens and stops when its standard input closes.
 """
 
@@ -13,6 +14,8 @@ import email.parser
 import email.policy
 import json
 import os
+import ssl
+import subprocess
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -85,10 +88,20 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--store", required=True)
     parser.add_argument("--status", type=int, default=200)
+    parser.add_argument("--tls", action="store_true")
     args = parser.parse_args()
 
     os.makedirs(args.store, exist_ok=True)
     server = ThreadingHTTPServer(("127.0.0.1", 0), handler_class(args.store, args.status))
+    if args.tls:
+        cert = os.path.join(args.store, "cert.pem")
+        key = os.path.join(args.store, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
 
     def stop_when_orphaned():

@@ -108,11 +108,12 @@ QStringList FtpServer::dataConnectionCommands() const {
   return commands;
 }
 
-HttpServer::HttpServer(const QString& storeDir, int status)
+HttpServer::HttpServer(const QString& storeDir, int status, bool tls)
     : storeDir_(storeDir),
       process_(QStringLiteral("http_server.py"),
                QStringList{QStringLiteral("--store"), storeDir, QStringLiteral("--status"),
-                           QString::number(status)}) {}
+                           QString::number(status)} +
+                   (tls ? QStringList{QStringLiteral("--tls")} : QStringList{})) {}
 
 int HttpServer::requestCount() const {
   return static_cast<int>(

@@ -74,10 +74,11 @@ class FtpServer {
 };
 
 // A recording HTTP server standing in for ntfy, the Telegram Bot API and web
-// hooks; it answers every request with `status`.
+// hooks; it answers every request with `status`. With `tls` it speaks HTTPS
+// with a certificate no client trusts.
 class HttpServer {
  public:
-  explicit HttpServer(const QString& storeDir, int status = 200);
+  explicit HttpServer(const QString& storeDir, int status = 200, bool tls = false);
   QString address() const { return process_.address(); }
   // "http://127.0.0.1:<port>"
   QString url() const { return QStringLiteral("http://") + address(); }
