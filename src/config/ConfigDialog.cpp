@@ -173,6 +173,9 @@ void ConfigDialog::selectPage(ConfigPage page) {
     case ConfigPage::kFtp:
       pages->setCurrentWidget(ftpPage);
       break;
+    case ConfigPage::kPhone:
+      pages->setCurrentWidget(phonePage);
+      break;
     case ConfigPage::kExtras:
       pages->setCurrentWidget(extrasPage);
       break;
