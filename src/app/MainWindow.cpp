@@ -78,6 +78,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
              emailWaitTimer, dailyEmailTimer),
       ftp_(settings_, state_, services.ui, services.ftp, debugMode_, ftpInhibitTimer, motionTimer,
            [this] { return video_.isActive(); }),
+      phone_(settings_, services.ui, services.clock, services.http, debugMode_),
       recordingView_(
           widgets_, *this,
           [this](bool on) {
@@ -141,6 +142,9 @@ void MainWindow::setCompanionWindows(ConfigDialog* configDialog, AboutBox* about
     configDialog->playAlarm = [this] { alarm_.sound(); };
     configDialog->sendEmail = [this] { sendEmail(); };
     configDialog->sendFtp = [this] { uploadSnapshot(); };
+    configDialog->testPhone = [this](PhoneChannel channel, const Settings& values) {
+      testPhone(channel, values);
+    };
   }
   aboutBox_ = aboutBox;
   imageBrowser_ = imageBrowser;
@@ -276,6 +280,7 @@ void MainWindow::saveAndShutDown() {
   // A transfer waiting for a silent server must not keep the program open.
   email_.shutDown();
   ftp_.shutDown();
+  phone_.shutDown();
   if (state_.RecordingFileOpen) {
     stopRecording();  // leaves a recording in progress complete and playable
   }
@@ -588,6 +593,7 @@ void MainWindow::onSnapshotDelayElapsed() {
   }
   email_.motionSnapshotSaved();
   ftp_.motionSnapshotSaved();
+  phone_.motionSnapshotSaved();
 }
 
 void MainWindow::onSnapshotHoldElapsed() {

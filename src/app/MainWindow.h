@@ -13,6 +13,7 @@
 #include "MainWindowRecordingView.h"
 #include "MainWindowUi.h"
 #include "MotionDetector.h"
+#include "PhoneNotifier.h"
 #include "RunState.h"
 #include "Settings.h"
 #include "SettingsFile.h"
@@ -50,6 +51,7 @@ struct MainWindowServices {
   MailClient& mail;
   FtpClient& ftp;
   AviWriter& avi;
+  HttpClient& http;
   QString executablePath;
 };
 
@@ -121,6 +123,8 @@ class MainWindow : public QMainWindow,
   // E-mail and FTP notification.
   void sendEmail() { email_.send(); }
   void uploadSnapshot() { ftp_.upload(); }
+  // The Phone page's Test buttons, with the values the page shows.
+  void testPhone(PhoneChannel channel, const Settings& values) { phone_.test(channel, values); }
 
   // Video recording.
   void toggleMotionVideo() { recording_.toggleMotionVideo(cameraWatch_.waiting()); }
@@ -202,6 +206,7 @@ class MainWindow : public QMainWindow,
   DebugMode debugMode_;
   EmailSender email_;
   FtpUploader ftp_;
+  PhoneNotifier phone_;
   MainWindowRecordingView recordingView_;
   RecordingState recordingState_;
   AviRecorder recorder_;

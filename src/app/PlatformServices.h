@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurlFtpClient.h"
+#include "CurlHttpClient.h"
 #include "CurlMailClient.h"
 #include "GstMediaPlayer.h"
 #include "GstSoundPlayer.h"
@@ -68,6 +69,7 @@ class PlatformServices {
   LibJpegReader jpegReader_;
   CurlMailClient mail_;
   CurlFtpClient ftp_;
+  CurlHttpClient http_;
   OpenDmlAviWriter avi_;
   GstMediaPlayer mediaPlayer_;
 };

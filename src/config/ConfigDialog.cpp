@@ -59,9 +59,9 @@ ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* pare
 
   pages = new QTabWidget(this);
   pages->setGeometry(4, 4, 340, 372);
-  // Narrow tabs, so the seven pages fit side by side without scroll arrows.
+  // Narrow tabs, so the eight pages fit side by side without scroll arrows.
   pages->tabBar()->setStyleSheet(QStringLiteral(
-      "QTabBar::tab { padding: 3px 5px; border: 1px solid palette(mid); border-bottom: none;"
+      "QTabBar::tab { padding: 3px 3px; border: 1px solid palette(mid); border-bottom: none;"
       " border-top-left-radius: 3px; border-top-right-radius: 3px; background: palette(button); }"
       "QTabBar::tab:selected { background: palette(window); }"
       "QTabBar::tab:!selected { margin-top: 2px; }"));
@@ -79,6 +79,7 @@ ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* pare
   emailDebugMark = makeDebugMark(emailTab, 244, 4);
   emailDebugMark->raise();
   ftpPage = new FtpPage(context_, pages);
+  phonePage = new PhonePage(context_, pages);
   extrasPage = new ExtrasPage(context_, pages);
   pages->addTab(motionPage, QStringLiteral("Motion"));
   pages->addTab(snapshotPage, QStringLiteral("Snapshot"));
@@ -86,6 +87,7 @@ ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* pare
   pages->addTab(overlaysPage, QStringLiteral("Overlays"));
   pages->addTab(emailTab, QStringLiteral("E-mail"));
   pages->addTab(ftpPage, QStringLiteral("FTP"));
+  pages->addTab(phonePage, QStringLiteral("Phone"));
   pages->addTab(extrasPage, QStringLiteral("Extras"));
 
   applyButton = makeButton(this, QStringLiteral("Apply"), 8, 384);
@@ -111,6 +113,7 @@ ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* pare
   connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
   connect(emailMessagePage->testButton, &QPushButton::clicked, this, [this] { testEmail(); });
   connect(ftpPage->testButton, &QPushButton::clicked, this, [this] { testFtp(); });
+  phonePage->onTest = [this](PhoneChannel channel) { testPhoneChannel(channel); };
   connect(extrasPage->playSoundButton, &QToolButton::clicked, this, [this] {
     if (playAlarm) {
       playAlarm();
@@ -134,6 +137,7 @@ void ConfigDialog::loadControls() {
   emailMessagePage->load(settings);
   emailServerPage->load(settings, autoSource);
   ftpPage->load(settings);
+  phonePage->load(settings);
   extrasPage->load(settings);
   loading_ = false;
 }
@@ -169,6 +173,9 @@ void ConfigDialog::selectPage(ConfigPage page) {
     case ConfigPage::kFtp:
       pages->setCurrentWidget(ftpPage);
       break;
+    case ConfigPage::kPhone:
+      pages->setCurrentWidget(phonePage);
+      break;
     case ConfigPage::kExtras:
       pages->setCurrentWidget(extrasPage);
       break;
@@ -194,6 +201,7 @@ void ConfigDialog::takeOverControls() {
   host_.setTimerInterval(ConfigTimer::kEmailWait, intervalMs(settings.EmailWaitMinutes, 60'000));
   ftpPage->takeOver(settings);
   host_.setTimerInterval(ConfigTimer::kFtp, intervalMs(settings.FtpInhibitSeconds, 1000));
+  phonePage->takeOver(settings);
 }
 
 void ConfigDialog::showEvent(QShowEvent* event) {
@@ -307,6 +315,14 @@ void ConfigDialog::testFtp() {
   }
   if (sendFtp) {
     sendFtp();
+  }
+}
+
+void ConfigDialog::testPhoneChannel(PhoneChannel channel) {
+  Settings values = host_.settings();
+  phonePage->takeOver(values);
+  if (testPhone) {
+    testPhone(channel, values);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "MotionPage.h"
 #include "OverlaysPage.h"
 #include "PageContext.h"
+#include "PhonePage.h"
 #include "SnapshotPage.h"
 #include "SoundChoice.h"
 #include "VideoPage.h"
@@ -49,6 +50,8 @@ class ConfigDialog : public QDialog, public SoundChoice, public DebugModeSource 
   void onEmailServerPageShown();
   void testEmail();
   void testFtp();
+  // A Test button of the Phone page, with the values the page shows now.
+  void testPhoneChannel(PhoneChannel channel);
 
   // The motion monitor's first frame and its indicator.
   void setPreviewPicture(const QImage& frame);
@@ -71,6 +74,7 @@ class ConfigDialog : public QDialog, public SoundChoice, public DebugModeSource 
   std::function<void()> sendEmail;
   std::function<void()> sendFtp;
   std::function<void()> playAlarm;
+  std::function<void(PhoneChannel, const Settings&)> testPhone;
 
   QTabWidget* pages;
   MotionPage* motionPage;
@@ -83,6 +87,7 @@ class ConfigDialog : public QDialog, public SoundChoice, public DebugModeSource 
   EmailServerPage* emailServerPage;
   QLabel* emailDebugMark;  // "Debug Mode" over the e-mail pages
   FtpPage* ftpPage;
+  PhonePage* phonePage;
   ExtrasPage* extrasPage;
   QPushButton* applyButton;
   QPushButton* okButton;

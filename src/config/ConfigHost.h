@@ -23,6 +23,7 @@ enum class ConfigPage {
   kMessage,
   kServer,
   kFtp,
+  kPhone,
   kExtras
 };
 

@@ -108,6 +108,21 @@ struct Settings {
   bool ClipPerEvent = false;
   std::int32_t PreSeconds = 0;  // s, 0 to 10
   QString LastVideo;            // the last finished clip
+
+  // [Notify]: the snapshot sent to the owner's phone. The tokens are never
+  // written to the file; with NotifyRemember they are kept in the keyring.
+  bool Ntfy = false;
+  QString NtfyUrl;
+  bool Telegram = false;
+  QString TelegramChat;
+  QString TelegramApi = QStringLiteral("https://api.telegram.org");
+  bool Hook = false;
+  QString HookUrl;
+  std::int32_t NotifyCooldown = 60;  // s between two notifications of one channel
+  bool NotifyRemember = false;
+  QString NtfyToken;
+  QString TelegramToken;
+  QString HookToken;
   // NOLINTEND(readability-identifier-naming)
 };
 

@@ -49,7 +49,7 @@ struct Key {
 // The keys in the order they are written; a new file lists them this way.
 // Keys added since the first 70 go into sections of their own after [Auto],
 // so older files keep their layout.
-const std::array<Key, 76> kKeys{{
+const std::array<Key, 85> kKeys{{
     {"Vigilor", "Motion", Encoding::kInvertedBoolean, &Settings::MotionEnabled},
     {"Vigilor", "SnapFile", Encoding::kString, &Settings::SnapFile},
     {"Vigilor", "SnapNumber", Encoding::kInteger, &Settings::SnapNumber},
@@ -126,6 +126,27 @@ const std::array<Key, 76> kKeys{{
     {"Recording", "ClipPerEvent", Encoding::kBoolean, &Settings::ClipPerEvent},
     {"Recording", "PreSeconds", Encoding::kInteger, &Settings::PreSeconds},
     {"Recording", "LastVideo", Encoding::kString, &Settings::LastVideo},
+    {"Notify", "Ntfy", Encoding::kBoolean, &Settings::Ntfy},
+    {"Notify", "NtfyUrl", Encoding::kString, &Settings::NtfyUrl},
+    {"Notify", "Telegram", Encoding::kBoolean, &Settings::Telegram},
+    {"Notify", "TelegramChat", Encoding::kString, &Settings::TelegramChat},
+    {"Notify", "TelegramApi", Encoding::kString, &Settings::TelegramApi},
+    {"Notify", "Hook", Encoding::kBoolean, &Settings::Hook},
+    {"Notify", "HookUrl", Encoding::kString, &Settings::HookUrl},
+    {"Notify", "Cooldown", Encoding::kInteger, &Settings::NotifyCooldown},
+    {"Notify", "Remember", Encoding::kBoolean, &Settings::NotifyRemember},
+}};
+
+// Secrets that have no key in the file at all: the keyring holds them while
+// NotifyRemember is set, otherwise they last for the run.
+struct KeyringOnly {
+  const char* entry;
+  QString Settings::*member;
+};
+const std::array<KeyringOnly, 3> kTokens{{
+    {"Notify/NtfyToken", &Settings::NtfyToken},
+    {"Notify/TelegramToken", &Settings::TelegramToken},
+    {"Notify/HookToken", &Settings::HookToken},
 }};
 
 template <typename T>
@@ -270,6 +291,11 @@ void SettingsFile::load(Settings& settings, SourcePanel& panel) const {
         break;
     }
   }
+  for (const KeyringOnly& token : kTokens) {
+    if (const auto stored = secrets_.read(QLatin1String(token.entry)).secret) {
+      settings.*token.member = *stored;
+    }
+  }
 }
 
 bool SettingsFile::save(const Settings& settings, const SourcePanel& panel) const {
@@ -329,6 +355,18 @@ bool SettingsFile::save(const Settings& settings, const SourcePanel& panel) cons
         break;
     }
     file.setValue(key.section, key.name, bytesFromText(value).toStdString());
+  }
+  for (const KeyringOnly& token : kTokens) {
+    const QString entry = QLatin1String(token.entry);
+    const QString& secret = settings.*token.member;
+    if (settings.NotifyRemember && !secret.isEmpty()) {
+      const QString error = secrets_.write(entry, secret);
+      if (!error.isEmpty()) {
+        keyringErrors << error;
+      }
+    } else {
+      secrets_.remove(entry);
+    }
   }
 
   if (!keyringErrors.isEmpty()) {

@@ -5,8 +5,9 @@
 
 namespace vigilor {
 
-// Whether e-mail and FTP only show what they would send. Asked at the moment
-// of sending: the dialog's check box once a source is set, the setting until then.
+// Whether e-mail, FTP and phone notifications only show what they would
+// send. Asked at the moment of sending: the dialog's check box once a source
+// is set, the setting until then.
 class DebugMode {
  public:
   explicit DebugMode(const Settings& settings) : settings_(settings) {}

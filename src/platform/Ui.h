@@ -15,8 +15,18 @@ enum class MessageButtons { kOk = 1, kYesNo };
 enum class MessageAnswer { kOk = 1, kYes, kNo };
 
 // The paths that run from a timer and can fail on every tick. Their messages
-// name a file or a reason, so each failure may read differently.
-enum class FailureKind { kSnapshotWrite, kRecordingWrite, kEmail, kFtp, kCamera };
+// name a file or a reason, so each failure may read differently. Each phone
+// channel is a kind of its own, so a failing one hides no other's message.
+enum class FailureKind {
+  kSnapshotWrite,
+  kRecordingWrite,
+  kEmail,
+  kFtp,
+  kCamera,
+  kNtfy,
+  kTelegram,
+  kHook
+};
 
 // What a file dialog starts with. The filter uses the "Text|*.ext|Text|*.ext"
 // form the settings dialog stores; the implementation translates it.

@@ -103,6 +103,43 @@ TEST_F(NotificationWindowTest, AMotionSnapshotIsMailedAndUploadedAsSaved) {
   EXPECT_EQ(smtp.messageCount(), 1);
 }
 
+TEST_F(NotificationWindowTest, AMotionSnapshotReachesThePhoneAsSavedOncePerCooldown) {
+  TempDir httpStore;
+  test::HttpServer http(httpStore.path());
+  Settings& s = form->settings();
+  s.DateTimeSnap = true;
+  s.Ntfy = true;
+  s.NtfyUrl = http.url() + QStringLiteral("/frontdoor");
+  s.Hook = true;
+  s.HookUrl = http.url() + QStringLiteral("/hook");
+  s.NotifyCooldown = 60;
+  form->toggleMotionSnapshots();  // e-mail stays off
+  motionSnapshot();
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  const QByteArray saved = TempDir::readBytes(s.LastSnapshotPath);
+  ASSERT_FALSE(saved.isEmpty());
+  ASSERT_EQ(http.requestCount(), 2);
+  EXPECT_EQ(http.header(1, QStringLiteral("Filename")), QFileInfo(s.LastSnapshotPath).fileName());
+  EXPECT_EQ(http.body(1), saved);
+  EXPECT_EQ(http.field(2, QStringLiteral("file")), saved);
+
+  // Motion again past the snapshot hold (the snapshot delay may fall inside
+  // the motion tick's step), inside the cooldown, then past it.
+  clock.advance(10'000);
+  const QString first = s.LastSnapshotPath;
+  tickWith(10);
+  clock.advance(100);
+  ASSERT_NE(s.LastSnapshotPath, first);
+  EXPECT_EQ(http.requestCount(), 2);
+  clock.advance(60'000);
+  const QString second = s.LastSnapshotPath;
+  tickWith(200);
+  clock.advance(100);
+  ASSERT_NE(s.LastSnapshotPath, second);
+  ASSERT_EQ(http.requestCount(), 4);
+  EXPECT_EQ(http.body(3), TempDir::readBytes(s.LastSnapshotPath));
+}
+
 TEST_F(NotificationWindowTest, TimersRunDuringAStalledUploadAndClosingEndsIt) {
   test::SilentServer stalled("220 ready",
                              {{"USER", "331 password please"}, {"PASS", "230 logged in"}});

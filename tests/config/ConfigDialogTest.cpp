@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QTabBar>
+
+#include <utility>
+#include <vector>
 
 namespace vigilor {
 namespace {
@@ -32,7 +36,7 @@ TEST_F(ConfigDialogTest, ControlsShowTheLoadedSettings) {
   QStringList tabs;
   for (int i = 0; i < dialog->pages->count(); ++i) tabs << dialog->pages->tabText(i);
   EXPECT_EQ(tabs.join(QLatin1Char(',')),
-            QStringLiteral("Motion,Snapshot,Video,Overlays,E-mail,FTP,Extras"));
+            QStringLiteral("Motion,Snapshot,Video,Overlays,E-mail,FTP,Phone,Extras"));
   EXPECT_EQ(dialog->emailPages->tabText(1), QStringLiteral("Server && Timing"));
 
   EXPECT_EQ(dialog->motionPage->sensitivitySlider->value(), 120);
@@ -297,6 +301,51 @@ TEST_F(ConfigDialogTest, FtpTestNeedsTheSnapshotFileItself) {
   test::TempDir::writeBytes(settings().SnapFile, "x");
   dialog->ftpPage->testButton->click();
   EXPECT_EQ(uploads, 1);
+}
+
+TEST_F(ConfigDialogTest, ThePhonePageLoadsTakesOverAndTestsWithWhatItShows) {
+  createDialog(
+      "[Notify]\nNtfy=1\nNtfyUrl=https://ntfy.example.org/door\nTelegramChat=42\n"
+      "Cooldown=90\nRemember=1\n");
+  EXPECT_LE(dialog->pages->tabBar()->sizeHint().width(), dialog->pages->width())
+      << "every tab shows without scroll arrows";
+  PhonePage* page = dialog->phonePage;
+  EXPECT_TRUE(page->ntfyCheck->isChecked());
+  EXPECT_EQ(page->ntfyUrlEdit->text(), QStringLiteral("https://ntfy.example.org/door"));
+  EXPECT_EQ(page->telegramChatEdit->text(), QStringLiteral("42"));
+  EXPECT_EQ(page->telegramApiEdit->text(), QStringLiteral("https://api.telegram.org"));
+  EXPECT_FALSE(page->hookCheck->isChecked());
+  EXPECT_EQ(page->cooldownSpin->value(), 90);
+  EXPECT_TRUE(page->rememberTokensCheck->isChecked());
+
+  std::vector<std::pair<PhoneChannel, Settings>> tests;
+  dialog->testPhone = [&](PhoneChannel channel, const Settings& values) {
+    tests.emplace_back(channel, values);
+  };
+  page->hookUrlEdit->setText(QStringLiteral("https://ha.example.org/api/webhook/x"));
+  page->hookTokenEdit->setText(QStringLiteral("bearer"));
+  page->hookTestButton->click();
+  page->ntfyTestButton->click();
+  page->telegramTestButton->click();
+  ASSERT_EQ(tests.size(), 3U);
+  EXPECT_EQ(tests[0].first, PhoneChannel::kHook);
+  EXPECT_EQ(tests[0].second.HookUrl, QStringLiteral("https://ha.example.org/api/webhook/x"));
+  EXPECT_EQ(tests[0].second.HookToken, QStringLiteral("bearer"));
+  EXPECT_EQ(tests[1].first, PhoneChannel::kNtfy);
+  EXPECT_EQ(tests[2].first, PhoneChannel::kTelegram);
+  EXPECT_TRUE(settings().HookUrl.isEmpty()) << "a test takes nothing over";
+
+  openAndClose([&] {
+    page->telegramCheck->setChecked(true);
+    page->telegramTokenEdit->setText(QStringLiteral("1:abc"));
+    page->cooldownSpin->setValue(5);
+  });
+  EXPECT_TRUE(settings().Ntfy);
+  EXPECT_TRUE(settings().Telegram);
+  EXPECT_EQ(settings().TelegramToken, QStringLiteral("1:abc"));
+  EXPECT_EQ(settings().HookUrl, QStringLiteral("https://ha.example.org/api/webhook/x"));
+  EXPECT_EQ(settings().HookToken, QStringLiteral("bearer"));
+  EXPECT_EQ(settings().NotifyCooldown, 5);
 }
 
 TEST_F(ConfigDialogTest, IncrementCounterSurvivesLoadingAndIsResetByNameChanges) {

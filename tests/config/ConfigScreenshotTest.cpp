@@ -41,6 +41,7 @@ TEST_F(ConfigScreenshotTest, EveryPage) {
                {ConfigPage::kMessage, "e-mail-message"},
                {ConfigPage::kServer, "e-mail-server"},
                {ConfigPage::kFtp, "ftp"},
+               {ConfigPage::kPhone, "phone"},
                {ConfigPage::kExtras, "extras"}};
   dialog->move(form->pos() + QPoint(90, 5));
   dialog->show();

@@ -61,6 +61,34 @@ TEST_F(KeyringTest, ARememberedPasswordComesBackFromTheKeyringOnly) {
   EXPECT_TRUE(again.EmailPassword.isEmpty());
 }
 
+TEST_F(KeyringTest, TheNotificationTokensAreKeptInTheKeyringAndNeverInTheFile) {
+  Settings settings;
+  settings.NtfyToken = QStringLiteral("tk_ntfy_secret");
+  settings.TelegramToken = QStringLiteral("123456:tg_secret");
+  settings.HookToken = QStringLiteral("hook_secret");
+  settings.NotifyRemember = true;
+  ASSERT_TRUE(file.save(settings, panel));
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('\n')).toStdString();
+  const QByteArray onDisk = test::TempDir::readBytes(dir.path(QStringLiteral("vigilor.ini")));
+  EXPECT_FALSE(onDisk.contains("secret"));
+  EXPECT_TRUE(onDisk.contains("[Notify]"));
+
+  // Read straight from the Secret Service, as another program would.
+  EXPECT_EQ(secrets.read(QStringLiteral("Notify/NtfyToken")).secret,
+            QStringLiteral("tk_ntfy_secret"));
+  EXPECT_EQ(secrets.read(QStringLiteral("Notify/TelegramToken")).secret,
+            QStringLiteral("123456:tg_secret"));
+  EXPECT_EQ(secrets.read(QStringLiteral("Notify/HookToken")).secret, QStringLiteral("hook_secret"));
+  Settings loaded;
+  file.load(loaded, panel);
+  EXPECT_EQ(loaded.TelegramToken, QStringLiteral("123456:tg_secret"));
+
+  loaded.NotifyRemember = false;
+  ASSERT_TRUE(file.save(loaded, panel));
+  EXPECT_EQ(secrets.read(QStringLiteral("Notify/NtfyToken")).secret, std::nullopt);
+  EXPECT_EQ(secrets.read(QStringLiteral("Notify/HookToken")).secret, std::nullopt);
+}
+
 }  // namespace
 }  // namespace vigilor
 

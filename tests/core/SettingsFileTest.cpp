@@ -44,7 +44,9 @@ const char kNewFile[] =
     "\n[Source]\nAuto=0\nItem=-1\nAspect=0\n"
     "\n[Auto]\nSnap=0\nVideo=0\nEmail=0\n"
     "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\n"
-    "\n[Recording]\nClipPerEvent=0\nPreSeconds=0\nLastVideo=\n";
+    "\n[Recording]\nClipPerEvent=0\nPreSeconds=0\nLastVideo=\n"
+    "\n[Notify]\nNtfy=0\nNtfyUrl=\nTelegram=0\nTelegramChat=\n"
+    "TelegramApi=https://api.telegram.org\nHook=0\nHookUrl=\nCooldown=60\nRemember=0\n";
 
 struct SettingsFileTest : testing::Test {
   test::TempDir dir;
@@ -60,7 +62,7 @@ struct SettingsFileTest : testing::Test {
   void load() { file.load(settings, panel); }
 };
 
-TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll76) {
+TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll85) {
   load();
   EXPECT_EQ(settings.SnapFile, QStringLiteral("/prog/untitled.jpg"));
   EXPECT_EQ(settings.LastSnapshotPath, QStringLiteral("/prog/untitled.jpg"));
@@ -70,7 +72,7 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveLists
 
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), std::string(kNewFile));
-  EXPECT_EQ(saved().count('='), 76);
+  EXPECT_EQ(saved().count('='), 85);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
@@ -202,6 +204,38 @@ TEST_F(SettingsFileTest, TheRememberFlagDecidesWhetherTheKeyringKeepsThePassword
   EXPECT_TRUE(settings.FtpPassword.isEmpty());
 }
 
+TEST_F(SettingsFileTest, TheNotificationTokensLiveInTheKeyringOnlyAndOnlyWhenRemembered) {
+  settings.NtfyToken = QStringLiteral("tk_ntfy");
+  settings.TelegramToken = QStringLiteral("123:tg-bot");
+  settings.HookToken = QStringLiteral("hook-bearer");
+  settings.NotifyRemember = true;
+  ASSERT_TRUE(file.save(settings, panel));
+  for (const char* token : {"tk_ntfy", "tg-bot", "hook-bearer", "Token"}) {
+    EXPECT_FALSE(saved().contains(token)) << token;
+  }
+  EXPECT_EQ(secrets.entries.value(QStringLiteral("Notify/NtfyToken")), QStringLiteral("tk_ntfy"));
+  EXPECT_EQ(secrets.entries.value(QStringLiteral("Notify/TelegramToken")),
+            QStringLiteral("123:tg-bot"));
+  EXPECT_EQ(secrets.entries.value(QStringLiteral("Notify/HookToken")),
+            QStringLiteral("hook-bearer"));
+  EXPECT_TRUE(saved().contains("[Notify]\nNtfy=0\n")) << "the section follows [Camera]";
+  Settings loaded;
+  file.load(loaded, panel);
+  EXPECT_EQ(loaded.NtfyToken, QStringLiteral("tk_ntfy"));
+  EXPECT_EQ(loaded.TelegramToken, QStringLiteral("123:tg-bot"));
+  EXPECT_EQ(loaded.HookToken, QStringLiteral("hook-bearer"));
+
+  // Not remembered: they last for the run and leave the keyring.
+  loaded.NotifyRemember = false;
+  ASSERT_TRUE(file.save(loaded, panel));
+  EXPECT_TRUE(secrets.entries.isEmpty());
+  EXPECT_FALSE(saved().contains("tk_ntfy"));
+  file.load(loaded, panel);
+  EXPECT_TRUE(loaded.NtfyToken.isEmpty());
+  EXPECT_TRUE(loaded.TelegramToken.isEmpty());
+  EXPECT_TRUE(loaded.HookToken.isEmpty());
+}
+
 TEST_F(SettingsFileTest, AnUnreachableKeyringGivesOneMessageAndNothingOnDisk) {
   secrets.unreachable = true;
   settings.EmailPassword = QStringLiteral("mail-pw");
@@ -239,7 +273,7 @@ TEST_F(SettingsFileTest, TheFirstSaveMakesTheSettingsFolder) {
   const QString nested = dir.path(QStringLiteral("config/vigilor/vigilor.ini"));
   SettingsFile firstRun(nested, QStringLiteral("/prog"), secrets, ui);
   ASSERT_TRUE(firstRun.save(settings, panel));
-  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 76);
+  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 85);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
 
@@ -105,6 +106,44 @@ QStringList FtpServer::dataConnectionCommands() const {
   QStringList commands = lines(recordDir_.filePath(QStringLiteral("commands")));
   commands.removeAll(QStringLiteral("PASS"));
   return commands;
+}
+
+HttpServer::HttpServer(const QString& storeDir, int status, bool tls)
+    : storeDir_(storeDir),
+      process_(QStringLiteral("http_server.py"),
+               QStringList{QStringLiteral("--store"), storeDir, QStringLiteral("--status"),
+                           QString::number(status)} +
+                   (tls ? QStringList{QStringLiteral("--tls")} : QStringList{})) {}
+
+int HttpServer::requestCount() const {
+  return static_cast<int>(
+      QDir(storeDir_).entryList({QStringLiteral("*.json")}, QDir::Files).size());
+}
+
+QJsonObject HttpServer::request(int n) const {
+  QFile file(QStringLiteral("%1/%2.json").arg(storeDir_).arg(n));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QString HttpServer::header(int n, const QString& name) const {
+  const QJsonArray headers = request(n)[QStringLiteral("headers")].toArray();
+  for (const QJsonValue& pair : headers) {
+    if (pair[0].toString().compare(name, Qt::CaseInsensitive) == 0) {
+      return pair[1].toString();
+    }
+  }
+  return {};
+}
+
+QByteArray HttpServer::body(int n) const {
+  QFile file(QStringLiteral("%1/%2.body").arg(storeDir_).arg(n));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray HttpServer::field(int n, const QString& name) const {
+  QFile file(QStringLiteral("%1/%2-%3.bin").arg(storeDir_).arg(n).arg(name));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 SilentServer::SilentServer(const QByteArray& greeting, QMap<QByteArray, QByteArray> replies)

@@ -73,6 +73,29 @@ class FtpServer {
   ServerProcess process_;
 };
 
+// A recording HTTP server standing in for ntfy, the Telegram Bot API and web
+// hooks; it answers every request with `status`. With `tls` it speaks HTTPS
+// with a certificate no client trusts.
+class HttpServer {
+ public:
+  explicit HttpServer(const QString& storeDir, int status = 200, bool tls = false);
+  QString address() const { return process_.address(); }
+  // "http://127.0.0.1:<port>"
+  QString url() const { return QStringLiteral("http://") + address(); }
+  int requestCount() const;
+  // Request line, method, path, headers ([name, value] pairs) and form fields
+  // (name, filename, contentType, size) of request n (from 1).
+  QJsonObject request(int n) const;
+  // A header's value in request n; empty when it is missing.
+  QString header(int n, const QString& name) const;
+  QByteArray body(int n) const;
+  QByteArray field(int n, const QString& name) const;
+
+ private:
+  QString storeDir_;
+  ServerProcess process_;
+};
+
 // A server on the test's own thread that greets (unless the greeting is
 // empty), answers the commands it is given replies for, and then says
 // nothing: a server that stalls. It can also stop taking data.
