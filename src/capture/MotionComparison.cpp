@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace vigilor {
 
@@ -58,10 +59,121 @@ std::int32_t ChangedInRow(const uchar* reference, const uchar* current, int pixe
   return changed;
 }
 
+// Marks the changed pixels of a row in `mask`, laid out like the row itself:
+// 1 on the red byte of a changed pixel, 0 on every other byte. Keeping the
+// frame's layout spares the stride-3 picking that would stop vectorising;
+// the neighbour test then steps by kBytesPerPixel. Returns the changed count.
+std::int32_t MarkChangedInRow(const uchar* reference, const uchar* current, int pixels,
+                              std::uint8_t threshold, std::uint8_t* mask) {
+  std::int32_t changed = 0;
+  int pixel = 0;
+  for (; pixel + kPixelsPerBlock <= pixels; pixel += kPixelsPerBlock) {
+    const qsizetype first = qsizetype{pixel} * kBytesPerPixel;
+    const uchar* a = reference + first;
+    const uchar* b = current + first;
+    std::uint8_t* flags = mask + first;
+    std::uint8_t inBlock = 0;  // at most 16
+    for (int i = 0; i < kBlockBytes; ++i) {
+      const auto flag = static_cast<std::uint8_t>(
+          static_cast<int>(AbsoluteDifference(a[i], b[i]) >= threshold) & kRedBytes[i]);
+      flags[i] = flag;
+      inBlock += flag;
+    }
+    changed += inBlock;
+  }
+  for (; pixel < pixels; ++pixel) {
+    const qsizetype first = qsizetype{pixel} * kBytesPerPixel;
+    const auto flag =
+        static_cast<std::uint8_t>(AbsoluteDifference(reference[first + kRedOffset],
+                                                     current[first + kRedOffset]) >= threshold);
+    mask[first] = 0;
+    mask[first + 1] = 0;
+    mask[first + kRedOffset] = flag;
+    changed += flag;
+  }
+  return changed;
+}
+
+// Changed pixels of a marked row that have at least one changed pixel among
+// their eight neighbours. Each mask row has a pixel of zeros before and after
+// it, and rows outside the rectangle are all zeros, so a neighbour outside the
+// rectangle counts as unchanged without a test at the edges.
+std::int32_t CountWithChangedNeighbour(const std::uint8_t* above, const std::uint8_t* row,
+                                       const std::uint8_t* below, int pixels) {
+  constexpr int kLeft = -kBytesPerPixel;
+  constexpr int kRight = kBytesPerPixel;
+  const qsizetype bytes = qsizetype{pixels} * kBytesPerPixel;
+  std::int32_t counted = 0;
+  qsizetype i = 0;
+  for (; i + kBlockBytes <= bytes; i += kBlockBytes) {
+    std::uint8_t inBlock = 0;  // at most 16: only red bytes are ever 1
+    for (qsizetype j = i; j < i + kBlockBytes; ++j) {
+      const auto neighbour = static_cast<std::uint8_t>(
+          above[j + kLeft] | above[j] | above[j + kRight] | row[j + kLeft] | row[j + kRight] |
+          below[j + kLeft] | below[j] | below[j + kRight]);
+      inBlock += row[j] & neighbour;
+    }
+    counted += inBlock;
+  }
+  for (; i < bytes; ++i) {
+    const int neighbour = above[i + kLeft] | above[i] | above[i + kRight] | row[i + kLeft] |
+                          row[i + kRight] | below[i + kLeft] | below[i] | below[i + kRight];
+    counted += row[i] & neighbour;
+  }
+  return counted;
+}
+
+// The rectangle's changed pixels that have a changed neighbour, in the same
+// single pass over the frames: three mask rows roll along, and row r is
+// counted as soon as row r + 1 is marked.
+std::int32_t DespeckledChanged(const QImage& reference, const QImage& current, int x1, int x2,
+                               int y1, int y2, std::uint8_t threshold,
+                               std::vector<std::uint8_t>& maskRows) {
+  const int pixels = x2 - x1;
+  const qsizetype rowBytes = qsizetype{pixels} * kBytesPerPixel;
+  // A zero pixel each side, then the row; the stride keeps rows apart.
+  const qsizetype stride = rowBytes + 2 * kBytesPerPixel;
+  maskRows.assign(3 * stride, 0);
+  std::uint8_t* above = maskRows.data() + kBytesPerPixel;
+  std::uint8_t* row = above + stride;
+  std::uint8_t* below = row + stride;
+  const qsizetype firstByte = qsizetype{x1} * kBytesPerPixel;
+  const auto mark = [&](int y, std::uint8_t* mask) {
+    return MarkChangedInRow(reference.constScanLine(y) + firstByte,
+                            current.constScanLine(y) + firstByte, pixels, threshold, mask);
+  };
+
+  std::int32_t counted = 0;
+  std::int32_t changedInRow = mark(y1, row);
+  for (int y = y1; y < y2; ++y) {
+    std::int32_t changedBelow = 0;
+    if (y + 1 < y2) {
+      changedBelow = mark(y + 1, below);
+    } else {
+      std::fill_n(below, rowBytes, std::uint8_t{0});
+    }
+    // A still row, the common case, has nothing to count.
+    if (changedInRow > 0) {
+      counted += CountWithChangedNeighbour(above, row, below, pixels);
+    }
+    std::swap(above, row);  // the old row above is overwritten next
+    std::swap(row, below);
+    changedInRow = changedBelow;
+  }
+  return counted;
+}
+
 }  // namespace
 
 bool CountChangedPixels(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
                         std::int32_t& unchanged, std::int32_t& changed) {
+  std::vector<std::uint8_t> maskRows;
+  return CountChangedPixels(reference, current, settings, total, unchanged, changed, maskRows);
+}
+
+bool CountChangedPixels(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
+                        std::int32_t& unchanged, std::int32_t& changed,
+                        std::vector<std::uint8_t>& maskRows) {
   const int threshold = settings.ChangeThreshold;
   if (reference.size() != current.size()) {
     return false;
@@ -102,7 +214,12 @@ bool CountChangedPixels(QImage& reference, QImage& current, Settings& settings, 
   const std::int32_t compared = pixelsPerRow * (y2 - y1);
   std::int32_t changedCount = 0;
   if (threshold <= 0) {
-    changedCount = compared;  // every difference reaches it
+    // Every difference reaches it: only a pixel alone in a one-pixel
+    // rectangle has no changed neighbour.
+    changedCount = settings.Despeckle && compared == 1 ? 0 : compared;
+  } else if (threshold <= 255 && settings.Despeckle) {
+    changedCount = DespeckledChanged(reference, current, x1, x2, y1, y2,
+                                     static_cast<std::uint8_t>(threshold), maskRows);
   } else if (threshold <= 255) {
     const qsizetype firstByte = qsizetype{x1} * kBytesPerPixel;
     const auto threshold8 = static_cast<std::uint8_t>(threshold);

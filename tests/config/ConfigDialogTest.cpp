@@ -24,7 +24,7 @@ TEST_F(ConfigDialogTest, ControlsShowTheLoadedSettings) {
       "[Video]\nFps=16\nDelay=3600\n[Email]\nWait=1\n1st=0\nLogin=1\nBody=line one|line two\n"
       "[FTP]\nEvery=1\nInhibit=61\n[Extras]\nUserSound=1\nSound=/tmp/a.wav\n");
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vigilor Configuration"));
-  EXPECT_EQ(dialog->size(), QSize(348, 417));
+  EXPECT_EQ(dialog->size(), QSize(348, 485));
   // Unless customised, a window manager adds minimise and maximise.
   EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::CustomizeWindowHint));
   EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint);

@@ -43,7 +43,8 @@ const char kNewFile[] =
     "\n[FTP]\nFTP=0\nServer=\nUser=\nPass=\nDirectory=\nEvery=0\nRem=0\nInhibit=5\nOverWrite=0\n"
     "\n[Source]\nAuto=0\nItem=-1\nAspect=0\n"
     "\n[Auto]\nSnap=0\nVideo=0\nEmail=0\n"
-    "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\n";
+    "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\n"
+    "\n[Detect]\nLightPercent=0\nMinFrames=1\nDespeckle=0\n";
 
 struct SettingsFileTest : testing::Test {
   test::TempDir dir;
@@ -59,7 +60,7 @@ struct SettingsFileTest : testing::Test {
   void load() { file.load(settings, panel); }
 };
 
-TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll73) {
+TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll76) {
   load();
   EXPECT_EQ(settings.SnapFile, QStringLiteral("/prog/untitled.jpg"));
   EXPECT_EQ(settings.LastSnapshotPath, QStringLiteral("/prog/untitled.jpg"));
@@ -69,7 +70,7 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveLists
 
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), std::string(kNewFile));
-  EXPECT_EQ(saved().count('='), 73);
+  EXPECT_EQ(saved().count('='), 76);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
@@ -117,6 +118,36 @@ TEST_F(SettingsFileTest, AnOlderFileGetsTheCameraSectionAfterAutoAndItsValuesAre
   settings.MotionEnabled = !settings.MotionEnabled;
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), changed.toStdString());
+}
+
+TEST_F(SettingsFileTest, DetectValuesAreReadAndHandEditedOnesBroughtIntoRange) {
+  const struct {
+    const char* detect;
+    std::int32_t lightPercent;
+    std::int32_t minFrames;
+    bool despeckle;
+  } cases[] = {
+      {"LightPercent=60\nMinFrames=3\nDespeckle=1\n", 60, 3, true},
+      {"LightPercent=100\nMinFrames=100\nDespeckle=0\n", 100, 100, false},
+      {"LightPercent=-5\nMinFrames=0\n", 0, 1, false},
+      {"LightPercent=250\nMinFrames=100000\n", 100, 100, false},
+      {"LightPercent=abc\nMinFrames=-7\n", 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    QByteArray edited(kNewFile);
+    edited.replace("LightPercent=0\nMinFrames=1\nDespeckle=0\n", c.detect);
+    write(edited);
+    load();
+    EXPECT_EQ(settings.LightPercent, c.lightPercent) << c.detect;
+    EXPECT_EQ(settings.MinFrames, c.minFrames) << c.detect;
+    EXPECT_EQ(settings.Despeckle, c.despeckle) << c.detect;
+    ASSERT_TRUE(file.save(settings, panel));
+    const QByteArray section = QByteArray("[Detect]\nLightPercent=") +
+                               QByteArray::number(c.lightPercent) +
+                               "\nMinFrames=" + QByteArray::number(c.minFrames) +
+                               "\nDespeckle=" + (c.despeckle ? "1" : "0") + "\n";
+    EXPECT_TRUE(saved().endsWith(section)) << saved().toStdString();
+  }
 }
 
 TEST_F(SettingsFileTest, DecodesEachEncoding) {
@@ -233,7 +264,7 @@ TEST_F(SettingsFileTest, TheFirstSaveMakesTheSettingsFolder) {
   const QString nested = dir.path(QStringLiteral("config/vigilor/vigilor.ini"));
   SettingsFile firstRun(nested, QStringLiteral("/prog"), secrets, ui);
   ASSERT_TRUE(firstRun.save(settings, panel));
-  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 73);
+  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 76);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
