@@ -130,6 +130,38 @@ TEST_F(ConfigDialogTest, TheCameraMailBoxShowsAndTakesOverLostEmail) {
   EXPECT_TRUE(settings().LostEmail);
 }
 
+TEST_F(ConfigDialogTest, TheFalseAlarmRulesSitUnderTheSliderAndAreTakenOver) {
+  createDialog("[Detect]\nLightPercent=60\nMinFrames=3\nDespeckle=1\n");
+  MotionPage* page = dialog->motionPage;
+  EXPECT_EQ(page->lightPercentSpin->value(), 60);
+  EXPECT_EQ(page->minFramesSpin->value(), 3);
+  EXPECT_TRUE(page->despeckleCheck->isChecked());
+  EXPECT_EQ(page->despeckleCheck->text(), QStringLiteral("Ignore single-pixel noise"));
+  QStringList captions;
+  for (const QLabel* label : page->findChildren<QLabel*>()) captions << label->text();
+  for (const char* caption :
+       {"Ignore light changes over", "% of the area", "Motion in", "comparisons in a row"}) {
+    EXPECT_TRUE(captions.contains(QLatin1String(caption))) << caption;
+  }
+  const int sliderBottom = page->sensitivitySlider->geometry().bottom();
+  for (const QWidget* control :
+       {static_cast<QWidget*>(page->lightPercentSpin), static_cast<QWidget*>(page->minFramesSpin),
+        static_cast<QWidget*>(page->despeckleCheck)}) {
+    EXPECT_GT(control->geometry().top(), sliderBottom);
+    EXPECT_LE(control->geometry().bottom(), page->areaHint->geometry().top());
+  }
+
+  openAndClose([&] {
+    page->lightPercentSpin->setValue(0);
+    page->minFramesSpin->setValue(2);
+    page->despeckleCheck->setChecked(false);
+    EXPECT_TRUE(dialog->applyButton->isEnabled());
+  });
+  EXPECT_EQ(settings().LightPercent, 0);
+  EXPECT_EQ(settings().MinFrames, 2);
+  EXPECT_FALSE(settings().Despeckle);
+}
+
 TEST_F(ConfigDialogTest, TheSliderTakesEffectAtOnce) {
   createDialog();
   dialog->motionPage->sensitivitySlider->setValue(222);
