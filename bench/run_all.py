@@ -74,6 +74,21 @@ def count_changed_pixels(bench, repetitions):
         target = 1.5 if int(width) >= 640 else None
         report(f"CountChangedPixels / plain read {width}x{height}",
                ratios(runs, f"BM_CountChangedPixels/{size}", f"BM_PlainRead/{size}"), target)
+    # The rules against false alarms against the comparison before them:
+    # off they must cost the same, all on at most 1.3 times as much. CPU time,
+    # as the build machine is rarely idle.
+    frames = {"0": "noise", "1": "moving block"}
+    for name in runs:
+        match = re.fullmatch(r"BM_RulesOn/(\d+)/(\d+)/(\d)", name)
+        if not match:
+            continue
+        width, height, kind = match.groups()
+        args = f"{width}/{height}/{kind}"
+        for rules, target in (("Off", 1.05), ("On", 1.3)):
+            report(f"rules {rules.lower()} / before them {width}x{height} {frames[kind]}",
+                   ratios(runs, f"BM_Rules{rules}/{args}", f"BM_ComparisonBeforeTheRules/{args}",
+                          field="cpu_time"),
+                   target)
 
 
 def snapshot(bench, repetitions):

@@ -541,7 +541,8 @@ void MainWindow::onMotionTick() {
   if (!video_.isActive() || cameraWatch_.waiting()) {
     return;
   }
-  if (!motionDetector_.tick().motion) {
+  const MotionTick found = motionDetector_.tick();
+  if (!found.motion) {
     return;
   }
   widgets_.motionIndicator->setBrushColour(ScreenColour(kClRed));
@@ -549,6 +550,10 @@ void MainWindow::onMotionTick() {
     configDialog_->setIndicatorColour(ScreenColour(kClRed));
   }
   indicatorTimer.setEnabled(true);
+  // The indicator shows every detection; the reactions may wait for a run.
+  if (!found.trigger) {
+    return;
+  }
   if (state_.SnapshotArmed && !state_.SnapshotHoldActive) {
     startSnapshotDelay();
   }

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <vector>
 
 namespace vigilor {
 
@@ -17,6 +18,14 @@ namespace vigilor {
 // pixels compared. An AreaY2, then an AreaX2, below 2 is replaced in
 // `settings` by the frame's last row or column index. Empty frames compare
 // nothing and leave the settings alone.
+//
+// With Despeckle set, a changed pixel counts only when at least one of its
+// eight neighbours changed too; neighbours outside the rectangle count as
+// unchanged. It is worked out in the same pass, with three rows of flags kept
+// in `maskRows`, which a caller that compares often keeps to reuse.
+bool CountChangedPixels(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
+                        std::int32_t& unchanged, std::int32_t& changed,
+                        std::vector<std::uint8_t>& maskRows);
 bool CountChangedPixels(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
                         std::int32_t& unchanged, std::int32_t& changed);
 

@@ -5,7 +5,7 @@
 namespace vigilor {
 
 MotionDetector::MotionDetector(Settings& settings, RunState& state, VideoSource& source)
-    : settings_(settings), state_(state), source_(source) {}
+    : settings_(settings), state_(state), source_(source), filter_(settings) {}
 
 MotionTick MotionDetector::tick() {
   if (state_.ReferenceFrame.isNull()) {
@@ -19,7 +19,7 @@ MotionTick MotionDetector::tick() {
 
   MotionTick result;
   if (!CountChangedPixels(state_.ReferenceFrame, state_.CurrentFrame, settings_, result.total,
-                          result.unchanged, result.changed)) {
+                          result.unchanged, result.changed, maskRows_)) {
     // Another camera, another frame size: restart the comparison from this
     // frame rather than failing on every tick until the user notices. An
     // empty reference here means the first frame arrived between the grabs.
@@ -30,13 +30,16 @@ MotionTick MotionDetector::tick() {
     } else {
       result.sizeChanged = true;
     }
+    filter_.reset();
     return result;
   }
   // The current frame becomes the reference. Swapping instead of copying
   // hands the old reference's memory to the next grab, so the tick neither
   // allocates nor makes the grab copy a shared picture before overwriting it.
   state_.ReferenceFrame.swap(state_.CurrentFrame);
-  result.motion = result.changed > 0 && settings_.MotionEnabled;
+  const MotionVerdict verdict = filter_.judge(result.changed, result.unchanged + result.changed);
+  result.motion = verdict.motion;
+  result.trigger = verdict.trigger;
   return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MotionFilter.h"
 #include "RunState.h"
 #include "Settings.h"
 #include "VideoSource.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vigilor {
 
@@ -19,12 +21,14 @@ struct MotionTick {
   // The frame size changed since the last tick: the new frame became the
   // reference and nothing was compared.
   bool sizeChanged = false;
-  bool motion = false;  // changed pixels while motion detection is on
+  bool motion = false;   // changed pixels while detection is on, no change of light
+  bool trigger = false;  // motion that starts the reactions (MinFrames in a row)
 };
 
 // The frame work of the motion timer's tick: grab, compare with the previous
-// frame, keep the new frame as the next reference. The caller checks that a
-// source is open and runs the reactions when motion is reported.
+// frame, keep the new frame as the next reference, and judge the change by
+// the rules against false alarms. The caller checks that a source is open,
+// shows motion and runs the reactions on a trigger.
 class MotionDetector {
  public:
   MotionDetector(Settings& settings, RunState& state, VideoSource& source);
@@ -41,6 +45,8 @@ class MotionDetector {
   Settings& settings_;
   RunState& state_;
   VideoSource& source_;
+  MotionFilter filter_;
+  std::vector<std::uint8_t> maskRows_;  // the comparison's rows, kept between ticks
 };
 
 }  // namespace vigilor

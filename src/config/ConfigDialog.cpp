@@ -55,10 +55,10 @@ ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* pare
   QFont font(QStringLiteral("Arial"));
   font.setPixelSize(11);
   setFont(font);
-  setFixedSize(348, 417);
+  setFixedSize(348, 485);
 
   pages = new QTabWidget(this);
-  pages->setGeometry(4, 4, 340, 372);
+  pages->setGeometry(4, 4, 340, 440);
   // Narrow tabs, so the eight pages fit side by side without scroll arrows.
   pages->tabBar()->setStyleSheet(QStringLiteral(
       "QTabBar::tab { padding: 3px 3px; border: 1px solid palette(mid); border-bottom: none;"
@@ -90,9 +90,9 @@ ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* pare
   pages->addTab(phonePage, QStringLiteral("Phone"));
   pages->addTab(extrasPage, QStringLiteral("Extras"));
 
-  applyButton = makeButton(this, QStringLiteral("Apply"), 8, 384);
+  applyButton = makeButton(this, QStringLiteral("Apply"), 8, 452);
   applyButton->setEnabled(false);
-  okButton = makeButton(this, QStringLiteral("OK"), 265, 384);
+  okButton = makeButton(this, QStringLiteral("OK"), 265, 452);
 
   areaEditor_ = std::make_unique<AreaEditor>(host_.settings(), *motionPage->preview,
                                              [this] { refreshPreview(); });

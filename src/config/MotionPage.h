@@ -11,7 +11,7 @@
 namespace vigilor {
 
 // "Motion": the preview picture with the detection area, the sensitivity
-// slider and the dialog's motion indicator.
+// slider, the rules against false alarms and the dialog's motion indicator.
 class MotionPage : public QWidget {
   Q_OBJECT
 
@@ -26,6 +26,9 @@ class MotionPage : public QWidget {
   QFrame* previewFrame;
   PreviewImage* preview;
   QSlider* sensitivitySlider;
+  SpinEdit* lightPercentSpin;
+  SpinEdit* minFramesSpin;
+  QCheckBox* despeckleCheck;
   QLabel* areaHint;
   QLabel* overlayDragHint;
   QFrame* motionIndicator;

@@ -123,6 +123,11 @@ struct Settings {
   QString NtfyToken;
   QString TelegramToken;
   QString HookToken;
+
+  // [Detect]: rules against false alarms; the defaults compare as before.
+  std::int32_t LightPercent = 0;  // % of the rectangle; a change over it is light, 0 is off
+  std::int32_t MinFrames = 1;     // comparisons in a row with motion before any reaction
+  bool Despeckle = false;         // changed pixels without a changed neighbour are ignored
   // NOLINTEND(readability-identifier-naming)
 };
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <variant>
 
@@ -49,7 +50,7 @@ struct Key {
 // The keys in the order they are written; a new file lists them this way.
 // Keys added since the first 70 go into sections of their own after [Auto],
 // so older files keep their layout.
-const std::array<Key, 85> kKeys{{
+const std::array<Key, 88> kKeys{{
     {"Vigilor", "Motion", Encoding::kInvertedBoolean, &Settings::MotionEnabled},
     {"Vigilor", "SnapFile", Encoding::kString, &Settings::SnapFile},
     {"Vigilor", "SnapNumber", Encoding::kInteger, &Settings::SnapNumber},
@@ -135,6 +136,9 @@ const std::array<Key, 85> kKeys{{
     {"Notify", "HookUrl", Encoding::kString, &Settings::HookUrl},
     {"Notify", "Cooldown", Encoding::kInteger, &Settings::NotifyCooldown},
     {"Notify", "Remember", Encoding::kBoolean, &Settings::NotifyRemember},
+    {"Detect", "LightPercent", Encoding::kInteger, &Settings::LightPercent},
+    {"Detect", "MinFrames", Encoding::kInteger, &Settings::MinFrames},
+    {"Detect", "Despeckle", Encoding::kBoolean, &Settings::Despeckle},
 }};
 
 // Secrets that have no key in the file at all: the keyring holds them while
@@ -296,6 +300,10 @@ void SettingsFile::load(Settings& settings, SourcePanel& panel) const {
       settings.*token.member = *stored;
     }
   }
+  // A hand-edited file may hold what the Motion page cannot offer (up to
+  // 100 comparisons, 25 s).
+  settings.LightPercent = std::clamp(settings.LightPercent, 0, 100);
+  settings.MinFrames = std::clamp(settings.MinFrames, 1, 100);
 }
 
 bool SettingsFile::save(const Settings& settings, const SourcePanel& panel) const {

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace vigilor {
 namespace {
@@ -333,6 +337,349 @@ TEST(CountChangedPixels, PaddedRowsAreReadFromTheirOwnStart) {
 
   EXPECT_EQ(counts.changed, 1);
   EXPECT_EQ(counts.unchanged, 0);
+}
+
+// ---- despeckle ----------------------------------------------------------------
+
+// Two frames drawn as text: 'x' is a pixel whose red changed by the full
+// scale, '.' one that stayed; 'o' changed in blue and green only, which is
+// no change. Rows are 20 pixels wide, so pixels 0 to 15 go through the
+// comparison's blocks of 16 and 16 to 19 through its remainder.
+struct DrawnFrames {
+  QImage reference;
+  QImage current;
+};
+
+DrawnFrames Draw(const std::vector<const char*>& rows) {
+  const int width = static_cast<int>(std::strlen(rows.front()));
+  const int height = static_cast<int>(rows.size());
+  DrawnFrames frames{SolidFrame(width, height, 50, 50, 10), SolidFrame(width, height, 50, 50, 10)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (rows[y][x] == 'x') SetBgr(frames.current, x, y, 50, 50, 250);
+      if (rows[y][x] == 'o') SetBgr(frames.current, x, y, 250, 250, 10);
+    }
+  }
+  return frames;
+}
+
+struct DespeckleCase {
+  const char* name;
+  std::vector<const char*> rows;
+  // The rectangle: first column and row, exclusive ends; -1 for the frame's.
+  int x1, x2, y1, y2;
+  std::int32_t changedWithoutDespeckle;
+  std::int32_t changedWithDespeckle;
+};
+
+class DespeckleTest : public testing::TestWithParam<DespeckleCase> {};
+
+TEST_P(DespeckleTest, AChangedPixelCountsOnlyWithAChangedNeighbourInTheRectangle) {
+  const DespeckleCase& c = GetParam();
+  DrawnFrames frames = Draw(c.rows);
+  const int width = frames.reference.width();
+  const int height = frames.reference.height();
+  Settings settings;
+  settings.AreaX1 = c.x1;
+  settings.AreaX2 = c.x2 < 0 ? width : c.x2;
+  settings.AreaY1 = c.y1;
+  settings.AreaY2 = c.y2 < 0 ? height : c.y2;
+  const std::int32_t compared =
+      (settings.AreaX2 - settings.AreaX1) * (settings.AreaY2 - settings.AreaY1);
+
+  settings.Despeckle = false;
+  const Counts plain = Compare(frames.reference, frames.current, settings);
+  EXPECT_EQ(plain.changed, c.changedWithoutDespeckle);
+
+  settings.Despeckle = true;
+  const Counts despeckled = Compare(frames.reference, frames.current, settings);
+  ASSERT_TRUE(despeckled.compared);
+  EXPECT_EQ(despeckled.total, width * height);
+  EXPECT_EQ(despeckled.changed, c.changedWithDespeckle);
+  EXPECT_EQ(despeckled.unchanged, compared - c.changedWithDespeckle)
+      << "an ignored pixel counts as unchanged";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CountChangedPixels, DespeckleTest,
+    testing::Values(
+        DespeckleCase{"NothingChanged",
+                      {"....................", "....................", "...................."},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      0,
+                      0},
+        DespeckleCase{"ALonePixelIsNoise",
+                      {"....................", ".....x..............", "...................."},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      1,
+                      0},
+        DespeckleCase{"ALonePixelInTheRemainder",
+                      {"....................", "..................x.", "...................."},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      1,
+                      0},
+        DespeckleCase{"SideBySide",
+                      {"....................", ".....xx.............", "...................."},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      2,
+                      2},
+        DespeckleCase{"OneAboveTheOther",
+                      {".....x..............", ".....x..............", "...................."},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      2,
+                      2},
+        DespeckleCase{"Diagonal",
+                      {"....................", "..x.................", "...x................"},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      2,
+                      2},
+        DespeckleCase{"AntiDiagonal",
+                      {"....................", "...x................", "..x................."},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      2,
+                      2},
+        DespeckleCase{"OnePixelApartIsNoTouch",
+                      {"x.x.................", "....................", "x.x................."},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      4,
+                      0},
+        DespeckleCase{"AcrossTheBlockBoundary",
+                      {"....................", "...............xx...", "...................."},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      2,
+                      2},
+        DespeckleCase{"AcrossTheBlockBoundaryDiagonally",
+                      {"...............x....", "................x...", "...................."},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      2,
+                      2},
+        DespeckleCase{"ABlueOrGreenNeighbourIsNoChange",
+                      {"....................", ".....xo.............", "....ooo............."},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      1,
+                      0},
+        DespeckleCase{"ABlobCountsWholeAndALoneOneBesideItDoesNot",
+                      {".xxx................", ".xxx..........x.....", ".xxx................"},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      10,
+                      9},
+        DespeckleCase{"TheFramesCornersHaveNoNeighboursBeyond",
+                      {"x..................x", "....................", "x..................x"},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      4,
+                      0},
+        DespeckleCase{"PairsInTheFramesCorners",
+                      {"xx.................x", "...................x", "x..................."},
+                      0,
+                      -1,
+                      0,
+                      -1,
+                      5,
+                      4},
+        // The rectangle is columns 2 to 9 and rows 1 to 3; neighbours outside
+        // it count as unchanged.
+        DespeckleCase{"NeighbourLeftOfTheRectangleDoesNotCount",
+                      {"....................", ".xx.................", "....................",
+                       "....................", "...................."},
+                      2,
+                      10,
+                      1,
+                      4,
+                      1,
+                      0},
+        DespeckleCase{"NeighbourRightOfTheRectangleDoesNotCount",
+                      {"....................", "....................", ".........xx.........",
+                       "....................", "...................."},
+                      2,
+                      10,
+                      1,
+                      4,
+                      1,
+                      0},
+        DespeckleCase{"NeighbourAboveTheRectangleDoesNotCount",
+                      {".....x..............", "....x.x.............", "....................",
+                       "....................", "...................."},
+                      2,
+                      10,
+                      1,
+                      4,
+                      2,
+                      0},
+        DespeckleCase{"NeighbourBelowTheRectangleDoesNotCount",
+                      {"....................", "....................", "....................",
+                       "......x.............", ".....x.x............"},
+                      2,
+                      10,
+                      1,
+                      4,
+                      1,
+                      0},
+        DespeckleCase{"PairsOnTheRectanglesEdgesCount",
+                      {"....................", "..x......x..........", "..x......x..........",
+                       "..xx....xx..........", "...................."},
+                      2,
+                      10,
+                      1,
+                      4,
+                      8,
+                      8},
+        DespeckleCase{"ARectangleOfOneRow",
+                      {"....x...............", ".xx.x.xx............", "....x..x............"},
+                      1,
+                      8,
+                      1,
+                      2,
+                      5,
+                      4},
+        DespeckleCase{"ARectangleOfOneColumn",
+                      {"....x...............", "...xx...............", "...xx...............",
+                       "...x................", "....x..............."},
+                      4,
+                      5,
+                      0,
+                      -1,
+                      4,
+                      3},
+        DespeckleCase{"AWideRectangleThroughTheRemainder",
+                      {"xxxxxxxxxxxxxxxxxxxx", "x.x.x.x.x.x.x.x.x.x.", "...................x"},
+                      3,
+                      20,
+                      1,
+                      3,
+                      9,
+                      2}),
+    [](const testing::TestParamInfo<DespeckleCase>& param) { return param.param.name; });
+
+// Despeckling must agree with the eight-neighbour rule read pixel by pixel,
+// on noise of several densities and rectangles of every alignment.
+TEST(CountChangedPixels, DespeckleAgreesWithAPixelByPixelReadingOnNoise) {
+  std::mt19937 random(11);
+  for (const int changedOneIn : {2, 5, 12}) {
+    QImage reference = SolidFrame(45, 11, 0, 0, 100);
+    QImage current = reference.copy();
+    for (int y = 0; y < 11; ++y) {
+      for (int x = 0; x < 45; ++x) {
+        if (random() % changedOneIn == 0) SetBgr(current, x, y, 0, 0, 200);
+      }
+    }
+    for (const int x1 : {0, 1, 15, 17}) {
+      for (const int x2 : {2, 16, 33, 44, 45}) {
+        for (const auto& [y1, y2] : {std::pair{0, 11}, std::pair{1, 10}, std::pair{4, 5}}) {
+          Settings settings = WholeFrameOf(45, 11);
+          settings.AreaX1 = x1;
+          settings.AreaX2 = x2;
+          settings.AreaY1 = y1;
+          settings.AreaY2 = y2;
+          settings.ChangeThreshold = 80;
+          settings.Despeckle = true;
+          const auto changedAt = [&](int x, int y) {
+            return x >= x1 && x < x2 && y >= y1 && y < y2 &&
+                   current.constScanLine(y)[3 * x + 2] != reference.constScanLine(y)[3 * x + 2];
+          };
+          std::int32_t expected = 0;
+          for (int y = y1; y < y2; ++y) {
+            for (int x = x1; x < x2; ++x) {
+              bool neighbour = false;
+              for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                  neighbour |= (dx != 0 || dy != 0) && changedAt(x + dx, y + dy);
+                }
+              }
+              expected += changedAt(x, y) && neighbour ? 1 : 0;
+            }
+          }
+          const Counts counts = Compare(reference, current, settings);
+          EXPECT_EQ(counts.changed, expected) << "one in " << changedOneIn << ", x " << x1 << ".."
+                                              << x2 << ", y " << y1 << ".." << y2;
+          EXPECT_EQ(counts.unchanged, std::max(x2 - x1, 0) * (y2 - y1) - expected);
+        }
+      }
+    }
+  }
+}
+
+// The row buffers are kept between comparisons by the monitor; what one
+// comparison leaves in them must not reach the next, also at another size.
+TEST(CountChangedPixels, DespeckleRowsKeptBetweenComparisonsCarryNothingOver) {
+  std::vector<std::uint8_t> maskRows;
+  std::int32_t total = 0;
+  std::int32_t unchanged = 0;
+  std::int32_t changed = 0;
+  DrawnFrames busy =
+      Draw({"xxxxxxxxxxxxxxxxxxxxxx", "xxxxxxxxxxxxxxxxxxxxxx", "xxxxxxxxxxxxxxxxxxxxxx"});
+  Settings settings = WholeFrameOf(22, 3);
+  settings.Despeckle = true;
+  ASSERT_TRUE(CountChangedPixels(busy.reference, busy.current, settings, total, unchanged, changed,
+                                 maskRows));
+  EXPECT_EQ(changed, 66);
+
+  for (const auto& rows : {std::vector<const char*>{"....................", ".....x..............",
+                                                    "...................."},
+                           std::vector<const char*>{"........", "...x....", "........"}}) {
+    DrawnFrames lone = Draw(rows);
+    settings = WholeFrameOf(lone.reference.width(), 3);
+    settings.Despeckle = true;
+    ASSERT_TRUE(CountChangedPixels(lone.reference, lone.current, settings, total, unchanged,
+                                   changed, maskRows));
+    EXPECT_EQ(changed, 0) << rows[0];
+  }
+}
+
+TEST(CountChangedPixels, DespeckleWithEveryDifferenceCounting) {
+  // A threshold of 0 or below makes every compared pixel changed; each then
+  // has a changed neighbour unless it is the rectangle's only pixel.
+  QImage reference = SolidFrame(6, 4, 0, 0, 0);
+  QImage current = reference.copy();
+  Settings settings = WholeFrameOf(6, 4);
+  settings.ChangeThreshold = 0;
+  settings.Despeckle = true;
+  EXPECT_EQ(Compare(reference, current, settings).changed, 24);
+  settings.AreaX1 = 2;
+  settings.AreaX2 = 3;
+  settings.AreaY1 = 1;
+  settings.AreaY2 = 2;
+  const Counts single = Compare(reference, current, settings);
+  EXPECT_EQ(single.changed, 0);
+  EXPECT_EQ(single.unchanged, 1);
 }
 
 }  // namespace

@@ -120,5 +120,68 @@ TEST_F(MotionDetectorTest, NewFrameSizeBecomesTheReferenceAndComparingResumes) {
   EXPECT_EQ(firstReferences_, 1);
 }
 
+TEST_F(MotionDetectorTest, WithTheDefaultsEveryMotionTriggers) {
+  camera_.frame = Scene(false);
+  EXPECT_FALSE(detector_.tick().trigger);
+  for (const bool moved : {true, false, true}) {
+    camera_.frame = Scene(moved);
+    const MotionTick tick = detector_.tick();
+    EXPECT_TRUE(tick.motion);
+    EXPECT_TRUE(tick.trigger);
+  }
+}
+
+TEST_F(MotionDetectorTest, MotionTriggersFromTheMinFramesthInARowAndANewSizeStartsAgain) {
+  settings_.MinFrames = 2;
+  camera_.frame = Scene(false);
+  detector_.tick();
+  camera_.frame = Scene(true);
+  const MotionTick first = detector_.tick();
+  EXPECT_TRUE(first.motion) << "the indicator shows every detection";
+  EXPECT_FALSE(first.trigger);
+
+  camera_.frame = SolidFrame(64, 48, 10, 10, 10);
+  EXPECT_TRUE(detector_.tick().sizeChanged);
+  const struct {
+    std::uint8_t red;
+    bool trigger;
+  } run[] = {{200, false}, {10, true}, {200, true}};
+  for (const auto& step : run) {
+    camera_.frame = SolidFrame(64, 48, 10, 10, step.red);
+    const MotionTick tick = detector_.tick();
+    EXPECT_TRUE(tick.motion);
+    EXPECT_EQ(tick.trigger, step.trigger) << "the run began after the new size";
+  }
+}
+
+TEST_F(MotionDetectorTest, TheRulesSeeTheDespeckledCountOfTheRectangle) {
+  // Scene(true) changes one lone pixel: noise once despeckled.
+  settings_.Despeckle = true;
+  camera_.frame = Scene(false);
+  detector_.tick();
+  camera_.frame = Scene(true);
+  const MotionTick lone = detector_.tick();
+  EXPECT_EQ(lone.changed, 0);
+  EXPECT_FALSE(lone.motion);
+
+  // 11 of the whole rectangle's 23 rows (31 x 23 pixels of 32 x 24)
+  // changing, 48 %, is light for 40 %, not for 50 %.
+  QImage half = SolidFrame(32, 24, 90, 90, 90);
+  for (int y = 0; y < 11; ++y) {
+    for (int x = 0; x < 31; ++x) SetBgr(half, x, y, 90, 90, 250);
+  }
+  settings_.AreaX2 = 0;
+  settings_.AreaY2 = 0;
+  settings_.LightPercent = 50;
+  camera_.frame = half;
+  const MotionTick halfChanged = detector_.tick();
+  EXPECT_EQ(halfChanged.changed, 11 * 31 - 1) << "pixel 5, 5 was changed already";
+  EXPECT_EQ(halfChanged.unchanged + halfChanged.changed, 31 * 23);
+  EXPECT_TRUE(halfChanged.motion);
+  settings_.LightPercent = 40;
+  camera_.frame = Scene(true);
+  EXPECT_FALSE(detector_.tick().motion) << "the way back is a change of light";
+}
+
 }  // namespace
 }  // namespace vigilor

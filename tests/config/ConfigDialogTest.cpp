@@ -28,7 +28,7 @@ TEST_F(ConfigDialogTest, ControlsShowTheLoadedSettings) {
       "[Video]\nFps=16\nDelay=3600\n[Email]\nWait=1\n1st=0\nLogin=1\nBody=line one|line two\n"
       "[FTP]\nEvery=1\nInhibit=61\n[Extras]\nUserSound=1\nSound=/tmp/a.wav\n");
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vigilor Configuration"));
-  EXPECT_EQ(dialog->size(), QSize(348, 417));
+  EXPECT_EQ(dialog->size(), QSize(348, 485));
   // Unless customised, a window manager adds minimise and maximise.
   EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::CustomizeWindowHint));
   EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint);
@@ -132,6 +132,38 @@ TEST_F(ConfigDialogTest, TheCameraMailBoxShowsAndTakesOverLostEmail) {
   EXPECT_FALSE(settings().LostEmail);
   openAndClose([&] { box->setChecked(true); });
   EXPECT_TRUE(settings().LostEmail);
+}
+
+TEST_F(ConfigDialogTest, TheFalseAlarmRulesSitUnderTheSliderAndAreTakenOver) {
+  createDialog("[Detect]\nLightPercent=60\nMinFrames=3\nDespeckle=1\n");
+  MotionPage* page = dialog->motionPage;
+  EXPECT_EQ(page->lightPercentSpin->value(), 60);
+  EXPECT_EQ(page->minFramesSpin->value(), 3);
+  EXPECT_TRUE(page->despeckleCheck->isChecked());
+  EXPECT_EQ(page->despeckleCheck->text(), QStringLiteral("Ignore single-pixel noise"));
+  QStringList captions;
+  for (const QLabel* label : page->findChildren<QLabel*>()) captions << label->text();
+  for (const char* caption :
+       {"Ignore light changes over", "% of the area", "Motion in", "comparisons in a row"}) {
+    EXPECT_TRUE(captions.contains(QLatin1String(caption))) << caption;
+  }
+  const int sliderBottom = page->sensitivitySlider->geometry().bottom();
+  for (const QWidget* control :
+       {static_cast<QWidget*>(page->lightPercentSpin), static_cast<QWidget*>(page->minFramesSpin),
+        static_cast<QWidget*>(page->despeckleCheck)}) {
+    EXPECT_GT(control->geometry().top(), sliderBottom);
+    EXPECT_LE(control->geometry().bottom(), page->areaHint->geometry().top());
+  }
+
+  openAndClose([&] {
+    page->lightPercentSpin->setValue(0);
+    page->minFramesSpin->setValue(2);
+    page->despeckleCheck->setChecked(false);
+    EXPECT_TRUE(dialog->applyButton->isEnabled());
+  });
+  EXPECT_EQ(settings().LightPercent, 0);
+  EXPECT_EQ(settings().MinFrames, 2);
+  EXPECT_FALSE(settings().Despeckle);
 }
 
 TEST_F(ConfigDialogTest, TheSliderTakesEffectAtOnce) {

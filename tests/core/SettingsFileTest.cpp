@@ -46,7 +46,8 @@ const char kNewFile[] =
     "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\n"
     "\n[Recording]\nClipPerEvent=0\nPreSeconds=0\nLastVideo=\n"
     "\n[Notify]\nNtfy=0\nNtfyUrl=\nTelegram=0\nTelegramChat=\n"
-    "TelegramApi=https://api.telegram.org\nHook=0\nHookUrl=\nCooldown=60\nRemember=0\n";
+    "TelegramApi=https://api.telegram.org\nHook=0\nHookUrl=\nCooldown=60\nRemember=0\n"
+    "\n[Detect]\nLightPercent=0\nMinFrames=1\nDespeckle=0\n";
 
 struct SettingsFileTest : testing::Test {
   test::TempDir dir;
@@ -62,7 +63,7 @@ struct SettingsFileTest : testing::Test {
   void load() { file.load(settings, panel); }
 };
 
-TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll85) {
+TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll88) {
   load();
   EXPECT_EQ(settings.SnapFile, QStringLiteral("/prog/untitled.jpg"));
   EXPECT_EQ(settings.LastSnapshotPath, QStringLiteral("/prog/untitled.jpg"));
@@ -72,7 +73,7 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveLists
 
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), std::string(kNewFile));
-  EXPECT_EQ(saved().count('='), 85);
+  EXPECT_EQ(saved().count('='), 88);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
@@ -125,6 +126,36 @@ TEST_F(SettingsFileTest, AnOlderFileGetsTheNewSectionsAfterAutoAndTheirValuesAre
   settings.MotionEnabled = !settings.MotionEnabled;
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), changed.toStdString());
+}
+
+TEST_F(SettingsFileTest, DetectValuesAreReadAndHandEditedOnesBroughtIntoRange) {
+  const struct {
+    const char* detect;
+    std::int32_t lightPercent;
+    std::int32_t minFrames;
+    bool despeckle;
+  } cases[] = {
+      {"LightPercent=60\nMinFrames=3\nDespeckle=1\n", 60, 3, true},
+      {"LightPercent=100\nMinFrames=100\nDespeckle=0\n", 100, 100, false},
+      {"LightPercent=-5\nMinFrames=0\n", 0, 1, false},
+      {"LightPercent=250\nMinFrames=100000\n", 100, 100, false},
+      {"LightPercent=abc\nMinFrames=-7\n", 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    QByteArray edited(kNewFile);
+    edited.replace("LightPercent=0\nMinFrames=1\nDespeckle=0\n", c.detect);
+    write(edited);
+    load();
+    EXPECT_EQ(settings.LightPercent, c.lightPercent) << c.detect;
+    EXPECT_EQ(settings.MinFrames, c.minFrames) << c.detect;
+    EXPECT_EQ(settings.Despeckle, c.despeckle) << c.detect;
+    ASSERT_TRUE(file.save(settings, panel));
+    const QByteArray section = QByteArray("[Detect]\nLightPercent=") +
+                               QByteArray::number(c.lightPercent) +
+                               "\nMinFrames=" + QByteArray::number(c.minFrames) +
+                               "\nDespeckle=" + (c.despeckle ? "1" : "0") + "\n";
+    EXPECT_TRUE(saved().endsWith(section)) << saved().toStdString();
+  }
 }
 
 TEST_F(SettingsFileTest, DecodesEachEncoding) {
@@ -273,7 +304,7 @@ TEST_F(SettingsFileTest, TheFirstSaveMakesTheSettingsFolder) {
   const QString nested = dir.path(QStringLiteral("config/vigilor/vigilor.ini"));
   SettingsFile firstRun(nested, QStringLiteral("/prog"), secrets, ui);
   ASSERT_TRUE(firstRun.save(settings, panel));
-  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 85);
+  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 88);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
