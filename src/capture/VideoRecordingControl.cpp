@@ -145,6 +145,7 @@ void VideoRecordingControl::armMotionVideo() {
   }
   recordingFile_ = s_.settings.VideoFile;
   clipPerEvent_ = false;
+  capNoticeShown_ = false;
   s_.recording.setMode(RecordingState::Mode::kArmed);
   s_.view.showMotionVideoSwitch(true);
   s_.framesTimer.setEnabled(false);
@@ -178,6 +179,7 @@ void VideoRecordingControl::armClips() {
   }
   clipCompression_ = *compression;
   clipPerEvent_ = true;
+  capNoticeShown_ = false;
   recordingFile_.clear();
   s_.recording.setMode(RecordingState::Mode::kArmed);
   s_.view.showMotionVideoSwitch(true);
@@ -203,7 +205,7 @@ void VideoRecordingControl::disarmMotionVideo() {
 void VideoRecordingControl::startKeepingFrames() {
   keptFrames_.clear();
   const auto seconds =
-      static_cast<std::uint32_t>(std::clamp(s_.settings.PreSeconds, 0, kMaxPreSeconds));
+      static_cast<std::size_t>(std::clamp(s_.settings.PreSeconds, 0, kMaxPreSeconds));
   keptFrames_.setFrameLimit(seconds * RecordingRate(s_.settings.Fps));
   if (seconds == 0) {
     return;  // nothing kept, nothing grabbed
@@ -271,10 +273,9 @@ bool VideoRecordingControl::startClip() {
 
 // Closes the clip with its index written and synced, so it plays as it is.
 void VideoRecordingControl::finishClip() {
-  const bool open = s_.recording.fileOpen();
   recorder_.finishFile();
-  if (!open || recordingFile_.isEmpty()) {
-    return;
+  if (recordingFile_.isEmpty()) {
+    return;  // no clip was begun, or it was finished already
   }
   if (s_.state.NextFramePosition < 2) {
     QFile::remove(recordingFile_);  // no frame was written

@@ -6,14 +6,13 @@
 #include "MainWindowFixture.h"
 #include "Overlay.h"
 #include "QStringPrinter.h"
+#include "ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <functional>
@@ -305,17 +304,6 @@ TEST(MotionClipKillTest, AKilledProgramLeavesTheFirstClipWholeAndTheSecondReadab
   QDir(folder).removeRecursively();
 }
 
-// Resident memory in KiB, after handing freed heap back.
-long residentKiB() {
-  malloc_trim(0);
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  }
-  return -1;
-}
-
 TEST_F(MotionClipTest, FullHdFramesStayWithinTheMemoryCapAndTheStatusBarSaysSo) {
   Settings& settings = form->settings();
   settings.Fps = 15;
@@ -325,7 +313,7 @@ TEST_F(MotionClipTest, FullHdFramesStayWithinTheMemoryCapAndTheStatusBarSaysSo) 
     clock.advance(60);
   };
   tick(16);
-  const long before = residentKiB();
+  const long before = test::residentKiB();
   form->toggleMotionVideo();
   for (int i = 0; i < 30; ++i) tick(16 * (1 + i % 15));
   const QString notice = form->widgets().statusPath->text();
@@ -333,7 +321,7 @@ TEST_F(MotionClipTest, FullHdFramesStayWithinTheMemoryCapAndTheStatusBarSaysSo) 
   form->widgets().statusPath->clear();
   for (int i = 0; i < 10; ++i) tick(16 * (1 + i % 15));
   EXPECT_EQ(form->widgets().statusPath->text(), QString()) << "said once";
-  const long grown = residentKiB() - before;
+  const long grown = test::residentKiB() - before;
   EXPECT_LT(grown, (64 + 24) * 1024) << "KiB";
   form->toggleMotionVideo();
 }

@@ -11,6 +11,7 @@
 #include "MemorySecretStore.h"
 #include "PlatformServices.h"
 #include "RecordingShell.h"
+#include "ResidentMemory.h"
 #include "SoundCapture.h"
 #include "TempDir.h"
 #include "TestServers.h"
@@ -42,18 +43,6 @@ using test::TestVideoDevices;
 
 const QString kUser = QStringLiteral("camera");
 const QString kPassword = QStringLiteral("secret");
-
-// Resident memory in KiB, after handing freed heap back so that only what is
-// still held counts.
-long residentKiB() {
-  malloc_trim(0);
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  }
-  return -1;
-}
 
 int envSeconds(const char* name, int fallback) {
   bool ok = false;
@@ -355,7 +344,7 @@ TEST_F(WholeProgramTest, WatchesWithEveryReactionThroughBadInputs) {
   Counts atCycleStart;
   std::vector<Counts> perCycle;
   int nextProgress = progressSeconds;
-  const long rssAtStart = residentKiB();
+  const long rssAtStart = test::residentKiB();
   print("start", 0, rssAtStart, counts());
 
   // The trouble ends while its box is still open, as when the user fixes it
@@ -427,7 +416,7 @@ TEST_F(WholeProgramTest, WatchesWithEveryReactionThroughBadInputs) {
                           c.alarms - atCycleStart.alarms, c.launches - atCycleStart.launches});
       atCycleStart = c;
       if (cycle == 0) {
-        rssAfterFirstCycle = residentKiB();
+        rssAfterFirstCycle = test::residentKiB();
         print("after the first cycle", seconds, rssAfterFirstCycle, c);
       }
       cycle = nowCycle;
@@ -438,7 +427,7 @@ TEST_F(WholeProgramTest, WatchesWithEveryReactionThroughBadInputs) {
       }
     }
     if (seconds >= nextProgress) {
-      print("progress", seconds, residentKiB(), counts());
+      print("progress", seconds, test::residentKiB(), counts());
       nextProgress += progressSeconds;
     }
     const Phase due = phaseAt((seconds - cycle * cycleSeconds) / cycleSeconds);
@@ -457,7 +446,7 @@ TEST_F(WholeProgramTest, WatchesWithEveryReactionThroughBadInputs) {
   run.exec();
   driver.stop();
 
-  const long rssAtEnd = residentKiB();
+  const long rssAtEnd = test::residentKiB();
   const Counts total = counts();
   print("end", elapsed.elapsed() / 1000.0, rssAtEnd, total);
   std::printf(
