@@ -603,7 +603,11 @@ TEST(CountChangedPixels, DespeckleAgreesWithAPixelByPixelReadingOnNoise) {
     }
     for (const int x1 : {0, 1, 15, 17}) {
       for (const int x2 : {2, 16, 33, 44, 45}) {
-        for (const auto& [y1, y2] : {std::pair{0, 11}, std::pair{1, 10}, std::pair{4, 5}}) {
+        for (const std::pair<int, int>& rows :
+             {std::pair{0, 11}, std::pair{1, 10}, std::pair{4, 5}}) {
+          // Plain names, not a structured binding: the lambda below uses them.
+          const int y1 = rows.first;
+          const int y2 = rows.second;
           Settings settings = WholeFrameOf(45, 11);
           settings.AreaX1 = x1;
           settings.AreaX2 = x2;
