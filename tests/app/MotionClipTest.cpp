@@ -322,7 +322,11 @@ TEST_F(MotionClipTest, FullHdFramesStayWithinTheMemoryCapAndTheStatusBarSaysSo) 
   for (int i = 0; i < 10; ++i) tick(16 * (1 + i % 15));
   EXPECT_EQ(form->widgets().statusPath->text(), QString()) << "said once";
   const long grown = test::residentKiB() - before;
+#ifndef VIGILOR_TEST_SANITIZED  // the sanitizers hold freed memory back
   EXPECT_LT(grown, (64 + 24) * 1024) << "KiB";
+#else
+  static_cast<void>(grown);
+#endif
   form->toggleMotionVideo();
 }
 
