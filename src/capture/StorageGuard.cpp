@@ -16,7 +16,7 @@ namespace vigilor {
 
 namespace {
 
-constexpr std::int64_t kMiB = 1024 * 1024;
+constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;
 constexpr std::int64_t kDayMs = 86'400'000;
 constexpr int kMaxBackupNumber = 100;  // as far as a recording looks for a free backup name
 

@@ -12,7 +12,7 @@ namespace vigilor {
 // older half of the lines is dropped first. Used from one thread at a time.
 class StorageLog {
  public:
-  static constexpr std::int64_t kDefaultLimitBytes = 1024 * 1024;
+  static constexpr std::int64_t kDefaultLimitBytes = std::int64_t{1024} * 1024;
 
   explicit StorageLog(QString path, std::int64_t limitBytes = kDefaultLimitBytes);
 

@@ -6,7 +6,7 @@ namespace vigilor {
 
 namespace {
 
-constexpr std::int64_t kMiB = 1024 * 1024;
+constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;
 constexpr std::int64_t kDayMs = 86'400'000;
 
 bool anyDiskShort(const std::map<std::uint64_t, std::int64_t>& freeBytes, std::int64_t keep) {

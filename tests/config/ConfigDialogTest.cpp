@@ -142,19 +142,22 @@ TEST_F(ConfigDialogTest, TheStorageGroupShowsTakesOverAndFitsThePage) {
   EXPECT_EQ(page->maxTotalSpin->value(), 7000);
   EXPECT_EQ(page->maxAgeSpin->value(), 30);
   const QWidget* group = page->storageGuardCheck->parentWidget();
-  EXPECT_LE(group->geometry().bottom(), page->height()) << "the group is not cut off";
   EXPECT_GT(group->geometry().top(), page->debugCheck->geometry().bottom());
   EXPECT_LE(
       page->storageGuardCheck->fontMetrics().horizontalAdvance(page->storageGuardCheck->text()) +
           20,
       page->storageGuardCheck->width())
       << "the whole caption fits";
-  openAndClose([&] {
-    page->storageGuardCheck->setChecked(false);
-    page->keepFreeSpin->setValue(100);
-    page->maxTotalSpin->setValue(0);
-    page->maxAgeSpin->setValue(2);
-  });
+  openAndClose(
+      [&] {
+        ASSERT_TRUE(page->isVisible());
+        EXPECT_LE(group->geometry().bottom(), page->height()) << "the group is not cut off";
+        page->storageGuardCheck->setChecked(false);
+        page->keepFreeSpin->setValue(100);
+        page->maxTotalSpin->setValue(0);
+        page->maxAgeSpin->setValue(2);
+      },
+      [&] { form->openConfigDialogOn(ConfigPage::kExtras); });
   EXPECT_FALSE(settings().StorageGuard);
   EXPECT_EQ(settings().KeepFreeMB, 100);
   EXPECT_EQ(settings().MaxTotalMB, 0);
