@@ -105,9 +105,10 @@ void BM_WholeCheckOnWorker(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_AskForCheck)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AskForCheckWhileBusy)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeCheckOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Fixed counts: every iteration waits, untimed, for a whole check.
+BENCHMARK(BM_AskForCheck)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_AskForCheckWhileBusy)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_WholeCheckOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 }  // namespace vigilor

@@ -88,7 +88,17 @@ class NameReader {
 
 }  // namespace
 
-OwnFiles::OwnFiles(const QString& snapFile, const QString& videoFile) {
+OwnFiles::MonthNames OwnFiles::localeMonthNames() {
+  MonthNames names;
+  for (int month = 1; month <= 12; ++month) {
+    names.at(month - 1) = bytesFromText(
+        FormatDateTime(QStringLiteral("mmm"), QDateTime(QDate(2000, month, 1), QTime(12, 0))));
+  }
+  return names;
+}
+
+OwnFiles::OwnFiles(const QString& snapFile, const QString& videoFile, const MonthNames& monthNames)
+    : monthNames_(monthNames) {
   if (!snapFile.isEmpty()) {
     const Split snap = splitPath(PathWithoutExtension(snapFile));
     snapFolder_ = snap.folder;
@@ -100,12 +110,6 @@ OwnFiles::OwnFiles(const QString& snapFile, const QString& videoFile) {
     videoFolder_ = video.folder;
     videoStem_ = video.name;
     videoExtension_ = bytesFromText(videoFile.mid(stem.size()));
-  }
-  // The dated snapshot names take the month from the locale, as they were
-  // written.
-  for (int month = 1; month <= 12; ++month) {
-    monthNames_.at(month - 1) = bytesFromText(
-        FormatDateTime(QStringLiteral("mmm"), QDateTime(QDate(2000, month, 1), QTime(12, 0))));
   }
 }
 

@@ -19,10 +19,14 @@ namespace vigilor {
 class OwnFiles {
  public:
   enum class Kind { kNotOurs, kSnapshot, kClip, kBackup };
+  using MonthNames = std::array<QByteArray, 12>;
 
-  // Reads the locale's month names, so it is made on the UI thread; the
-  // matching itself may then run on any thread.
-  OwnFiles(const QString& snapFile, const QString& videoFile);
+  // The short month names dated snapshot names take from the locale. Read
+  // on the UI thread, once: the locale does not change while the program runs.
+  static MonthNames localeMonthNames();
+
+  OwnFiles(const QString& snapFile, const QString& videoFile,
+           const MonthNames& monthNames = localeMonthNames());
 
   // The folders to look in, each once; none for a name without a folder.
   std::vector<QByteArray> folders() const;
@@ -39,7 +43,7 @@ class OwnFiles {
   QByteArray videoFolder_;
   QByteArray videoStem_;
   QByteArray videoExtension_;  // with its dot, or empty
-  std::array<QByteArray, 12> monthNames_;
+  MonthNames monthNames_;
 };
 
 }  // namespace vigilor

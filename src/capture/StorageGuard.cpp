@@ -47,7 +47,7 @@ StorageGuard::~StorageGuard() {
 
 void StorageGuard::check(const Settings& settings, const QDateTime& now,
                          const std::vector<QString>& kept) {
-  Request request{.own = OwnFiles(settings.SnapFile, settings.VideoFile),
+  Request request{.own = OwnFiles(settings.SnapFile, settings.VideoFile, monthNames_),
                   .limits = {.keepFreeBytes = std::max<std::int64_t>(settings.KeepFreeMB, 0) * kMiB,
                              .maxTotalBytes = std::max<std::int64_t>(settings.MaxTotalMB, 0) * kMiB,
                              .maxAgeMs = std::max<std::int64_t>(settings.MaxAgeDays, 0) * kDayMs},

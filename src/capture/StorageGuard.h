@@ -78,6 +78,7 @@ class StorageGuard {
   const DiskSpace& space_;
   StorageLog log_;  // worker thread only
   StorageGuardView& view_;
+  OwnFiles::MonthNames monthNames_ = OwnFiles::localeMonthNames();
   QObject uiContext_;  // results are delivered through it, and dropped with it
   StorageUse lastUse_;
   bool shortfallShown_ = false;
