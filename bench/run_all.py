@@ -126,6 +126,19 @@ def bilinear_resize(bench, repetitions):
                ratios(runs, f"BM_ReferenceResize/{size}", f"BM_ResizeBilinear/{size}"))
 
 
+def storage(bench, repetitions):
+    runs = run_benchmark(os.path.join(bench, "storage_bench"), repetitions)
+    # The motion tick comes every 250 ms; asking for a check must cost it
+    # next to nothing (0.2 %), whatever the worker is doing. The check itself
+    # takes longer than a tick: that is why it has a thread of its own.
+    report("storage check asked on the UI thread, 100,000 files",
+           [r["real_time"] for r in runs["BM_AskForCheck/iterations:50"]], 500, unit=" us")
+    report("  the same while the worker is busy",
+           [r["real_time"] for r in runs["BM_AskForCheckWhileBusy/iterations:50"]], 500, unit=" us")
+    report("  the whole check on its worker (for comparison)",
+           [r["real_time"] for r in runs["BM_WholeCheckOnWorker/iterations:10/real_time"]], unit=" ms")
+
+
 def watch(bench, repetitions):
     runs = run_benchmark(os.path.join(bench, "watch_bench"), repetitions)
     program = runs["BM_WholeProgram/iterations:1"]
@@ -170,6 +183,7 @@ def main():
     snapshot(bench, args.repetitions)
     recording(bench, args.repetitions)
     bilinear_resize(bench, args.repetitions)
+    storage(bench, args.repetitions)
     watch(bench, args.repetitions)
     if args.cpu:
         mjpeg_cpu(bench)

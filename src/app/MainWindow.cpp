@@ -64,7 +64,9 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       cameraCheckTimer(services.clock, CameraWatch::kWatchCheckMs, false, nullptr),
       cameraRetryTimer(services.clock, 1000, false, nullptr),
       cameraMailTimer(services.clock, CameraMail::kLostMailDelayMs, false, nullptr),
+      storageTimer(services.clock, 60'000, true, nullptr),
       ui_(services.ui),
+      clock_(services.clock),
       video_(services.video),
       shell_(services.shell),
       dataFiles_(DataFilesFor(services.executablePath, UserFoldersFromEnvironment())),
@@ -98,7 +100,11 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
                  recorder_, keepFramesTimer),
       cameraWatch_(settings_, services.video, services.clock, cameraCheckTimer, cameraRetryTimer,
                    *this),
-      cameraMail_(settings_, services.ui, services.mail, debugMode_, email_, cameraMailTimer) {
+      cameraMail_(settings_, services.ui, services.mail, debugMode_, email_, cameraMailTimer),
+      storage_(services.disk,
+               QFileInfo(dataFiles_.settingsFile).absolutePath() +
+                   QStringLiteral("/vigilor-storage.log"),
+               *this) {
   state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Vigilor"));
@@ -119,6 +125,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
   cameraCheckTimer.setOnTick([this] { onCameraCheckTick(); });
   cameraRetryTimer.setOnTick([this] { onCameraRetryTick(); });
   cameraMailTimer.setOnTick([this] { onCameraMailDelayElapsed(); });
+  storageTimer.setOnTick([this] { checkStorage(); });
+  recording_.beforeNewFile = [this] { checkStorage(); };
   loadStartupState();
 
   resize(minimumSizeHint());
@@ -294,7 +302,7 @@ void MainWindow::stopTimers() {
   for (Timer* timer :
        {&motionTimer, &indicatorTimer, &snapshotDelayTimer, &snapshotHoldTimer, &dailyEmailTimer,
         &emailWaitTimer, &videoTailTimer, &frameTimer, &keepFramesTimer, &ftpInhibitTimer,
-        &cameraCheckTimer, &cameraRetryTimer, &cameraMailTimer}) {
+        &cameraCheckTimer, &cameraRetryTimer, &cameraMailTimer, &storageTimer}) {
     timer->setEnabled(false);
   }
 }
@@ -586,6 +594,7 @@ void MainWindow::onIndicatorTimeout() {
 
 void MainWindow::onSnapshotDelayElapsed() {
   snapshotDelayTimer.setEnabled(false);
+  checkStorage();
   const SnapshotResult result = snapshots_.takeMotionSnapshot();
   showSnapshotResult(result);
   if (result.outcome != SnapshotResult::Outcome::kSaved) {
@@ -613,6 +622,7 @@ void MainWindow::takeManualSnapshot() {
   // An upload waiting for its server has paused the ticks; that pause holds.
   const bool ticking = motionTimer.enabled();
   motionTimer.setEnabled(false);
+  checkStorage();
   showSnapshotResult(snapshots_.takeManualSnapshot());
   motionTimer.setEnabled(ticking);
 }
@@ -687,5 +697,17 @@ void MainWindow::setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) {
       break;
   }
 }
+
+// ---- storage guard -----------------------------------------------------------
+
+// The file being recorded, with its backups, and the last snapshot, which a
+// message or an upload may still read, stay whatever the limits say.
+void MainWindow::checkStorage() {
+  storage_.check(
+      settings_, clock_.localNow(),
+      StorageGuard::keptFiles(recording_.fileBeingWritten(), settings_.LastSnapshotPath));
+}
+
+void MainWindow::showStorageShortfall(const QString& text) { widgets_.statusPath->setText(text); }
 
 }  // namespace vigilor

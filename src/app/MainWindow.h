@@ -18,6 +18,7 @@
 #include "Settings.h"
 #include "SettingsFile.h"
 #include "SnapshotCapture.h"
+#include "StorageGuard.h"
 #include "Timer.h"
 #include "VideoRecordingControl.h"
 
@@ -27,6 +28,7 @@ namespace vigilor {
 
 class AviWriter;
 class Clock;
+class DiskSpace;
 class JpegWriter;
 class SecretStore;
 class Shell;
@@ -52,6 +54,7 @@ struct MainWindowServices {
   FtpClient& ftp;
   AviWriter& avi;
   HttpClient& http;
+  DiskSpace& disk;
   QString executablePath;
 };
 
@@ -61,7 +64,8 @@ struct MainWindowServices {
 class MainWindow : public QMainWindow,
                    public SourcePanel,
                    public ConfigHost,
-                   private CameraWatchView {
+                   private CameraWatchView,
+                   private StorageGuardView {
   Q_OBJECT
 
  public:
@@ -152,6 +156,10 @@ class MainWindow : public QMainWindow,
   void setFrameCounterVisible(bool visible) override;
   void setEmailButtonHint(const QString& hint) override;
   void setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) override;
+  StorageUse storageUse() const override { return storage_.lastUse(); }
+
+  // The storage guard: hands a check to its worker and returns at once.
+  void checkStorage();
 
   Timer motionTimer;
   Timer indicatorTimer;
@@ -166,6 +174,7 @@ class MainWindow : public QMainWindow,
   Timer cameraCheckTimer;
   Timer cameraRetryTimer;
   Timer cameraMailTimer;
+  Timer storageTimer;  // checks the disks we write to once a minute
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -190,8 +199,11 @@ class MainWindow : public QMainWindow,
   void showDevices(const QStringList& names, int selected) override;
   void cameraGivenUp() override;
   void showMotionIndicator(ColourValue colour);
+  // StorageGuardView
+  void showStorageShortfall(const QString& text) override;
 
   Ui& ui_;
+  Clock& clock_;
   VideoSource& video_;
   Shell& shell_;
   Settings settings_;
@@ -213,6 +225,7 @@ class MainWindow : public QMainWindow,
   VideoRecordingControl recording_;
   CameraWatch cameraWatch_;
   CameraMail cameraMail_;
+  StorageGuard storage_;
   ConfigDialog* configDialog_ = nullptr;
   AboutBox* aboutBox_ = nullptr;
   ImageBrowser* imageBrowser_ = nullptr;

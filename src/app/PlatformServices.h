@@ -10,6 +10,7 @@
 #include "LibJpegWriter.h"
 #include "MainWindow.h"
 #include "OpenDmlAviWriter.h"
+#include "StatvfsDiskSpace.h"
 
 #include <functional>
 #include <memory>
@@ -71,6 +72,7 @@ class PlatformServices {
   CurlFtpClient ftp_;
   CurlHttpClient http_;
   OpenDmlAviWriter avi_;
+  StatvfsDiskSpace disk_;
   GstMediaPlayer mediaPlayer_;
 };
 

@@ -149,6 +149,7 @@ void VideoRecordingControl::armMotionVideo() {
   s_.recording.setMode(RecordingState::Mode::kArmed);
   s_.view.showMotionVideoSwitch(true);
   s_.framesTimer.setEnabled(false);
+  beforeNewFile();
   if (recorder_.createFile(recordingFile_, s_.settings.Fps)) {
     // The arming countdown counts VideoTailSeconds as milliseconds, so with
     // the usual delays no frame is written before the first motion.
@@ -258,6 +259,7 @@ void VideoRecordingControl::endMotionFrames() {
 
 bool VideoRecordingControl::startClip() {
   recordingFile_ = ClipFileName(s_.settings.VideoFile, s_.clock.localNow(), nativeEntryExists);
+  beforeNewFile();
   if (!recorder_.createFile(recordingFile_, s_.settings.Fps, clipCompression_)) {
     if (QFileInfo::exists(recordingFile_)) {
       QFile::remove(recordingFile_);  // what the failed build left
@@ -319,6 +321,7 @@ void VideoRecordingControl::startManualVideo() {
   clipPerEvent_ = false;
   s_.recording.setMode(RecordingState::Mode::kManual);
   s_.view.setManualVideoCaption(kStop);
+  beforeNewFile();
   if (recorder_.createFile(recordingFile_, s_.settings.Fps)) {
     dropBackup(backup);
     s_.view.showRecordedLength(kZeroLength);

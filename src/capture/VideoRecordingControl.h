@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vigilor {
@@ -46,6 +47,13 @@ class VideoRecordingControl {
   // ".tmp"; when that name is taken, the first free of name~1.tmp,
   // name~2.tmp, ...
   static std::optional<QString> backupNameFor(const QString& path);
+
+  // The file a recording has open or is creating; empty while idle.
+  QString fileBeingWritten() const {
+    return s_.recording.mode() == RecordingState::Mode::kIdle ? QString() : recordingFile_;
+  }
+  // Called just before a recording creates its file.
+  std::function<void()> beforeNewFile = [] {};
 
  private:
   // Before either kind of recording builds its file: the replace question,

@@ -2,6 +2,7 @@
 
 #include "RunState.h"
 #include "Settings.h"
+#include "StorageGuardView.h"
 
 #include <QImage>
 #include <QString>
@@ -43,6 +44,8 @@ class ConfigHost {
   virtual void setFrameCounterVisible(bool visible) = 0;
   virtual void setEmailButtonHint(const QString& hint) = 0;
   virtual void setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) = 0;
+  // What the storage check last measured; nothing before the first check.
+  virtual StorageUse storageUse() const { return {}; }
 };
 
 }  // namespace vigilor

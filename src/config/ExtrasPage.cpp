@@ -1,6 +1,9 @@
 #include "ExtrasPage.h"
 
+#include <QLocale>
 #include <QStyle>
+
+#include <limits>
 
 namespace vigilor {
 
@@ -26,11 +29,28 @@ ExtrasPage::ExtrasPage(PageContext& context, QWidget* parent) : QWidget(parent),
 
   debugCheck = makeCheck(this, QStringLiteral("Debug (Disables e-mail and FTP)"), 12, 256, 300);
 
+  constexpr int kMost = std::numeric_limits<std::int32_t>::max();
+  QGroupBox* storage = makeGroup(this, QStringLiteral("Storage"), 6, 280, 320, 128);
+  storageGuardCheck =
+      makeCheck(storage, QStringLiteral("Delete our oldest snapshots and clips to stay within:"),
+                10, 18, 300);
+  makeLabel(storage, QStringLiteral("Keep free on each disk (MB)"), 10, 44, 190);
+  keepFreeSpin = new SpinEdit(storage, 0, kMost, 2048, 210, 40, 100);
+  makeLabel(storage, QStringLiteral("Our files at most (MB, 0: no cap)"), 10, 68, 190);
+  maxTotalSpin = new SpinEdit(storage, 0, kMost, 0, 210, 64, 100);
+  makeLabel(storage, QStringLiteral("Delete after (days, 0: never)"), 10, 92, 190);
+  maxAgeSpin = new SpinEdit(storage, 0, kMost, 0, 210, 88, 100);
+  storageUseLabel = makeLabel(storage, QString(), 10, 110, 300);
+
   const auto common = [this] { context_.commonChange(); };
   connect(soundFileEdit, &QLineEdit::textChanged, this, common);
   connect(programFileEdit, &QLineEdit::textChanged, this, common);
   connect(launchProgramCheck, &QCheckBox::toggled, this, common);
   connect(debugCheck, &QCheckBox::toggled, this, common);
+  connect(storageGuardCheck, &QCheckBox::toggled, this, common);
+  for (SpinEdit* spin : {keepFreeSpin, maxTotalSpin, maxAgeSpin}) {
+    connect(spin, &QSpinBox::valueChanged, this, common);
+  }
   connect(sirenCheck, &QCheckBox::toggled, this, [this] { onSirenToggled(); });
   connect(userSoundCheck, &QCheckBox::toggled, this, [this] { onUserSoundToggled(); });
   connect(browseSoundButton, &QPushButton::clicked, this, [this] { browseForSound(); });
@@ -44,6 +64,11 @@ void ExtrasPage::load(const Settings& settings) {
   userSoundCheck->setChecked(settings.UseUserSound);
   launchProgramCheck->setChecked(settings.LaunchProgramEnabled);
   debugCheck->setChecked(settings.DebugMode);
+  storageGuardCheck->setChecked(settings.StorageGuard);
+  keepFreeSpin->setClampedValue(settings.KeepFreeMB);
+  maxTotalSpin->setClampedValue(settings.MaxTotalMB);
+  maxAgeSpin->setClampedValue(settings.MaxAgeDays);
+  showStorageUse();
 }
 
 void ExtrasPage::takeOver(Settings& settings) const {
@@ -53,6 +78,27 @@ void ExtrasPage::takeOver(Settings& settings) const {
   settings.LaunchProgramFile = programFileEdit->text();
   settings.LaunchProgramEnabled = launchProgramCheck->isChecked();
   settings.DebugMode = debugCheck->isChecked();
+  settings.StorageGuard = storageGuardCheck->isChecked();
+  settings.KeepFreeMB = keepFreeSpin->takeOverValue();
+  settings.MaxTotalMB = maxTotalSpin->takeOverValue();
+  settings.MaxAgeDays = maxAgeSpin->takeOverValue();
+}
+
+void ExtrasPage::showStorageUse() {
+  const StorageUse use = context_.host.storageUse();
+  if (!use.measured) {
+    storageUseLabel->setText(QStringLiteral("Free space: not measured yet"));
+    return;
+  }
+  const QLocale locale;
+  storageUseLabel->setText(
+      QStringLiteral("Free: %1    Our files take: %2")
+          .arg(locale.formattedDataSize(use.freeBytes), locale.formattedDataSize(use.ownBytes)));
+}
+
+void ExtrasPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  showStorageUse();
 }
 
 void ExtrasPage::onSirenToggled() {

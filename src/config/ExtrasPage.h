@@ -8,7 +8,8 @@
 
 namespace vigilor {
 
-// "Extras": the alarm sound, the external program and debug mode.
+// "Extras": the alarm sound, the external program, debug mode and the
+// storage limits.
 class ExtrasPage : public QWidget {
   Q_OBJECT
 
@@ -32,6 +33,17 @@ class ExtrasPage : public QWidget {
   QLineEdit* programFileEdit;
   QPushButton* browseProgramButton;
   QCheckBox* debugCheck;
+  QCheckBox* storageGuardCheck;
+  SpinEdit* keepFreeSpin;
+  SpinEdit* maxTotalSpin;
+  SpinEdit* maxAgeSpin;
+  QLabel* storageUseLabel;  // the free space and what our files take
+
+  // Shows what the storage check last measured.
+  void showStorageUse();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   PageContext& context_;

@@ -109,6 +109,13 @@ struct Settings {
   std::int32_t PreSeconds = 0;  // s, 0 to 10
   QString LastVideo;            // the last finished clip
 
+  // [Storage]: the oldest of our own snapshots and clips make room for the
+  // newest. With Guard off nothing is ever deleted.
+  bool StorageGuard = false;
+  std::int32_t KeepFreeMB = 2048;  // MiB kept free on each disk we write to
+  std::int32_t MaxTotalMB = 0;     // MiB our files may take together, 0: no cap
+  std::int32_t MaxAgeDays = 0;     // days a file of ours is kept, 0: no limit
+
   // [Notify]: the snapshot sent to the owner's phone. The tokens are never
   // written to the file; with NotifyRemember they are kept in the keyring.
   bool Ntfy = false;

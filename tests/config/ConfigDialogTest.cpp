@@ -134,6 +134,49 @@ TEST_F(ConfigDialogTest, TheCameraMailBoxShowsAndTakesOverLostEmail) {
   EXPECT_TRUE(settings().LostEmail);
 }
 
+TEST_F(ConfigDialogTest, TheStorageGroupShowsTakesOverAndFitsThePage) {
+  createDialog("[Storage]\nGuard=1\nKeepFreeMB=500\nMaxTotalMB=7000\nMaxAgeDays=30\n");
+  ExtrasPage* page = dialog->extrasPage;
+  EXPECT_TRUE(page->storageGuardCheck->isChecked());
+  EXPECT_EQ(page->keepFreeSpin->value(), 500);
+  EXPECT_EQ(page->maxTotalSpin->value(), 7000);
+  EXPECT_EQ(page->maxAgeSpin->value(), 30);
+  const QWidget* group = page->storageGuardCheck->parentWidget();
+  EXPECT_GT(group->geometry().top(), page->debugCheck->geometry().bottom());
+  EXPECT_LE(
+      page->storageGuardCheck->fontMetrics().horizontalAdvance(page->storageGuardCheck->text()) +
+          20,
+      page->storageGuardCheck->width())
+      << "the whole caption fits";
+  openAndClose(
+      [&] {
+        ASSERT_TRUE(page->isVisible());
+        EXPECT_LE(group->geometry().bottom(), page->height()) << "the group is not cut off";
+        page->storageGuardCheck->setChecked(false);
+        page->keepFreeSpin->setValue(100);
+        page->maxTotalSpin->setValue(0);
+        page->maxAgeSpin->setValue(2);
+      },
+      [&] { form->openConfigDialogOn(ConfigPage::kExtras); });
+  EXPECT_FALSE(settings().StorageGuard);
+  EXPECT_EQ(settings().KeepFreeMB, 100);
+  EXPECT_EQ(settings().MaxTotalMB, 0);
+  EXPECT_EQ(settings().MaxAgeDays, 2);
+}
+
+TEST_F(ConfigDialogTest, TheStoragePageShowsWhatTheLastCheckMeasured) {
+  createDialog();
+  QLabel* use = dialog->extrasPage->storageUseLabel;
+  dialog->extrasPage->showStorageUse();
+  EXPECT_EQ(use->text(), QStringLiteral("Free space: not measured yet"));
+  form->checkStorage();
+  ASSERT_TRUE(test::waitUntil([&] { return form->storageUse().measured; }));
+  dialog->extrasPage->showStorageUse();
+  EXPECT_TRUE(use->text().startsWith(QStringLiteral("Free: "))) << use->text().toStdString();
+  EXPECT_TRUE(use->text().contains(QStringLiteral("Our files take: 0 bytes")))
+      << use->text().toStdString();
+}
+
 TEST_F(ConfigDialogTest, TheFalseAlarmRulesSitUnderTheSliderAndAreTakenOver) {
   createDialog("[Detect]\nLightPercent=60\nMinFrames=3\nDespeckle=1\n");
   MotionPage* page = dialog->motionPage;
