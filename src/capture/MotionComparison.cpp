@@ -107,7 +107,7 @@ std::int32_t MarkChangedInRow(const uchar* reference, const uchar* current, int 
     const uchar* b = current + first;
     // Flags go to a local block first: stored straight into the mask, they
     // could alias the frames' bytes and the loop would not vectorise.
-    std::array<std::uint8_t, kBlockBytes> flags;
+    std::array<std::uint8_t, kBlockBytes> flags{};
     std::uint8_t inBlock = 0;  // at most 16
     for (int i = 0; i < kBlockBytes; ++i) {
       flags[i] = static_cast<std::uint8_t>(
@@ -170,7 +170,7 @@ std::int32_t CountWithChangedNeighbour(const std::uint8_t* above, const std::uin
 
 // One of the three rolling rows of flags.
 struct MaskRow {
-  std::uint8_t* flags;
+  std::uint8_t* flags = nullptr;
   std::int32_t changed = 0;
   PixelSpan span;  // outside it every flag is 0
 };
@@ -190,7 +190,7 @@ std::int32_t DespeckledChanged(const QImage& reference, const QImage& current, i
   const int pixels = x2 - x1;
   const qsizetype rowBytes = qsizetype{pixels} * kBytesPerPixel;
   // A zero pixel each side, then the row; the stride keeps rows apart.
-  const qsizetype stride = rowBytes + 2 * kBytesPerPixel;
+  const qsizetype stride = rowBytes + qsizetype{2} * kBytesPerPixel;
   maskRows.assign(3 * stride, 0);
   MaskRow rows[3] = {{maskRows.data() + kBytesPerPixel, 0, {}},
                      {maskRows.data() + kBytesPerPixel + stride, 0, {}},

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace vigilor {
 
@@ -97,8 +98,8 @@ OwnFiles::MonthNames OwnFiles::localeMonthNames() {
   return names;
 }
 
-OwnFiles::OwnFiles(const QString& snapFile, const QString& videoFile, const MonthNames& monthNames)
-    : monthNames_(monthNames) {
+OwnFiles::OwnFiles(const QString& snapFile, const QString& videoFile, MonthNames monthNames)
+    : monthNames_(std::move(monthNames)) {
   if (!snapFile.isEmpty()) {
     const Split snap = splitPath(PathWithoutExtension(snapFile));
     snapFolder_ = snap.folder;

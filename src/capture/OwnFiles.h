@@ -26,7 +26,7 @@ class OwnFiles {
   static MonthNames localeMonthNames();
 
   OwnFiles(const QString& snapFile, const QString& videoFile,
-           const MonthNames& monthNames = localeMonthNames());
+           MonthNames monthNames = localeMonthNames());
 
   // The folders to look in, each once; none for a name without a folder.
   std::vector<QByteArray> folders() const;
