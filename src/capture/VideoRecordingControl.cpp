@@ -191,11 +191,7 @@ void VideoRecordingControl::armClips() {
 void VideoRecordingControl::disarmMotionVideo() {
   keepFramesTimer_.setEnabled(false);
   keptFrames_.clear();
-  if (clipPerEvent_) {
-    finishClip();
-  } else {
-    recorder_.finishFile();
-  }
+  finishFile();
   s_.recording.setMode(RecordingState::Mode::kIdle);
   s_.view.showMotionVideoSwitch(false);
   if (!clipPerEvent_ && s_.state.NextFramePosition < 2 && QFileInfo::exists(recordingFile_)) {
