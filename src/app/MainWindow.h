@@ -25,7 +25,7 @@
 
 namespace vigilor {
 
-class AviWriter;
+class VideoWriter;
 class Clock;
 class JpegWriter;
 class SecretStore;
@@ -50,7 +50,7 @@ struct MainWindowServices {
   JpegWriter& jpeg;
   MailClient& mail;
   FtpClient& ftp;
-  AviWriter& avi;
+  VideoWriter& avi;
   HttpClient& http;
   QString executablePath;
 };

@@ -9,7 +9,7 @@
 #include "LibJpegReader.h"
 #include "LibJpegWriter.h"
 #include "MainWindow.h"
-#include "OpenDmlAviWriter.h"
+#include "VideoFileWriter.h"
 
 #include <functional>
 #include <memory>
@@ -70,7 +70,7 @@ class PlatformServices {
   CurlMailClient mail_;
   CurlFtpClient ftp_;
   CurlHttpClient http_;
-  OpenDmlAviWriter avi_;
+  VideoFileWriter videoWriter_;
   GstMediaPlayer mediaPlayer_;
 };
 

@@ -108,6 +108,10 @@ struct Settings {
   bool ClipPerEvent = false;
   std::int32_t PreSeconds = 0;  // s, 0 to 10
   QString LastVideo;            // the last finished clip
+  // The compression dialog's last answer, which it opens on next time:
+  // "DIB ", "MJPG" or "H264"; empty for none yet.
+  QString VideoCodecChoice;
+  std::int32_t VideoQuality = 75;  // 1 to 100
 
   // [Notify]: the snapshot sent to the owner's phone. The tokens are never
   // written to the file; with NotifyRemember they are kept in the keyring.
