@@ -26,7 +26,7 @@
 
 namespace vigilor {
 
-class AviWriter;
+class VideoWriter;
 class Clock;
 class DiskSpace;
 class JpegWriter;
@@ -52,7 +52,7 @@ struct MainWindowServices {
   JpegWriter& jpeg;
   MailClient& mail;
   FtpClient& ftp;
-  AviWriter& avi;
+  VideoWriter& avi;
   HttpClient& http;
   DiskSpace& disk;
   QString executablePath;

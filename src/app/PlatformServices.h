@@ -9,8 +9,8 @@
 #include "LibJpegReader.h"
 #include "LibJpegWriter.h"
 #include "MainWindow.h"
-#include "OpenDmlAviWriter.h"
 #include "StatvfsDiskSpace.h"
+#include "VideoFileWriter.h"
 
 #include <functional>
 #include <memory>
@@ -71,7 +71,7 @@ class PlatformServices {
   CurlMailClient mail_;
   CurlFtpClient ftp_;
   CurlHttpClient http_;
-  OpenDmlAviWriter avi_;
+  VideoFileWriter videoWriter_;
   StatvfsDiskSpace disk_;
   GstMediaPlayer mediaPlayer_;
 };

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
+
 #include <chrono>
 #include <thread>
 
@@ -17,6 +19,21 @@ const QString kBuildFailed =
     QStringLiteral("Unable to build AVI file with the specified compression format.");
 const QString kWriteFailed = QStringLiteral("Error during Write to AVI File.");
 constexpr qint64 kProbeWaitMs = 2000;
+// How the settings file names the compression dialog's last answer.
+const QString kMotionJpegCode = QStringLiteral("MJPG");
+
+QString CodecCode(VideoCodec codec) {
+  switch (codec) {
+    case VideoCodec::kMotionJpeg:
+      return kMotionJpegCode;
+    case VideoCodec::kH264:
+      return QStringLiteral("H264");
+    case VideoCodec::kUncompressed:
+    case VideoCodec::kInvalid:
+      break;
+  }
+  return QStringLiteral("DIB ");
+}
 constexpr auto kProbePoll = std::chrono::milliseconds(10);
 
 void Put32(QByteArray& bytes, int at, std::uint32_t value) {
@@ -70,12 +87,28 @@ bool AviRecorder::buildFailed(const QString& reason) {
   return false;
 }
 
-std::optional<CompressionChoice> AviRecorder::chooseCompression() {
-  CompressionChoice compression;  // each file starts from full frames
+std::optional<CompressionChoice> AviRecorder::chooseCompression(const QString& fileName) {
+  const bool mp4 = IsMp4VideoFile(fileName);
   if (!s_.settings.VideoCompression) {
-    return compression;
+    // Without compression an AVI file takes full frames; an MP4 file can
+    // only be H.264, at the usual quality.
+    return mp4 ? CompressionChoice{VideoCodec::kH264, CompressionChoice::kDefaultQuality}
+               : CompressionChoice{};
   }
-  return s_.ui.askVideoCompression(compression);
+  // The dialog opens on its last answer.
+  CompressionChoice initial{VideoCodec::kUncompressed,
+                            std::clamp(s_.settings.VideoQuality, 1, 100)};
+  if (mp4) {
+    initial.codec = VideoCodec::kH264;
+  } else if (s_.settings.VideoCodecChoice == kMotionJpegCode) {
+    initial.codec = VideoCodec::kMotionJpeg;
+  }
+  const std::optional<CompressionChoice> chosen = s_.ui.askVideoCompression(initial);
+  if (chosen) {
+    s_.settings.VideoCodecChoice = CodecCode(chosen->codec);
+    s_.settings.VideoQuality = chosen->quality;
+  }
+  return chosen;
 }
 
 bool AviRecorder::createFile(const QString& fileName, std::uint32_t fps,
@@ -98,13 +131,13 @@ bool AviRecorder::createFile(const QString& fileName, std::uint32_t fps,
       return buildFailed(error);
     }
     writerOpen_ = true;
-    const AviStreamInfo info{rate_, dibImageBytes(probe.width(), probe.height()), probe.width(),
-                             probe.height()};
+    const VideoStreamInfo info{rate_, dibImageBytes(probe.width(), probe.height()), probe.width(),
+                               probe.height()};
     if (const QString error = s_.writer.createStream(info); !error.isEmpty()) {
       return buildFailed(error);
     }
     if (!compression) {
-      compression = chooseCompression();
+      compression = chooseCompression(fileName);
       if (!compression) {
         return false;
       }

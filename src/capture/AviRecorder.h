@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AviWriter.h"
 #include "Clock.h"
 #include "PreMotionBuffer.h"
 #include "RecordingState.h"
@@ -10,6 +9,7 @@
 #include "Timer.h"
 #include "Ui.h"
 #include "VideoSource.h"
+#include "VideoWriter.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,7 +21,8 @@
 
 namespace vigilor {
 
-// Writes the live picture into an AVI file: createFile opens a file and fixes
+// Writes the live picture into a video file (AVI, or H.264 in MP4 by the
+// file's name): createFile opens a file and fixes
 // its format from one probe frame, each frame timer tick appends a frame,
 // finishFile closes the file. When frames flow is decided by the recording
 // control and the motion monitor.
@@ -32,7 +33,7 @@ class AviRecorder {
     RunState& state;
     RecordingState& recording;
     VideoSource& source;
-    AviWriter& writer;
+    VideoWriter& writer;
     Ui& ui;
     Clock& clock;
     Timer& framesTimer;
@@ -59,9 +60,11 @@ class AviRecorder {
   // open.
   bool createFile(const QString& fileName, std::uint32_t fps,
                   std::optional<CompressionChoice> compression = std::nullopt);
-  // The compression dialog's answer when compression is on, else full
-  // frames; nothing when the user cancels.
-  std::optional<CompressionChoice> chooseCompression();
+  // How a file of that name stores its frames: the compression dialog's
+  // answer when compression is on (kept as the next one's start), else full
+  // frames for AVI and H.264 at the usual quality for MP4; nothing when the
+  // user cancels.
+  std::optional<CompressionChoice> chooseCompression(const QString& fileName);
   // One frame timer tick.
   Tick writeNextFrame();
   // Frames kept from before the motion, oldest first, each stamped with its

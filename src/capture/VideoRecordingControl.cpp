@@ -174,7 +174,7 @@ void VideoRecordingControl::armClips() {
     s_.ui.showMessage(kNeedFolder);
     return;
   }
-  const std::optional<CompressionChoice> compression = recorder_.chooseCompression();
+  const std::optional<CompressionChoice> compression = recorder_.chooseCompression(s_.settings.VideoFile);
   if (!compression) {
     return;
   }

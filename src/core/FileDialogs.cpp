@@ -17,7 +17,7 @@ FileDialogOptions VideoSaveDialog(const QString& initialDir, const QString& vide
   FileDialogOptions options;
   options.initialDir = initialDir;
   options.fileName = videoFile;
-  options.filter = QStringLiteral("AVI Files (*.avi)|*.avi");
+  options.filter = QStringLiteral("AVI video (*.avi)|*.avi|MP4 video (*.mp4)|*.mp4");
   options.defaultExtension = QStringLiteral(".avi");
   return options;
 }

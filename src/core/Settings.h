@@ -108,6 +108,10 @@ struct Settings {
   bool ClipPerEvent = false;
   std::int32_t PreSeconds = 0;  // s, 0 to 10
   QString LastVideo;            // the last finished clip
+  // The compression dialog's last answer, which it opens on next time:
+  // "DIB ", "MJPG" or "H264"; empty for none yet.
+  QString VideoCodecChoice;
+  std::int32_t VideoQuality = 75;  // 1 to 100
 
   // [Storage]: the oldest of our own snapshots and clips make room for the
   // newest. With Guard off nothing is ever deleted.

@@ -7,6 +7,7 @@ enum class VideoCodec {
   kInvalid = 0,
   kUncompressed,  // "DIB ": the bitmap rows as they are
   kMotionJpeg,    // "MJPG": every frame a JPEG picture
+  kH264,          // H.264, the only codec of MP4 files
 };
 
 // What the compression dialog offers and returns.
@@ -14,7 +15,7 @@ struct CompressionChoice {
   static constexpr int kDefaultQuality = 75;
 
   VideoCodec codec = VideoCodec::kUncompressed;
-  int quality = kDefaultQuality;  // 1 to 100; used by Motion-JPEG only
+  int quality = kDefaultQuality;  // 1 to 100; used by Motion-JPEG and H.264
 
   bool operator==(const CompressionChoice&) const = default;
 };

@@ -214,7 +214,7 @@ TEST_F(MainWindowFixture, CloseSavesEveryKeyEvenWhenAMessageIsOpen) {
   form->setSourceAuto(true);
   form->exitProgram();
   const QByteArray saved = test::TempDir::readBytes(iniPath());
-  EXPECT_EQ(saved.count('='), 92);
+  EXPECT_EQ(saved.count('='), 94);
   EXPECT_TRUE(saved.contains("SnapNumber=12\n"));
   EXPECT_TRUE(saved.contains(
       QStringLiteral("Item=%1\n").arg(deviceIndex(test::TestVideoDevices::stillName())).toUtf8()));

@@ -149,7 +149,8 @@ TEST_F(VideoRecordingTest, AnsweringNoAndCancellingTheSaveDialogChangesNothing) 
   form->toggleMotionVideo();
   ASSERT_EQ(ui.fileDialogs.size(), 1);
   EXPECT_EQ(ui.fileDialogs[0].initialDir, dir.path());
-  EXPECT_EQ(ui.fileDialogs[0].filter, QStringLiteral("AVI Files (*.avi)|*.avi"));
+  EXPECT_EQ(ui.fileDialogs[0].filter,
+            QStringLiteral("AVI video (*.avi)|*.avi|MP4 video (*.mp4)|*.mp4"));
   EXPECT_EQ(ui.fileDialogs[0].defaultExtension, QStringLiteral(".avi"));
   EXPECT_FALSE(state().VideoArmed);
   EXPECT_FALSE(state().RecordingFileOpen);

@@ -516,7 +516,8 @@ TEST_F(ConfigDialogTest, BrowseButtonsWriteTheirSettingAtOnce) {
   EXPECT_EQ(ui.fileDialogs[0].fileName, QStringLiteral("/srv/cam/door.jpg"));
   EXPECT_EQ(ui.fileDialogs[0].filter, QStringLiteral("JPEG (*.jpg)|*.jpg"));
   EXPECT_EQ(ui.fileDialogs[0].defaultExtension, QStringLiteral(".jpg"));
-  EXPECT_EQ(ui.fileDialogs[1].filter, QStringLiteral("AVI Files (*.avi)|*.avi"));
+  EXPECT_EQ(ui.fileDialogs[1].filter,
+            QStringLiteral("AVI video (*.avi)|*.avi|MP4 video (*.mp4)|*.mp4"));
   EXPECT_EQ(ui.fileDialogs[1].defaultExtension, QStringLiteral(".avi"));
   EXPECT_EQ(ui.fileDialogs[2].filter, QStringLiteral("WAVE Files (*.wav)|*.wav"));
   EXPECT_EQ(ui.fileDialogs[2].initialDir, dir.path());

@@ -44,7 +44,7 @@ const char kNewFile[] =
     "\n[Source]\nAuto=0\nItem=-1\nAspect=0\n"
     "\n[Auto]\nSnap=0\nVideo=0\nEmail=0\n"
     "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\n"
-    "\n[Recording]\nClipPerEvent=0\nPreSeconds=0\nLastVideo=\n"
+    "\n[Recording]\nClipPerEvent=0\nPreSeconds=0\nLastVideo=\nCodec=\nQuality=75\n"
     "\n[Storage]\nGuard=0\nKeepFreeMB=2048\nMaxTotalMB=0\nMaxAgeDays=0\n"
     "\n[Notify]\nNtfy=0\nNtfyUrl=\nTelegram=0\nTelegramChat=\n"
     "TelegramApi=https://api.telegram.org\nHook=0\nHookUrl=\nCooldown=60\nRemember=0\n"
@@ -64,7 +64,7 @@ struct SettingsFileTest : testing::Test {
   void load() { file.load(settings, panel); }
 };
 
-TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll92) {
+TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll94) {
   load();
   EXPECT_EQ(settings.SnapFile, QStringLiteral("/prog/untitled.jpg"));
   EXPECT_EQ(settings.LastSnapshotPath, QStringLiteral("/prog/untitled.jpg"));
@@ -74,7 +74,7 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveLists
 
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), std::string(kNewFile));
-  EXPECT_EQ(saved().count('='), 92);
+  EXPECT_EQ(saved().count('='), 94);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
@@ -305,7 +305,7 @@ TEST_F(SettingsFileTest, TheFirstSaveMakesTheSettingsFolder) {
   const QString nested = dir.path(QStringLiteral("config/vigilor/vigilor.ini"));
   SettingsFile firstRun(nested, QStringLiteral("/prog"), secrets, ui);
   ASSERT_TRUE(firstRun.save(settings, panel));
-  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 92);
+  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 94);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AviWriter.h"
+#include "VideoWriter.h"
 
 #include <QColor>
 #include <QImage>
@@ -59,13 +59,13 @@ inline QByteArray BitmapInfoFor(int width, int height) {
 }
 
 // Opens `path` with the stream and format of NumberedFrame pictures.
-inline QString StartAvi(AviWriter& writer, const QString& path, std::uint32_t fps,
+inline QString StartAvi(VideoWriter& writer, const QString& path, std::uint32_t fps,
                         const CompressionChoice& choice, int width = kAviTestWidth,
                         int height = kAviTestHeight) {
   QString error = writer.open(path);
   if (error.isEmpty()) {
     const QByteArray format = BitmapInfoFor(width, height);
-    AviStreamInfo info;
+    VideoStreamInfo info;
     info.rate = fps;
     info.suggestedBufferSize = static_cast<std::uint32_t>(format[20] & 0xff) |
                                static_cast<std::uint32_t>(format[21] & 0xff) << 8 |

@@ -22,8 +22,8 @@ FfprobeStream Ffprobe(const QString& path) {
       QStringLiteral("ffprobe"),
       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
        QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-       QStringLiteral("stream=codec_name,codec_tag_string,width,height,r_frame_rate,"
-                      "nb_read_frames:packet=pts,flags"),
+       QStringLiteral("stream=codec_name,codec_tag_string,width,height,r_frame_rate,pix_fmt,"
+                      "duration,nb_read_frames:packet=pts,flags"),
        QStringLiteral("-of"), QStringLiteral("json"), path});
   if (!probe.waitForFinished(60'000)) {
     probe.kill();
@@ -44,6 +44,8 @@ FfprobeStream Ffprobe(const QString& path) {
   result.width = s.value(QStringLiteral("width")).toInt();
   result.height = s.value(QStringLiteral("height")).toInt();
   result.frameRate = s.value(QStringLiteral("r_frame_rate")).toString();
+  result.pixelFormat = s.value(QStringLiteral("pix_fmt")).toString();
+  result.duration = s.value(QStringLiteral("duration")).toString(QStringLiteral("-1")).toDouble();
   result.readFrames =
       s.value(QStringLiteral("nb_read_frames")).toString(QStringLiteral("-1")).toInt();
   result.allPacketsKey = true;
@@ -71,9 +73,14 @@ Pipeline MakePipeline(const QString& path, GstAppSink** sink, QString* error) {
   if (!gst_is_initialized()) {
     gst_init(nullptr, nullptr);
   }
-  const QString description = QStringLiteral(
-      "filesrc name=src ! avidemux ! decodebin ! videoconvert ! "
-      "capsfilter caps=\"video/x-raw,format=BGR\" ! appsink name=sink sync=false");
+  const QString demuxer = path.endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive)
+                              ? QStringLiteral("qtdemux")
+                              : QStringLiteral("avidemux");
+  const QString description =
+      QStringLiteral(
+          "filesrc name=src ! %1 ! decodebin ! videoconvert ! "
+          "capsfilter caps=\"video/x-raw,format=BGR\" ! appsink name=sink sync=false")
+          .arg(demuxer);
   GError* parseError = nullptr;
   GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &parseError);
   if (!pipeline) {

@@ -18,7 +18,9 @@ struct FfprobeStream {
   int width = 0;
   int height = 0;
   QString frameRate;
-  int readFrames = -1;  // frames decoded (-count_frames)
+  QString pixelFormat;   // "yuv420p" for what phones play
+  double duration = -1;  // seconds, as the container says
+  int readFrames = -1;   // frames decoded (-count_frames)
   std::vector<std::int64_t> packetPts;
   bool allPacketsKey = false;
   QString errors;  // what ffprobe said on its error output

@@ -1,9 +1,9 @@
-// Records numbered frames into an AVI file until it is killed, printing the
+// Records numbered frames into a video file until it is killed, printing the
 // count after every frame, so a test can kill a recording half way.
-// Usage: avi_write_helper FILE FPS {dib|mjpg}
+// Usage: avi_write_helper FILE FPS {dib|mjpg|h264} (h264 for an .mp4 FILE)
 
 #include "AviFrames.h"
-#include "OpenDmlAviWriter.h"
+#include "VideoFileWriter.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,13 +13,16 @@
 int main(int argc, char* argv[]) {
   using namespace vigilor;
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s FILE FPS {dib|mjpg}\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE FPS {dib|mjpg|h264}\n", argv[0]);
     return 2;
   }
   const auto fps = static_cast<std::uint32_t>(std::atoi(argv[2]));
-  const CompressionChoice choice{
-      QByteArray(argv[3]) == "mjpg" ? VideoCodec::kMotionJpeg : VideoCodec::kUncompressed, 75};
-  OpenDmlAviWriter writer;
+  const QByteArray codec(argv[3]);
+  const CompressionChoice choice{codec == "mjpg"   ? VideoCodec::kMotionJpeg
+                                 : codec == "h264" ? VideoCodec::kH264
+                                                   : VideoCodec::kUncompressed,
+                                 75};
+  VideoFileWriter writer;
   QString error = test::StartAvi(writer, QString::fromLocal8Bit(argv[1]), fps, choice);
   if (!error.isEmpty()) {
     std::fprintf(stderr, "%s\n", qPrintable(error));

@@ -239,7 +239,7 @@ TEST_F(AviWriterTest, BuildStepsReportWhatCannotBeDone) {
 
   ASSERT_EQ(writer.open(path), QString());
   EXPECT_NE(writer.setFormat(test::BitmapInfoFor(64, 48), {}), QString()) << "no stream yet";
-  EXPECT_NE(writer.createStream(AviStreamInfo{}), QString()) << "no rate, no size";
+  EXPECT_NE(writer.createStream(VideoStreamInfo{}), QString()) << "no rate, no size";
   ASSERT_EQ(writer.createStream({kFps, 9216, 64, 48}), QString());
   QByteArray eightBit = test::BitmapInfoFor(64, 48);
   eightBit[14] = 8;

@@ -144,7 +144,7 @@ QString OpenDmlAviWriter::open(const QString& path) {
   return {};
 }
 
-QString OpenDmlAviWriter::createStream(const AviStreamInfo& info) {
+QString OpenDmlAviWriter::createStream(const VideoStreamInfo& info) {
   if (fd_ < 0) {
     return QStringLiteral("No file is open.");
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AviWriter.h"
+#include "VideoWriter.h"
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +20,7 @@ class LibJpegFrameEncoder;
 // flushed to disk, and only then do the size and count fields in the headers
 // move forward to include it. A reader therefore never meets a size that
 // points past the data, whenever the program stops.
-class OpenDmlAviWriter final : public AviWriter {
+class OpenDmlAviWriter final : public VideoWriter {
  public:
   struct Limits {
     // A part is closed, and the next one begun, before it would grow past
@@ -42,7 +42,7 @@ class OpenDmlAviWriter final : public AviWriter {
   OpenDmlAviWriter& operator=(const OpenDmlAviWriter&) = delete;
 
   QString open(const QString& path) override;
-  QString createStream(const AviStreamInfo& info) override;
+  QString createStream(const VideoStreamInfo& info) override;
   QString setFormat(const QByteArray& bitmapInfo, const CompressionChoice& compression) override;
   bool fitsFormat(const QImage& frame) const override;
   QString writeFrame(std::uint32_t position, const QImage& frame) override;
@@ -76,7 +76,7 @@ class OpenDmlAviWriter final : public AviWriter {
   std::unique_ptr<LibJpegFrameEncoder> encoder_;
   int fd_ = -1;
   QString path_;
-  AviStreamInfo info_;
+  VideoStreamInfo info_;
   bool haveStream_ = false;
   bool haveFormat_ = false;
   CompressionChoice compression_;

@@ -11,10 +11,15 @@ VideoCompressionDialog::VideoCompressionDialog(const CompressionChoice& initial,
     : QDialog(parent), compressor_(new QComboBox(this)), quality_(new QSpinBox(this)) {
   setObjectName(QStringLiteral("VideoCompressionDialog"));
   setWindowTitle(QStringLiteral("Video Compression"));
-  compressor_->addItem(QStringLiteral("Full Frames (Uncompressed)"),
-                       static_cast<int>(VideoCodec::kUncompressed));
-  compressor_->addItem(QStringLiteral("Motion-JPEG"), static_cast<int>(VideoCodec::kMotionJpeg));
-  compressor_->setCurrentIndex(initial.codec == VideoCodec::kMotionJpeg ? 1 : 0);
+  if (initial.codec == VideoCodec::kH264) {
+    // An MP4 file holds H.264 only; just its quality is chosen.
+    compressor_->addItem(QStringLiteral("H.264"), static_cast<int>(VideoCodec::kH264));
+  } else {
+    compressor_->addItem(QStringLiteral("Full Frames (Uncompressed)"),
+                         static_cast<int>(VideoCodec::kUncompressed));
+    compressor_->addItem(QStringLiteral("Motion-JPEG"), static_cast<int>(VideoCodec::kMotionJpeg));
+    compressor_->setCurrentIndex(initial.codec == VideoCodec::kMotionJpeg ? 1 : 0);
+  }
   quality_->setRange(1, 100);
   quality_->setValue(initial.quality);
 
@@ -31,7 +36,7 @@ VideoCompressionDialog::VideoCompressionDialog(const CompressionChoice& initial,
 
 void VideoCompressionDialog::showCompressor() {
   // Full frames have no quality to choose.
-  quality_->setEnabled(choice().codec == VideoCodec::kMotionJpeg);
+  quality_->setEnabled(choice().codec != VideoCodec::kUncompressed);
 }
 
 CompressionChoice VideoCompressionDialog::choice() const {

@@ -9,8 +9,9 @@ class QSpinBox;
 
 namespace vigilor {
 
-// Asks how a video file stores its frames: full uncompressed frames or
-// Motion-JPEG with a quality from 1 to 100.
+// Asks how a video file stores its frames: for AVI, full uncompressed frames
+// or Motion-JPEG; for MP4 (an initial choice of H.264), H.264. Both
+// compressed codecs take a quality from 1 to 100.
 class VideoCompressionDialog final : public QDialog {
   Q_OBJECT
 

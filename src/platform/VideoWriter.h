@@ -10,26 +10,33 @@
 
 namespace vigilor {
 
+// Whether a video file of this name is H.264 in MP4 (a name ending in
+// ".mp4", in any case) rather than AVI.
+inline bool IsMp4VideoFile(const QString& path) {
+  return path.endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive);
+}
+
 // The stream header values a recording fixes for its file.
-struct AviStreamInfo {
+struct VideoStreamInfo {
   std::uint32_t rate = 0;  // frames per second (the scale is 1)
   std::uint32_t suggestedBufferSize = 0;
   int frameWidth = 0;  // the frame rectangle is (0, 0, width, height)
   int frameHeight = 0;
 };
 
-// Writes one AVI file with one video stream, in the order a recording needs:
-// open, createStream, setFormat, then writeFrame per frame, and close. Every
-// call but fitsFormat returns an empty text on success and otherwise the
-// reason. The file stays readable while it grows: what was written up to
-// about a second ago can be played even if the program dies.
-class AviWriter {
+// Writes one video file (AVI, or H.264 in MP4) with one video stream, in
+// the order a recording needs: open, createStream, setFormat, then
+// writeFrame per frame, and close. Every call but fitsFormat returns an
+// empty text on success and otherwise the reason. The file stays readable
+// while it grows: what was written up to about a second ago can be played
+// even if the program dies.
+class VideoWriter {
  public:
-  virtual ~AviWriter() = default;
+  virtual ~VideoWriter() = default;
 
   // Creates the file, replacing one of that name. Closes a file still open.
   virtual QString open(const QString& path) = 0;
-  virtual QString createStream(const AviStreamInfo& info) = 0;
+  virtual QString createStream(const VideoStreamInfo& info) = 0;
   // `bitmapInfo` is the BITMAPINFOHEADER of the uncompressed frames (24-bit
   // BI_RGB), followed by a colour table if any; `compression` says how they
   // are stored.
