@@ -12,6 +12,7 @@ packages=(
   libjpeg62-turbo-dev libcurl4-openssl-dev
   # run
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-liberation2 fonts-dejavu-core
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav
   xdg-utils
   # test
   desktop-file-utils appstream dpkg-dev

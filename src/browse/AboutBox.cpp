@@ -62,6 +62,10 @@ AboutBox::AboutBox(Shell& shell, Ui& ui, QString manualPath, QWidget* parent)
                          pixelFont(11, false, true), Qt::black, {92, 80});
   manualLink->setMouseTracking(true);
   manualLink->installEventFilter(this);
+  licenceLabel =
+      makeLabel(frame, QStringLiteral("Free software under the GNU GPL, version 3 or later"),
+                pixelFont(11), Qt::black, {0, 96});
+  licenceLabel->move((frame->width() - licenceLabel->width()) / 2, 96);
 
   okButton = new QPushButton(QStringLiteral("OK"), this);
   okButton->setGeometry(132, 124, 75, 25);

@@ -11,8 +11,8 @@ namespace vigilor {
 class Shell;
 class Ui;
 
-// The About box: the program's name, version and build date, and a link that
-// opens the user manual.
+// The About box: the program's name, version and build date, a link that
+// opens the user manual, and the licence.
 class AboutBox : public QDialog {
   Q_OBJECT
 
@@ -30,6 +30,7 @@ class AboutBox : public QDialog {
   QLabel* titleLabel = nullptr;
   QLabel* versionLabel = nullptr;
   QLabel* manualLink = nullptr;
+  QLabel* licenceLabel = nullptr;
   QPushButton* okButton = nullptr;
 
  protected:

@@ -8,6 +8,7 @@
 #include "MediaView.h"
 #include "Settings.h"
 #include "ShownName.h"
+#include "VideoWriter.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -73,8 +74,9 @@ VideoBrowser::VideoBrowser(Settings& settings, Ui& ui, MediaPlayer& player, QWid
   // The filters go first in the list's menu, above "Delete" and "Rename".
   auto* filters = new QActionGroup(this);
   aviOnlyAction = new QAction(QStringLiteral("Show AVI files only"), fileMenu);
+  mp4OnlyAction = new QAction(QStringLiteral("Show MP4 files only"), fileMenu);
   allMediaAction = new QAction(QStringLiteral("Show all media files"), fileMenu);
-  for (QAction* item : {aviOnlyAction, allMediaAction}) {
+  for (QAction* item : {aviOnlyAction, mp4OnlyAction, allMediaAction}) {
     item->setCheckable(true);
     filters->addAction(item);
     fileMenu->insertAction(deleteAction, item);
@@ -96,6 +98,7 @@ VideoBrowser::VideoBrowser(Settings& settings, Ui& ui, MediaPlayer& player, QWid
   connect(videoView, &MediaView::keyPressed, this, [this](int key) { onVideoKeyPressed(key); });
   connect(fullScreenAction, &QAction::triggered, this, [this] { toggleFullScreen(); });
   connect(aviOnlyAction, &QAction::triggered, this, [this] { showAviFilesOnly(); });
+  connect(mp4OnlyAction, &QAction::triggered, this, [this] { showMp4FilesOnly(); });
   connect(allMediaAction, &QAction::triggered, this, [this] { showAllMediaFiles(); });
   connect(playButton, &QToolButton::clicked, this, [this] { playSelectedOrResume(); });
   connect(pauseButton, &QToolButton::clicked, this, [this] { pausePlayback(); });
@@ -121,8 +124,11 @@ VideoBrowser::~VideoBrowser() {
 void VideoBrowser::openVideoFolder() {
   const QString folder = folderOf(settings_.VideoFile);
   folderCombo->openPath(folder);
+  // Without all media, the list shows the kind of file the program records.
   if (settings_.BrowseAllMedia) {
     showAllMediaFiles();
+  } else if (IsMp4VideoFile(settings_.VideoFile)) {
+    showMp4FilesOnly();
   } else {
     showAviFilesOnly();
   }
@@ -221,6 +227,11 @@ void VideoBrowser::onVideoMenuAboutToShow() {
 void VideoBrowser::showAviFilesOnly() {
   aviOnlyAction->setChecked(true);
   fileList->setMask(aviMask());
+}
+
+void VideoBrowser::showMp4FilesOnly() {
+  mp4OnlyAction->setChecked(true);
+  fileList->setMask(mp4Mask());
 }
 
 void VideoBrowser::showAllMediaFiles() {

@@ -29,14 +29,16 @@ class VideoBrowser : public FolderBrowserWindow {
 
  public:
   // Reads `VideoFile` and `BrowseAllMedia` when shown; writes
-  // `BrowseAllMedia` back when closed.
+  // `BrowseAllMedia` back when closed. Without all media it lists the files
+  // of `VideoFile`'s kind: MP4 for an MP4 name, AVI otherwise.
   VideoBrowser(Settings& settings, Ui& ui, MediaPlayer& player, QWidget* parent = nullptr);
   ~VideoBrowser() override;
   VideoBrowser(const VideoBrowser&) = delete;
   VideoBrowser& operator=(const VideoBrowser&) = delete;
 
   static QString aviMask() { return QStringLiteral("*.avi"); }
-  static QString allMediaMask() { return QStringLiteral("*.asf;*.avi;*.mpg;*.vob;*.wmv;"); }
+  static QString mp4Mask() { return QStringLiteral("*.mp4"); }
+  static QString allMediaMask() { return QStringLiteral("*.asf;*.avi;*.mp4;*.mpg;*.vob;*.wmv;"); }
 
   void openVideoFolder();
   void rememberFilterAndStop();
@@ -51,6 +53,7 @@ class VideoBrowser : public FolderBrowserWindow {
   void onVideoKeyPressed(int key);
   void onVideoMenuAboutToShow();
   void showAviFilesOnly();
+  void showMp4FilesOnly();
   void showAllMediaFiles();
 
   bool isFullScreen() const { return fullScreen_; }
@@ -65,6 +68,7 @@ class VideoBrowser : public FolderBrowserWindow {
   QMenu* videoMenu = nullptr;
   QAction* fullScreenAction = nullptr;
   QAction* aviOnlyAction = nullptr;
+  QAction* mp4OnlyAction = nullptr;
   QAction* allMediaAction = nullptr;
 
  protected:

@@ -185,6 +185,9 @@ void AviRecorder::writeKeptFrames(const std::vector<KeptFrame>& frames) {
     return;
   }
   for (const KeptFrame& kept : frames) {
+    // The burst goes in at once: an encoder in the background must take all
+    // of it rather than drop what it cannot take at once.
+    s_.writer.waitForRoom();
     // A frame from before the camera changed its size is simply left out.
     if (s_.source.decodeDelivered(*kept.frame, frame_) && !frame_.isNull() &&
         s_.writer.fitsFormat(frame_)) {

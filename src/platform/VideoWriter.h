@@ -47,8 +47,14 @@ class VideoWriter {
   // Stores `frame` (Format_BGR888, as fitsFormat requires) as the sample at
   // `position`, a key frame. Positions are written in rising order; skipped
   // ones are recorded as empty samples. On failure nothing is counted and
-  // the same position may be tried again.
+  // the same position may be tried again. A writer that encodes in the
+  // background drops a frame it has no room for, so the frame tick never
+  // waits; that position stays empty.
   virtual QString writeFrame(std::uint32_t position, const QImage& frame) = 0;
+  // Waits, for a few seconds at most, until the next frame would not be
+  // dropped: for a burst of frames that must all be kept. Writers that
+  // write at once have nothing to wait for.
+  virtual void waitForRoom() {}
 
   // Makes every frame written so far readable now, as close() would, and
   // keeps the file open for more. Harmless when nothing is open.

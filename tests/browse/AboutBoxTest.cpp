@@ -31,7 +31,7 @@ struct AboutBoxTest : testing::Test {
   void SetUp() override { test::TempDir::writeBytes(manual, "<html></html>"); }
 };
 
-TEST_F(AboutBoxTest, ShowsNameVersionAndLinkWithoutTitleBarButtons) {
+TEST_F(AboutBoxTest, ShowsNameVersionLinkAndLicenceWithoutTitleBarButtons) {
   EXPECT_EQ(about.windowTitle(), QStringLiteral("Vigilor - About"));
   EXPECT_EQ(about.size(), QSize(337, 161));
   const Qt::WindowFlags flags = about.windowFlags();
@@ -49,6 +49,11 @@ TEST_F(AboutBoxTest, ShowsNameVersionAndLinkWithoutTitleBarButtons) {
   EXPECT_EQ(about.manualLink->font().pixelSize(), 11);
   EXPECT_TRUE(about.manualLink->font().underline());
   EXPECT_EQ(textColour(about.manualLink), QColor(Qt::black));
+  EXPECT_EQ(about.licenceLabel->text(),
+            QStringLiteral("Free software under the GNU GPL, version 3 or later"));
+  EXPECT_TRUE(about.frame->rect().contains(about.licenceLabel->geometry()))
+      << "the licence fits inside the frame";
+  EXPECT_FALSE(about.licenceLabel->geometry().intersects(about.manualLink->geometry()));
   EXPECT_EQ(about.frame->geometry(), QRect(4, 4, 329, 113));
   EXPECT_EQ(about.okButton->geometry(), QRect(132, 124, 75, 25));
   EXPECT_EQ(about.okButton->text(), QStringLiteral("OK"));

@@ -15,7 +15,8 @@ fail() { echo "package: $*" >&2; exit 1; }
 id=org.vigilor.Vigilor
 contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/vigilor ./usr/share/applications/$id.desktop \
-  ./usr/share/icons/hicolor/scalable/apps/$id.svg ./usr/share/metainfo/$id.metainfo.xml; do
+  ./usr/share/icons/hicolor/scalable/apps/$id.svg ./usr/share/metainfo/$id.metainfo.xml \
+  ./usr/share/doc/vigilor/copyright; do
   grep -q " $file\$" <<<"$contents" || fail "missing $file"
 done
 grep -q -- '-rwxr-xr-x root/root .* ./usr/bin/vigilor$' <<<"$contents" ||
@@ -23,7 +24,8 @@ grep -q -- '-rwxr-xr-x root/root .* ./usr/bin/vigilor$' <<<"$contents" ||
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libgstreamer1.0-0 libjpeg62-turbo libcurl4 \
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core xdg-utils; do
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav \
+  fonts-dejavu-core xdg-utils; do
   grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
@@ -36,6 +38,9 @@ if command -v appstreamcli >/dev/null; then
 else
   echo "appstreamcli not installed: metainfo not validated"
 fi
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$share/metainfo/$id.metainfo.xml" ||
+  fail "the metainfo names another licence"
+grep -qx "License: GPL-3.0+" "$share/doc/vigilor/copyright" || fail "the copyright file names no GPL-3.0+"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
   "$share/metainfo/$id.metainfo.xml" || fail "the metainfo launches another desktop entry"
 

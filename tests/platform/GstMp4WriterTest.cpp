@@ -85,7 +85,7 @@ TEST_F(Mp4WriterTest, SkippedPositionsKeepTheirTimeAsInAvi) {
   EXPECT_NEAR(static_cast<double>(frames[3].ptsNs - frames[0].ptsNs) / 1e9, 30.0 / kFps, 0.01);
 }
 
-TEST_F(Mp4WriterTest, FramesTheEncoderHasNoRoomForAreDroppedAndCountedNotWaitedFor) {
+TEST_F(Mp4WriterTest, FramesTheEncoderHasNoRoomForAreDroppedUnlessRoomIsWaitedFor) {
   GstMp4Writer writer;
   const QString path = dir.path(QStringLiteral("flood.mp4"));
   ASSERT_EQ(StartAvi(writer, path, kFps, kH264, 640, 480), QString());
@@ -97,6 +97,20 @@ TEST_F(Mp4WriterTest, FramesTheEncoderHasNoRoomForAreDroppedAndCountedNotWaitedF
   EXPECT_GT(dropped, 0U);
   ASSERT_EQ(writer.close(), QString());
   EXPECT_EQ(test::Ffprobe(path).readFrames, static_cast<int>(300 - dropped));
+
+  // A burst that must be kept whole (the frames from before a motion) waits
+  // for room instead.
+  const QString burst = dir.path(QStringLiteral("burst.mp4"));
+  ASSERT_EQ(StartAvi(writer, burst, kFps, kH264, 640, 480), QString());
+  for (std::uint32_t n = 1; n <= 60; ++n) {
+    writer.waitForRoom();
+    ASSERT_EQ(writer.writeFrame(n, NumberedFrame(n, 640, 480)), QString());
+  }
+  EXPECT_EQ(writer.droppedFrames(), 0U);
+  ASSERT_EQ(writer.close(), QString());
+  const std::vector<test::DecodedFrame> frames = test::GstDecodeAll(burst);
+  ASSERT_EQ(frames.size(), 60U);
+  EXPECT_EQ(frames.back().number, 60);
 }
 
 TEST(Mp4Quality, MapsOneToHundredOntoTheEncodersScale) {

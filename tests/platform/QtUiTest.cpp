@@ -80,5 +80,29 @@ TEST(QtUiTest, CompressionDialogOffersFullFramesAndMotionJpegWithAQuality) {
   EXPECT_EQ(ui.askVideoCompression({}), std::nullopt);
 }
 
+TEST(QtUiTest, CompressionDialogOpensOnItsStartingChoice) {
+  QtUi ui;
+  WhenDialogOpens([](VideoCompressionDialog& dialog) {
+    EXPECT_EQ(dialog.compressor()->count(), 2);
+    EXPECT_EQ(dialog.compressor()->currentText(), QStringLiteral("Motion-JPEG"));
+    EXPECT_EQ(dialog.quality()->value(), 40);
+    dialog.accept();
+  });
+  EXPECT_EQ(ui.askVideoCompression({VideoCodec::kMotionJpeg, 40}),
+            (CompressionChoice{VideoCodec::kMotionJpeg, 40}));
+
+  // An MP4 file holds H.264 only: just its quality is chosen.
+  WhenDialogOpens([](VideoCompressionDialog& dialog) {
+    EXPECT_EQ(dialog.compressor()->count(), 1);
+    EXPECT_EQ(dialog.compressor()->currentText(), QStringLiteral("H.264"));
+    EXPECT_TRUE(dialog.quality()->isEnabled());
+    EXPECT_EQ(dialog.quality()->value(), 75);
+    dialog.quality()->setValue(90);
+    dialog.accept();
+  });
+  EXPECT_EQ(ui.askVideoCompression({VideoCodec::kH264, 75}),
+            (CompressionChoice{VideoCodec::kH264, 90}));
+}
+
 }  // namespace
 }  // namespace vigilor

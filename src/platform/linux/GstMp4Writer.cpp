@@ -7,6 +7,8 @@
 #include <gst/app/gstappsrc.h>
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@ namespace {
 // they are given up, so a long full disk cannot eat the memory.
 constexpr qsizetype kMostPending = qsizetype{64} << 20;
 constexpr GstClockTime kCloseTimeout = 10 * GST_SECOND;
+constexpr int kRoomTimeoutMs = 5000;
 
 void initGstreamerOnce() {
   static std::once_flag once;
@@ -278,6 +281,19 @@ QString GstMp4Writer::writeFrame(std::uint32_t position, const QImage& frame) {
     return QStringLiteral("The H.264 encoder took no more frames.");
   }
   return {};
+}
+
+void GstMp4Writer::waitForRoom() {
+  if (!pipeline_ || !pipeline_->graph) {
+    return;
+  }
+  // A stuck encoder reports its error on the next frame; the wait is only
+  // for one that is busy.
+  QDeadlineTimer deadline(kRoomTimeoutMs);
+  while (gst_app_src_get_current_level_buffers(pipeline_->source) >= pipeline_->info.rate &&
+         !deadline.hasExpired()) {
+    QThread::msleep(2);
+  }
 }
 
 QString GstMp4Writer::flush() {

@@ -27,6 +27,7 @@ class GstMp4Writer final : public VideoWriter {
   QString setFormat(const QByteArray& bitmapInfo, const CompressionChoice& compression) override;
   bool fitsFormat(const QImage& frame) const override;
   QString writeFrame(std::uint32_t position, const QImage& frame) override;
+  void waitForRoom() override;
   QString flush() override;
   QString close() override;
   bool isOpen() const override;

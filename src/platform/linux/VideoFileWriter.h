@@ -21,6 +21,7 @@ class VideoFileWriter final : public VideoWriter {
   QString writeFrame(std::uint32_t position, const QImage& frame) override {
     return current_->writeFrame(position, frame);
   }
+  void waitForRoom() override { current_->waitForRoom(); }
   QString flush() override { return current_->flush(); }
   QString close() override { return current_->close(); }
   bool isOpen() const override { return current_->isOpen(); }
