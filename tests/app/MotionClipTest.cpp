@@ -11,8 +11,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -32,6 +34,10 @@ struct MotionClipTest : test::MainWindowFixture {
   QString videoFile;
   int stillCount = 0;
   int movingCount = 0;
+  // Real time each frame period takes. The MP4 encoder works in the
+  // background and drops frames it has no room for, as it should when a
+  // camera outruns it; a flood of ticks from the manual clock would.
+  unsigned long paceMs = 0;
 
   void SetUp() override {
     createAndShow();
@@ -60,16 +66,20 @@ struct MotionClipTest : test::MainWindowFixture {
     for (int i = 0; i < periods; ++i) {
       show(16 * (1 + stillCount++ % 15));
       clock.advance(180);
+      QThread::msleep(paceMs);
     }
   }
   void moving(int periods) {
     for (int i = 0; i < periods; ++i) {
       show(8 + 16 * (movingCount++ % 16));
       clock.advance(180);
+      QThread::msleep(paceMs);
     }
   }
+  QString extension() const { return QFileInfo(videoFile).suffix(); }
   QStringList clips() const {
-    return QDir(dir.path()).entryList({QStringLiteral("door *.avi")}, QDir::Files, QDir::Name);
+    return QDir(dir.path())
+        .entryList({QStringLiteral("door *.") + extension()}, QDir::Files, QDir::Name);
   }
   static std::vector<test::DecodedFrame> decoded(const QString& path) {
     QString error;
@@ -158,9 +168,15 @@ TEST_F(MotionClipTest, FramesFromBeforeTheMotionShowTheTimeTheyWereTaken) {
   EXPECT_LE(times.back(), motion.toSecsSinceEpoch());
 }
 
-TEST_F(MotionClipTest, EachMotionEventIsAFileOfItsOwnNamedByItsStart) {
+// AVI, and H.264 in MP4.
+struct MotionClipFormatTest : MotionClipTest, testing::WithParamInterface<const char*> {};
+
+TEST_P(MotionClipFormatTest, EachMotionEventIsAFileOfItsOwnNamedByItsStart) {
+  videoFile = dir.path(QStringLiteral("door.") + QLatin1String(GetParam()));
   test::TempDir::writeBytes(videoFile, "older recording");
   Settings& settings = form->settings();
+  settings.VideoFile = videoFile;
+  paceMs = 10;
   settings.ClipPerEvent = true;
   settings.PreSeconds = 1;
   form->toggleMotionVideo();
@@ -188,7 +204,7 @@ TEST_F(MotionClipTest, EachMotionEventIsAFileOfItsOwnNamedByItsStart) {
   const QStringList names = clips();
   ASSERT_EQ(names.size(), 2);
   const QRegularExpression dated(
-      QStringLiteral("^door (\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d)\\.avi$"));
+      QStringLiteral("^door (\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d)\\.%1$").arg(extension()));
   for (int i = 0; i < 2; ++i) {
     const QRegularExpressionMatch match = dated.match(names[i]);
     ASSERT_TRUE(match.hasMatch()) << qPrintable(names[i]);
@@ -198,6 +214,9 @@ TEST_F(MotionClipTest, EachMotionEventIsAFileOfItsOwnNamedByItsStart) {
     EXPECT_LE(start, starts[static_cast<std::size_t>(i)].second) << qPrintable(names[i]);
 
     const std::vector<test::DecodedFrame> frames = decoded(dir.path(names[i]));
+    EXPECT_EQ(test::Ffprobe(dir.path(names[i])).codecName, extension() == QStringLiteral("mp4")
+                                                               ? QStringLiteral("h264")
+                                                               : QStringLiteral("rawvideo"));
     const int before = leadingStill(frames);
     EXPECT_GE(before, 3) << qPrintable(names[i]);
     EXPECT_LE(before, 5) << qPrintable(names[i]);
@@ -214,6 +233,11 @@ TEST_F(MotionClipTest, EachMotionEventIsAFileOfItsOwnNamedByItsStart) {
   }
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, MotionClipFormatTest, testing::Values("avi", "mp4"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param);
+                         });
 
 TEST_F(MotionClipTest, DisarmingDuringAnEventFinishesItsClip) {
   form->settings().ClipPerEvent = true;

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vigilor {
@@ -218,6 +220,97 @@ TEST_F(VideoRecordingTest, MotionJpegChosenInTheDialogIsWhatTheFileHolds) {
   form->toggleManualVideo();
   EXPECT_EQ(test::Ffprobe(videoFile).codecName, QStringLiteral("mjpeg"));
   EXPECT_EQ(framesIn(videoFile), range(2, 8));
+}
+
+// H.264 in MP4, chosen by the file name. With compression off nothing is
+// asked; the tail repeats the last picture until the delay ends.
+TEST_F(VideoRecordingTest, AnMp4NameRecordsMotionVideoAsH264WithoutAsking) {
+  videoFile = dir.path(QStringLiteral("door.mp4"));
+  form->settings().VideoFile = videoFile;
+  form->toggleMotionVideo();
+  ASSERT_TRUE(state().VideoArmed);
+  EXPECT_TRUE(ui.compressionDialogs.isEmpty());
+  clock.advance(1000);
+  show(9);
+  clock.advance(250);
+  ASSERT_TRUE(form->frameTimer.enabled());
+  record(10, 27);
+  // The tail at the camera's pace: the encoder works in the background and
+  // drops what a flood of ticks would bring.
+  for (int ms = 0; ms < 10'500; ms += 60) {
+    clock.advance(60);
+    QThread::msleep(1);
+  }
+  EXPECT_FALSE(form->frameTimer.enabled());
+  const int written = static_cast<int>(state().NextFramePosition) - 1;
+  form->toggleMotionVideo();
+
+  const test::FfprobeStream probe = test::Ffprobe(videoFile);
+  ASSERT_TRUE(probe.ok) << qPrintable(probe.errors);
+  EXPECT_EQ(probe.codecName, QStringLiteral("h264"));
+  EXPECT_EQ(probe.pixelFormat, QStringLiteral("yuv420p"));
+  EXPECT_EQ(probe.width, test::kAviTestWidth);
+  EXPECT_EQ(probe.height, test::kAviTestHeight);
+  EXPECT_EQ(probe.readFrames, written);
+  EXPECT_NEAR(probe.duration, written / 15.0, 2 / 15.0);
+  const std::vector<int> frames = framesIn(videoFile);
+  ASSERT_EQ(static_cast<int>(frames.size()), written);
+  EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()));
+  EXPECT_LE(frames.front(), 10);
+  EXPECT_EQ(frames.back(), 27);
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The dialog offers H.264 for an MP4 file and opens on its last answer, for
+// MP4 and AVI alike.
+TEST_F(VideoRecordingTest, ManualMp4VideoPausesAndTheDialogRemembersItsChoice) {
+  Settings& settings = form->settings();
+  settings.VideoCompression = true;
+  videoFile = dir.path(QStringLiteral("door.mp4"));
+  settings.VideoFile = videoFile;
+  ui.compressionAnswers = {CompressionChoice{VideoCodec::kH264, 60}};
+  form->toggleManualVideo();
+  ASSERT_TRUE(state().ManualRecording);
+  ASSERT_EQ(ui.compressionDialogs.size(), 1);
+  EXPECT_EQ(ui.compressionDialogs[0], (CompressionChoice{VideoCodec::kH264, 75}));
+  record(2, 20);
+  form->togglePause();
+  record(21, 25);
+  form->togglePause();
+  record(26, 30);
+  form->toggleManualVideo();
+  EXPECT_FALSE(state().RecordingFileOpen);
+
+  std::vector<int> expected = range(2, 20);
+  for (int n = 26; n <= 30; ++n) expected.push_back(n);
+  EXPECT_EQ(framesIn(videoFile), expected);
+  const test::FfprobeStream probe = test::Ffprobe(videoFile);
+  EXPECT_EQ(probe.codecName, QStringLiteral("h264"));
+  EXPECT_EQ(probe.readFrames, 24);
+  // An MP4 file has no empty first sample: position n plays at (n - 1) / 15 s.
+  EXPECT_EQ(test::GstSeekAndShow(videoFile, 19 * 1'000'000'000LL / 15 + 1'000'000).number, 26)
+      << "position 20 holds the first frame after the pause";
+  EXPECT_EQ(settings.VideoCodecChoice, QStringLiteral("H264"));
+  EXPECT_EQ(settings.VideoQuality, 60);
+
+  settings.VideoFile = dir.path(QStringLiteral("next.mp4"));
+  ui.compressionAnswers = {std::nullopt};
+  form->toggleManualVideo();
+  ASSERT_EQ(ui.compressionDialogs.size(), 2);
+  EXPECT_EQ(ui.compressionDialogs[1], (CompressionChoice{VideoCodec::kH264, 60}));
+
+  // AVI offers its own codecs, starting on its last one.
+  settings.VideoFile = dir.path(QStringLiteral("next.avi"));
+  ui.compressionAnswers = {CompressionChoice{VideoCodec::kMotionJpeg, 80}, std::nullopt};
+  form->toggleManualVideo();
+  EXPECT_EQ(ui.compressionDialogs[2], (CompressionChoice{VideoCodec::kUncompressed, 60}));
+  form->toggleManualVideo();
+  settings.VideoFile = dir.path(QStringLiteral("last.avi"));
+  form->toggleManualVideo();
+  ASSERT_EQ(ui.compressionDialogs.size(), 4);
+  EXPECT_EQ(ui.compressionDialogs[3], (CompressionChoice{VideoCodec::kMotionJpeg, 80}));
+  EXPECT_EQ(settings.VideoCodecChoice, QStringLiteral("MJPG"));
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(VideoRecordingTest, ManualVideoRecordsPausesAndStops) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AviFrames.h"
-#include "OpenDmlAviWriter.h"
+#include "VideoFileWriter.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -14,7 +14,7 @@ namespace vigilor::test {
 
 // The kinds of recording the browser must play: uncompressed ("DIB ") and
 // Motion-JPEG ("MJPG") AVI files, made by GStreamer's muxer and by the
-// program's own writer.
+// program's own writer, and the program's H.264 in MP4.
 struct Recording {
   const char* codec;
   const char* encoder;  // the GStreamer chain between the test picture and the muxer
@@ -25,12 +25,13 @@ inline const Recording kRecordings[] = {
     {"MJPG", "videoconvert ! video/x-raw,format=RGB ! jpegenc"},
     {"OwnDIB", nullptr, VideoCodec::kUncompressed},
     {"OwnMJPG", nullptr, VideoCodec::kMotionJpeg},
+    {"OwnH264", nullptr, VideoCodec::kH264},
 };
 
 // A file of the program's own writer: its first sample is empty, as every
 // recording's is, so `samples` samples hold one picture fewer.
 inline bool makeOwnRecording(VideoCodec codec, int samples, const QString& path) {
-  OpenDmlAviWriter writer;
+  VideoFileWriter writer;  // MP4 for an MP4 name
   CompressionChoice choice;
   choice.codec = codec;
   if (!StartAvi(writer, path, 10, choice, 160, 120).isEmpty()) {
@@ -39,6 +40,7 @@ inline bool makeOwnRecording(VideoCodec codec, int samples, const QString& path)
   QImage picture(160, 120, QImage::Format_BGR888);
   picture.fill(QColor(230, 200, 60));
   for (int position = 1; position < samples; ++position) {
+    writer.waitForRoom();
     if (!writer.writeFrame(static_cast<std::uint32_t>(position), picture).isEmpty()) {
       return false;
     }

@@ -79,7 +79,7 @@ TEST_F(VideoBrowserTest, FiltersFollowBrowseAllMediaAndAreKept) {
   const QStringList aviOnly{QStringLiteral("a.avi")};
   const QStringList allMedia{QStringLiteral("a.avi"), QStringLiteral("b.ASF"),
                              QStringLiteral("c.mpg"), QStringLiteral("d.vob"),
-                             QStringLiteral("e.wmv")};
+                             QStringLiteral("e.wmv"), QStringLiteral("f.mp4")};
 
   show();
   EXPECT_EQ(form.folderCombo->path(), videos()) << "the folder of VideoFile, file or not";
@@ -103,6 +103,18 @@ TEST_F(VideoBrowserTest, FiltersFollowBrowseAllMediaAndAreKept) {
   form.close();
   EXPECT_TRUE(settings.BrowseAllMedia);
 
+  // Recording MP4, the list shows MP4 files unless all media are asked for.
+  settings.BrowseAllMedia = false;
+  settings.VideoFile = video(QStringLiteral("door.mp4"));
+  show();
+  EXPECT_EQ(listedNames(form.fileList), QStringList{QStringLiteral("f.mp4")});
+  EXPECT_TRUE(form.mp4OnlyAction->isChecked());
+  form.aviOnlyAction->trigger();
+  EXPECT_EQ(listedNames(form.fileList), aviOnly);
+  form.mp4OnlyAction->trigger();
+  form.close();
+  EXPECT_FALSE(settings.BrowseAllMedia);
+
   // A VideoFile whose folder is gone leaves the browser where it was.
   settings.VideoFile = dir.path(QStringLiteral("gone/x.avi"));
   show();
@@ -112,8 +124,14 @@ TEST_F(VideoBrowserTest, FiltersFollowBrowseAllMediaAndAreKept) {
 class PlaysRecording : public VideoBrowserTest, public testing::WithParamInterface<Recording> {};
 
 TEST_P(PlaysRecording, ToTheEndWithThePicturePainted) {
-  const QString name = QStringLiteral("%1.avi").arg(QString::fromLatin1(GetParam().codec));
+  const bool mp4 = GetParam().ownCodec == VideoCodec::kH264;
+  const QString name = QStringLiteral("%1.%2").arg(
+      QString::fromLatin1(GetParam().codec), mp4 ? QStringLiteral("mp4") : QStringLiteral("avi"));
+  // Our AVI files begin with an empty sample; MP4 files hold only pictures.
+  const int lengthMs = mp4 ? 1900 : 2000;
+  const QString length = mp4 ? QStringLiteral("12:00:01 AM") : QStringLiteral("12:00:02 AM");
   ASSERT_TRUE(makeRecording(GetParam(), 20, video(name)));
+  settings.VideoFile = video(name);  // the list shows files of its kind
   show();
   EXPECT_LT(litShare(form.videoView), 0.01) << "black before anything plays";
 
@@ -122,16 +140,16 @@ TEST_P(PlaysRecording, ToTheEndWithThePicturePainted) {
   EXPECT_TRUE(test::waitUntil([&] { return litShare(form.videoView) > 0.5; }))
       << "the colour bars are painted";
   ASSERT_TRUE(test::waitUntil([&] { return player.atEnd(); }, 15000));
-  EXPECT_EQ(player.durationMs(), 2000);
+  EXPECT_EQ(player.durationMs(), lengthMs);
   test::runEventsFor(300);
-  EXPECT_EQ(positionText(), QStringLiteral("Position: 12:00:02 AM   Duration: 12:00:02 AM"));
-  EXPECT_EQ(form.seekBar->value(), 2000);
+  EXPECT_EQ(positionText(), QStringLiteral("Position: %1   Duration: %1").arg(length));
+  EXPECT_EQ(form.seekBar->value(), lengthMs);
   EXPECT_GT(litShare(form.videoView), 0.5) << "the last picture stays";
   EXPECT_FALSE(browsingEnabled());
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCodecs, PlaysRecording, testing::ValuesIn(kRecordings),
+INSTANTIATE_TEST_SUITE_P(EveryKind, PlaysRecording, testing::ValuesIn(kRecordings),
                          [](const testing::TestParamInfo<Recording>& param) {
                            return std::string(param.param.codec);
                          });
