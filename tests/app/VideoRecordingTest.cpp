@@ -45,11 +45,14 @@ struct VideoRecordingTest : test::MainWindowFixture {
              test::FrameNumber(grabbed) == static_cast<int>(n);
     }));
   }
-  // Shows frames first..last, one per frame-timer period (60 ms at 15 fps).
+  // Shows frames first..last, one per frame-timer period (60 ms at 15 fps),
+  // with a little real time for the MP4 encoder, which drops frames that
+  // come faster than it can take them.
   void record(std::uint32_t first, std::uint32_t last) {
     for (std::uint32_t n = first; n <= last; ++n) {
       show(n);
       clock.advance(60);
+      QThread::msleep(1);
     }
   }
   const RunState& state() const { return form->runState(); }
@@ -481,6 +484,32 @@ TEST_F(VideoRecordingTest, AFullDiskIsReportedOnceAndTheRecordingGoesOnAfterward
   std::vector<int> expected = range(2, 6);
   for (const int n : {10, 11, 12, 15}) expected.push_back(n);
   EXPECT_EQ(framesIn(videoFile), expected);
+}
+
+// The same for MP4, whose one-second pieces reach the disk in the background:
+// one message, and the file plays up to the last piece that fitted.
+TEST_F(VideoRecordingTest, AFullDiskDuringAnMp4RecordingIsReportedOnce) {
+  videoFile = dir.path(QStringLiteral("door.mp4"));
+  form->settings().VideoFile = videoFile;
+  form->toggleManualVideo();
+  record(2, 40);
+  ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(videoFile).size() > 0; }));
+  {
+    const test::FileSizeLimit full(static_cast<rlim_t>(QFileInfo(videoFile).size()));
+    record(41, 100);
+  }
+  EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Error during Write to AVI File.")});
+  EXPECT_TRUE(state().ManualRecording);
+  record(101, 130);
+  form->toggleManualVideo();
+  const std::vector<int> frames = framesIn(videoFile);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.front(), 2);
+  EXPECT_EQ(frames.back(), 130);
+  EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()));
+  const test::FfprobeStream probe = test::Ffprobe(videoFile);
+  EXPECT_EQ(probe.readFrames, static_cast<int>(frames.size()));
+  EXPECT_EQ(probe.errors, QString());
 }
 
 // A disk too full to start a file: the box says why, under the usual line.

@@ -69,6 +69,7 @@ struct GstMp4Writer::Pipeline {
   QByteArray pending;      // the fragment being gathered
   qsizetype mediaEnd = 0;  // where in `pending` the fragment's media data ends; 0 before it
   off_t written = 0;       // the bytes of whole fragments in the file
+  bool stalled = false;    // a whole fragment waits for room on the disk
   QString writeError;      // the last failed write, until it is reported
 
   QString systemError(int error) const {
@@ -93,21 +94,36 @@ struct GstMp4Writer::Pipeline {
         writeError = systemError(done < 0 ? errno : ENOSPC);
         static_cast<void>(::ftruncate(fd, written));
         static_cast<void>(::lseek(fd, written, SEEK_SET));
+        stalled = true;
         if (pending.size() > kMostPending) {
           pending.clear();
           mediaEnd = 0;
+          stalled = false;
         }
         return;
       }
       data += done;
       left -= done;
     }
+    writeError.clear();  // a failure before this one is over
     if (::fsync(fd) != 0) {
       writeError = systemError(errno);
     }
     written += static_cast<off_t>(pending.size());
     pending.clear();
     mediaEnd = 0;
+    stalled = false;
+  }
+
+  // While a fragment waits for room, every new frame fails as an AVI frame
+  // would on a full disk, so the failure is one state rather than a message
+  // per fragment; each try gives the disk another chance.
+  QString retryStalled() {
+    const std::lock_guard lock(mutex);
+    if (stalled) {
+      writePending();
+    }
+    return stalled ? writeError : QString();
   }
 
   // Streaming thread: one piece of the muxer's output.
@@ -257,6 +273,9 @@ bool GstMp4Writer::fitsFormat(const QImage& frame) const {
 QString GstMp4Writer::writeFrame(std::uint32_t position, const QImage& frame) {
   if (!pipeline_ || !pipeline_->graph) {
     return QStringLiteral("No file is open.");
+  }
+  if (QString error = pipeline_->retryStalled(); !error.isEmpty()) {
+    return error;
   }
   if (QString error = pipeline_->takeWriteError(); !error.isEmpty()) {
     return error;
