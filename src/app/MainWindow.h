@@ -52,7 +52,7 @@ struct MainWindowServices {
   JpegWriter& jpeg;
   MailClient& mail;
   FtpClient& ftp;
-  VideoWriter& avi;
+  VideoWriter& videoWriter;
   HttpClient& http;
   DiskSpace& disk;
   QString executablePath;
