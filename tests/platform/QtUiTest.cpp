@@ -3,8 +3,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -35,6 +39,41 @@ TEST(QtUiTest, AddsTheDefaultExtensionOnlyWhenNoneWasTyped) {
     EXPECT_EQ(QtUi::withDefaultExtension(QLatin1String(c.typed), QStringLiteral(".jpg")),
               QLatin1String(c.expected))
         << c.typed;
+  }
+}
+
+TEST(QtUiTest, KnowsTheExtensionOfAOnePatternFilter) {
+  EXPECT_EQ(QtUi::filterExtension(QStringLiteral("MP4 video (*.mp4)")), QStringLiteral(".mp4"));
+  EXPECT_EQ(QtUi::filterExtension(QStringLiteral("AVI video (*.avi)")), QStringLiteral(".avi"));
+  EXPECT_EQ(QtUi::filterExtension(QStringLiteral("Sounds (*.wav *.mp3)")), QString());
+  EXPECT_EQ(QtUi::filterExtension(QStringLiteral("All files (*)")), QString());
+  EXPECT_EQ(QtUi::filterExtension(QString()), QString());
+}
+
+// A name typed without an extension takes the file type chosen in the box.
+TEST(QtUiTest, ASaveDialogNameTakesTheChosenTypesExtension) {
+  const QTemporaryDir folder;
+  FileDialogOptions options;
+  options.initialDir = folder.path();
+  options.filter = QStringLiteral("AVI video (*.avi)|*.avi|MP4 video (*.mp4)|*.mp4");
+  options.defaultExtension = QStringLiteral(".avi");
+  QtUi ui;
+  for (const int type : {0, 1}) {
+    QTimer::singleShot(0, [type] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(types, nullptr);
+      ASSERT_NE(name, nullptr);
+      types->setCurrentIndex(type);
+      name->setText(QStringLiteral("door"));
+      static_cast<QDialog*>(dialog)->accept();  // what Save does
+    });
+    const std::optional<QString> chosen = ui.askSaveFileName(options);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(QFileInfo(*chosen).fileName(),
+              type == 0 ? QStringLiteral("door.avi") : QStringLiteral("door.mp4"));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -71,47 +72,73 @@ QString QtUi::withDefaultExtension(const QString& path, const QString& extension
                                                 : path + QLatin1Char('.') + extension;
 }
 
+QString QtUi::filterExtension(const QString& qtFilter) {
+  static const QRegularExpression onePattern(QStringLiteral("\\(\\*(\\.[^ *?;()]+)\\)$"));
+  const QRegularExpressionMatch match = onePattern.match(qtFilter);
+  return match.hasMatch() ? match.captured(1) : QString();
+}
+
 namespace {
 
-QFileDialog* makeDialog(QWidget* parent, const FileDialogOptions& options) {
-  auto* dialog =
-      new QFileDialog(parent, options.title, options.initialDir, QtUi::toQtFilter(options.filter));
-  if (!options.fileName.isEmpty()) {
-    dialog->selectFile(options.fileName);
+QString withoutDot(QString extension) {
+  if (extension.startsWith(QLatin1Char('.'))) {
+    extension.remove(0, 1);
   }
-  QString suffix = options.defaultExtension;
-  if (suffix.startsWith(QLatin1Char('.'))) {
-    suffix.remove(0, 1);
-  }
-  dialog->setDefaultSuffix(suffix);
-  return dialog;
+  return extension;
 }
 
-std::optional<QString> runDialog(QFileDialog* dialog) {
-  std::unique_ptr<QFileDialog> owner(dialog);
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
-    return std::nullopt;
+// A name typed without an extension takes the one of the file type chosen
+// in the dialog ("door" under "MP4 video" is door.mp4), else the default.
+class FileDialog final : public QFileDialog {
+ public:
+  FileDialog(QWidget* parent, const FileDialogOptions& options)
+      : QFileDialog(parent, options.title, options.initialDir, QtUi::toQtFilter(options.filter)),
+        defaultExtension_(options.defaultExtension) {
+    if (!options.fileName.isEmpty()) {
+      selectFile(options.fileName);
+    }
+    setDefaultSuffix(withoutDot(defaultExtension_));
   }
-  return dialog->selectedFiles().constFirst();
-}
+
+  QString extension() const {
+    const QString chosen = QtUi::filterExtension(selectedNameFilter());
+    return chosen.isEmpty() ? defaultExtension_ : chosen;
+  }
+
+  std::optional<QString> run() {
+    if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) {
+      return std::nullopt;
+    }
+    return selectedFiles().constFirst();
+  }
+
+ protected:
+  void accept() override {
+    setDefaultSuffix(withoutDot(extension()));
+    QFileDialog::accept();
+  }
+
+ private:
+  QString defaultExtension_;
+};
 
 }  // namespace
 
 std::optional<QString> QtUi::askOpenFileName(const FileDialogOptions& options) {
-  QFileDialog* dialog = makeDialog(parent(), options);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  return runDialog(dialog);
+  FileDialog dialog(parent(), options);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  return dialog.run();
 }
 
 std::optional<QString> QtUi::askSaveFileName(const FileDialogOptions& options) {
-  QFileDialog* dialog = makeDialog(parent(), options);
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  std::optional<QString> chosen = runDialog(dialog);
+  FileDialog dialog(parent(), options);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  std::optional<QString> chosen = dialog.run();
   if (!chosen) {
     return chosen;
   }
-  return withDefaultExtension(*chosen, options.defaultExtension);
+  return withDefaultExtension(*chosen, dialog.extension());
 }
 
 std::optional<FontChoice> QtUi::askFont(const FontChoice& initial) {

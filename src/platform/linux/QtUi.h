@@ -28,6 +28,9 @@ class QtUi final : public Ui {
   static QString toQtFilter(const QString& pipeFilter);
   // Adds the default extension when the chosen name has none.
   static QString withDefaultExtension(const QString& path, const QString& extension);
+  // The extension a Qt filter of one pattern stands for ("MP4 video (*.mp4)"
+  // gives ".mp4"); empty for several patterns or a wildcard one.
+  static QString filterExtension(const QString& qtFilter);
 
  private:
   QWidget* parent() const;
