@@ -44,10 +44,14 @@ bool beginsWithBox(const guint8* bytes, gsize size, const char* type) {
 // The size of the box whose header `bytes` begin with.
 std::uint64_t boxSize(const guint8* bytes, gsize size) {
   std::uint64_t value = 0;
-  for (int i = 0; i < 4; ++i) value = value << 8 | bytes[i];
+  for (int i = 0; i < 4; ++i) {
+    value = value << 8 | bytes[i];
+  }
   if (value == 1 && size >= 16) {  // a 64-bit size follows the type
     value = 0;
-    for (int i = 8; i < 16; ++i) value = value << 8 | bytes[i];
+    for (int i = 8; i < 16; ++i) {
+      value = value << 8 | bytes[i];
+    }
   }
   return value;
 }
@@ -196,8 +200,8 @@ QString GstMp4Writer::open(const QString& path) {
   pipeline_->fd =
       ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (pipeline_->fd < 0) {
-    const QString error = QStringLiteral("Unable to create %1: %2")
-                              .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    QString error = QStringLiteral("Unable to create %1: %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     pipeline_.reset();
     return error;
   }

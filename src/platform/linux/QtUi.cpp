@@ -73,8 +73,8 @@ QString QtUi::withDefaultExtension(const QString& path, const QString& extension
 }
 
 QString QtUi::filterExtension(const QString& qtFilter) {
-  static const QRegularExpression onePattern(QStringLiteral("\\(\\*(\\.[^ *?;()]+)\\)$"));
-  const QRegularExpressionMatch match = onePattern.match(qtFilter);
+  static const QRegularExpression kOnePattern(QStringLiteral("\\(\\*(\\.[^ *?;()]+)\\)$"));
+  const QRegularExpressionMatch match = kOnePattern.match(qtFilter);
   return match.hasMatch() ? match.captured(1) : QString();
 }
 
