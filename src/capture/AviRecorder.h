@@ -22,10 +22,10 @@
 namespace vigilor {
 
 // Writes the live picture into a video file (AVI, or H.264 in MP4 by the
-// file's name): createFile opens a file and fixes
-// its format from one probe frame, each frame timer tick appends a frame,
-// finishFile closes the file. When frames flow is decided by the recording
-// control and the motion monitor.
+// file's name): createFile opens a file and fixes its format from one probe
+// frame, each frame timer tick appends a frame, finishFile closes the file.
+// When frames flow is decided by the recording control and the motion
+// monitor.
 class AviRecorder {
  public:
   struct Services {

@@ -174,7 +174,8 @@ void VideoRecordingControl::armClips() {
     s_.ui.showMessage(kNeedFolder);
     return;
   }
-  const std::optional<CompressionChoice> compression = recorder_.chooseCompression(s_.settings.VideoFile);
+  const std::optional<CompressionChoice> compression =
+      recorder_.chooseCompression(s_.settings.VideoFile);
   if (!compression) {
     return;
   }
