@@ -290,6 +290,7 @@ TEST_F(VideoRecordingTest, ManualMp4VideoPausesAndTheDialogRemembersItsChoice) {
   const test::FfprobeStream probe = test::Ffprobe(videoFile);
   EXPECT_EQ(probe.codecName, QStringLiteral("h264"));
   EXPECT_EQ(probe.readFrames, 24);
+  EXPECT_NEAR(probe.duration, 24 / 15.0, 1 / 15.0) << "a pause leaves no gap";
   // An MP4 file has no empty first sample: position n plays at (n - 1) / 15 s.
   EXPECT_EQ(test::GstSeekAndShow(videoFile, 19 * 1'000'000'000LL / 15 + 1'000'000).number, 26)
       << "position 20 holds the first frame after the pause";
