@@ -403,13 +403,13 @@ bool DumpFrames(const QString& path, const std::vector<QImage>& frames) {
 // dropping a frame, and prints what it cost.
 int RecordMovingFile(const QString& path, int seconds) {
   constexpr std::uint32_t kFps = 15;
-  // Eight times the frame rate keeps the encoder well fed, and the queue in
-  // front of it is far from full even while another build runs.
-  constexpr int kSpeed = 8;
+  // Eight times the frame rate keeps the H.264 encoder well fed, and the
+  // queue in front of it far from full even while another build runs.
+  const int speed = IsMp4VideoFile(path) ? 8 : 0;
   const int frames = seconds * static_cast<int>(kFps);
   const std::vector<QImage> picture = MovingPicture(kWidth, kHeight);
   RecordMovingPicture(path, picture, kFps, 1, 1);  // the first file loads the plugins
-  const MovingRecording recorded = RecordMovingPicture(path, picture, kFps, frames, kSpeed);
+  const MovingRecording recorded = RecordMovingPicture(path, picture, kFps, frames, speed);
   std::printf(
       "%s: %d frames, %lld bytes, %llu dropped, %.0f us CPU per frame\n",
       qUtf8Printable(QFileInfo(path).fileName()), frames, static_cast<long long>(recorded.bytes),
