@@ -4,12 +4,13 @@
 # no B-frames:
 #  - CPU time per frame of the program's recording (BM_RecordH264), of the
 #    bare pipeline (the writer's elements up to the encoder, into a
-#    fakesink) and of ffmpeg's libx264, all fed 15 frames/s as a camera
-#    does and run side by side, so the machine's other load falls on all
-#    three alike; then the bare pipeline and ffmpeg as fast as they go.
-#    Each figure leaves out its side's start-up: a one-frame run (a
-#    one-frame file for the program) is taken off. All three leave the
-#    threads to x264, as the writer does.
+#    fakesink) and of ffmpeg's libx264, each fed 15 frames/s as a camera
+#    does; then the bare pipeline and ffmpeg as fast as they go. They run
+#    one after the other: two encoders paced at the same rate side by side
+#    can wake together and cost each other up to twice the CPU. Each figure
+#    leaves out its side's start-up: a one-frame run (a one-frame file for
+#    the program) is taken off. All three leave the threads to x264, as the
+#    writer does.
 #  - The size of an hour of the picture at 15 frames/s as the program
 #    writes it: H.264 in MP4 against Motion-JPEG in AVI, both at quality 75,
 #    scaled from `seconds` of video (3600 writes the whole hour).
@@ -56,24 +57,17 @@ bare_flat_out() { bare "$1" false; }
 libx264_paced() { libx264 "$1" -re; }
 libx264_flat_out() { libx264 "$1"; }
 
-echo "H.264 640x480, CPU per frame at 15 frames/s side by side ($frames frames):"
+echo "H.264 640x480 at 15 frames/s, CPU time per frame ($frames frames):"
 for round in $(seq "$rounds"); do
-  "$bench" --benchmark_filter='BM_RecordH264/640/' --benchmark_format=json \
-    > "$work/program.json" 2> /dev/null &
-  program_pid=$!
-  sleep 2  # until the benchmark has drawn its picture and begun recording
-  us_per_frame bare bare_paced &
-  bare_pid=$!
-  us_per_frame ffmpeg libx264_paced &
-  ffmpeg_pid=$!
-  wait "$program_pid"
-  wait "$bare_pid"
-  wait "$ffmpeg_pid"
-  program=$(grep -o '"cpu_us_per_frame": [0-9.e+]*' "$work/program.json" | awk '{printf "%.0f", $2}')
-  awk -v r="$round" -v p="$program" -v b="$(cat "$work/bare")" -v f="$(cat "$work/ffmpeg")" \
-    'BEGIN { printf "  round %d: program %d us, bare pipeline %d us, ffmpeg libx264 %d us;" \
-      " program / bare pipeline: %.2fx\n", r, p, b, f, p / b }'
+  program=$("$bench" --benchmark_filter='BM_RecordH264/640/' --benchmark_format=json 2> /dev/null |
+    grep -o '"cpu_us_per_frame": [0-9.e+]*' | awk '{printf "%.0f", $2}')
+  us_per_frame bare bare_paced
+  awk -v r="$round" -v p="$program" -v b="$(cat "$work/bare")" 'BEGIN {
+    printf "  round %d: program %d us, bare pipeline %d us; program / bare pipeline: %.2fx\n",
+      r, p, b, p / b }'
 done
+us_per_frame ffmpeg libx264_paced
+echo "  ffmpeg libx264: $(cat "$work/ffmpeg") us"
 us_per_frame bare bare_flat_out
 us_per_frame ffmpeg libx264_flat_out
 echo "  as fast as they go: bare pipeline $(cat "$work/bare") us, ffmpeg libx264 $(cat "$work/ffmpeg") us"

@@ -101,8 +101,8 @@ def snapshot(bench, repetitions):
 
 def recording(bench, repetitions):
     program = os.path.join(bench, "recording_bench")
-    # H.264 at 640x480 runs side by side with the bare pipeline in
-    # h264_context.sh below.
+    # H.264 at 640x480 runs in h264_context.sh below, between runs of the
+    # bare pipeline.
     runs = run_benchmark(program, repetitions, extra_filter="-BM_RecordH264/640/")
     report("recording MJPEG tick / bare encode 640x480",
            ratios(runs, "BM_RecordMotionJpeg", "BM_BareEncode"), 1.15)
