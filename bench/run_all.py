@@ -100,16 +100,34 @@ def snapshot(bench, repetitions):
 
 
 def recording(bench, repetitions):
-    runs = run_benchmark(os.path.join(bench, "recording_bench"), repetitions)
+    program = os.path.join(bench, "recording_bench")
+    # H.264 at 640x480 runs in h264_context.sh below, between runs of the
+    # bare pipeline.
+    runs = run_benchmark(program, repetitions, extra_filter="-BM_RecordH264/640/")
     report("recording MJPEG tick / bare encode 640x480",
            ratios(runs, "BM_RecordMotionJpeg", "BM_BareEncode"), 1.15)
     report("recording uncompressed tick / memcpy+write",
            ratios(runs, "BM_RecordUncompressed", "BM_MemcpyPlusWrite"), 1.5)
     context = subprocess.run(
-        ["bash", os.path.join(HERE, "ffmpeg_mjpeg_context.sh"),
-         os.path.join(bench, "recording_bench")], capture_output=True, text=True)
+        ["bash", os.path.join(HERE, "ffmpeg_mjpeg_context.sh"), program],
+        capture_output=True, text=True)
     if context.returncode == 0:
         print("  for context, " + context.stdout.strip())
+    # Keeping up on one core: the share of a core the frames take.
+    full_hd = runs["BM_RecordH264/1920/1080/30/iterations:1/process_time/real_time"]
+    report("recording H.264 1920x1080@30: cores busy", [r["cores"] for r in full_hd], 1.0,
+           unit=" cores")
+    report("  frames dropped", [r["dropped"] for r in full_hd], 0, unit="")
+    h264 = subprocess.run(["bash", os.path.join(HERE, "h264_context.sh"), program],
+                          capture_output=True, text=True)
+    if h264.returncode != 0:
+        print("h264_context.sh failed: " + h264.stderr.strip())
+        return
+    report("recording H.264 640x480@15: program CPU / bare pipeline",
+           [float(x) for x in re.findall(r"program / bare pipeline: ([\d.]+)x", h264.stdout)], 1.15)
+    report("an hour of H.264 MP4 / Motion-JPEG AVI 640x480@15",
+           [float(x) for x in re.findall(r"MP4 / AVI: ([\d.]+)", h264.stdout)], 0.2)
+    print("  for context:\n" + h264.stdout.rstrip())
 
 
 def bilinear_resize(bench, repetitions):
