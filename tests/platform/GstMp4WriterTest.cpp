@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -88,15 +89,26 @@ TEST_F(Mp4WriterTest, SkippedPositionsKeepTheirTimeAsInAvi) {
 TEST_F(Mp4WriterTest, FramesTheEncoderHasNoRoomForAreDroppedUnlessRoomIsWaitedFor) {
   GstMp4Writer writer;
   const QString path = dir.path(QStringLiteral("flood.mp4"));
-  ASSERT_EQ(StartAvi(writer, path, kFps, kH264, 640, 480), QString());
-  const QImage frame = NumberedFrame(1, 640, 480);
-  for (std::uint32_t n = 1; n <= 300; ++n) {
-    ASSERT_EQ(writer.writeFrame(n, frame), QString());
+  // Noise at the best quality keeps the encoder far slower than handing the
+  // pictures over, on any machine and in any build. At 5 frames a second
+  // the encoder takes up to 5 waiting frames.
+  const CompressionChoice best{VideoCodec::kH264, 100};
+  ASSERT_EQ(StartAvi(writer, path, 5, best, 1280, 720), QString());
+  QImage pictures[2] = {QImage(1280, 720, QImage::Format_BGR888),
+                        QImage(1280, 720, QImage::Format_BGR888)};
+  QRandomGenerator noise(7);
+  for (QImage& picture : pictures) {
+    noise.fillRange(reinterpret_cast<quint32*>(picture.bits()),
+                    static_cast<qsizetype>(picture.sizeInBytes() / 4));
+  }
+  constexpr std::uint32_t kFlood = 60;
+  for (std::uint32_t n = 1; n <= kFlood; ++n) {
+    ASSERT_EQ(writer.writeFrame(n, pictures[n % 2]), QString());
   }
   const std::uint64_t dropped = writer.droppedFrames();
   EXPECT_GT(dropped, 0U);
   ASSERT_EQ(writer.close(), QString());
-  EXPECT_EQ(test::Ffprobe(path).readFrames, static_cast<int>(300 - dropped));
+  EXPECT_EQ(test::Ffprobe(path).readFrames, static_cast<int>(kFlood - dropped));
 
   // A burst that must be kept whole (the frames from before a motion) waits
   // for room instead.
