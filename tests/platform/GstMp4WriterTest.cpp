@@ -6,9 +6,9 @@
 #include "GstMp4Writer.h"
 #include "TempDir.h"
 #include "VideoFileWriter.h"
+#include "WriteHelperProcess.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -135,24 +135,12 @@ TEST(Mp4Quality, MapsOneToHundredOntoTheEncodersScale) {
 
 TEST_F(Mp4WriterTest, AKilledRecordingKeepsEveryFrameOlderThanTwoSeconds) {
   const QString path = dir.path(QStringLiteral("killed.mp4"));
-  QProcess helper;
-  helper.start(QStringLiteral(AVI_WRITE_HELPER),
-               {path, QString::number(kFps), QStringLiteral("h264")});
-  ASSERT_TRUE(helper.waitForStarted());
-  int reported = 0;
-  auto waitForFrames = [&](int count) {
-    while (reported < count && helper.waitForReadyRead(5000)) {
-      while (helper.canReadLine()) {
-        reported = helper.readLine().trimmed().toInt();
-      }
-    }
-    return reported;
-  };
-  ASSERT_GE(waitForFrames(30), 30);
-  const int safe = reported;
-  ASSERT_GT(waitForFrames(safe + 2 * static_cast<int>(kFps)), safe);
-  helper.kill();  // SIGKILL: the file is never finished
-  helper.waitForFinished();
+  test::WriteHelperProcess helper;
+  ASSERT_TRUE(helper.start(path, kFps, QStringLiteral("h264")));
+  ASSERT_GE(helper.waitForFrames(30), 30);
+  const int safe = helper.reported();
+  ASSERT_GT(helper.waitForFrames(safe + 2 * static_cast<int>(kFps)), safe);
+  helper.kill();
 
   const test::FfprobeStream probe = test::Ffprobe(path);
   ASSERT_TRUE(probe.ok) << probe.errors.toStdString();

@@ -3,9 +3,9 @@
 #include "OpenDmlAviWriter.h"
 #include "QStringPrinter.h"
 #include "TempDir.h"
+#include "WriteHelperProcess.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -126,30 +126,16 @@ TEST_P(AviCodecTest, LongRecordingsGoOnInFurtherPartsWithSmallIndexChunks) {
 TEST_P(AviCodecTest, AKilledRecordingKeepsWhatWasWrittenASecondBefore) {
   const CodecCase& c = GetParam();
   const QString path = dir.path(QStringLiteral("killed.avi"));
-  QProcess helper;
-  helper.start(
-      QStringLiteral(AVI_WRITE_HELPER),
-      {path, QString::number(kFps),
-       c.choice.codec == VideoCodec::kMotionJpeg ? QStringLiteral("mjpg") : QStringLiteral("dib")});
-  ASSERT_TRUE(helper.waitForStarted());
-  // Waits until the helper reports at least `count` frames; returns the last
-  // count it reported.
-  int reported = 0;
-  auto waitForFrames = [&](int count) {
-    while (reported < count && helper.waitForReadyRead(5000)) {
-      while (helper.canReadLine()) {
-        reported = helper.readLine().trimmed().toInt();
-      }
-    }
-    return reported;
-  };
-  ASSERT_GE(waitForFrames(25), 25);
-  const int safe = reported;
+  test::WriteHelperProcess helper;
+  ASSERT_TRUE(helper.start(
+      path, kFps,
+      c.choice.codec == VideoCodec::kMotionJpeg ? QStringLiteral("mjpg") : QStringLiteral("dib")));
+  ASSERT_GE(helper.waitForFrames(25), 25);
+  const int safe = helper.reported();
   // Half a second more than the promise, for the frames to come due.
-  const int later = waitForFrames(safe + static_cast<int>(kFps) * 3 / 2);
+  const int later = helper.waitForFrames(safe + static_cast<int>(kFps) * 3 / 2);
   ASSERT_GT(later, safe);
-  helper.kill();  // SIGKILL: no chance to finish the file
-  helper.waitForFinished();
+  helper.kill();
 
   const test::FfprobeStream probe = test::Ffprobe(path);
   ASSERT_TRUE(probe.ok) << probe.errors.toStdString();
