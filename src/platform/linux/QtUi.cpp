@@ -87,8 +87,9 @@ QString withoutDot(QString extension) {
   return extension;
 }
 
-// A name typed without an extension takes the one of the file type chosen
-// in the dialog ("door" under "MP4 video" is door.mp4), else the default.
+// A name typed for saving without an extension takes the one of the file
+// type chosen in the dialog ("door" under "MP4 video" is door.mp4), else the
+// default.
 class FileDialog final : public QFileDialog {
  public:
   FileDialog(QWidget* parent, const FileDialogOptions& options)
@@ -114,7 +115,9 @@ class FileDialog final : public QFileDialog {
 
  protected:
   void accept() override {
-    setDefaultSuffix(withoutDot(extension()));
+    if (acceptMode() == AcceptSave) {
+      setDefaultSuffix(withoutDot(extension()));
+    }
     QFileDialog::accept();
   }
 
