@@ -1,5 +1,6 @@
 #include "OwnFiles.h"
 
+#include "BackupNaming.h"
 #include "ByteText.h"
 #include "DateTimePattern.h"
 #include "FilePaths.h"
@@ -13,8 +14,6 @@
 namespace vigilor {
 
 namespace {
-
-constexpr int kMaxBackupNumber = 100;  // as far as a recording looks for a free backup name
 
 // The folder and the name of a path, as bytes; no folder without a slash.
 struct Split {
@@ -197,7 +196,7 @@ bool OwnFiles::isBackup(const QByteArray& name) const {
     return true;
   }
   reader.rewind(afterStem);
-  return reader.literal("~") && reader.number(1, kMaxBackupNumber) && reader.literal(".tmp") &&
+  return reader.literal("~") && reader.number(1, kMostBackupNumber) && reader.literal(".tmp") &&
          reader.atEnd();
 }
 

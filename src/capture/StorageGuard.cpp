@@ -1,7 +1,7 @@
 #include "StorageGuard.h"
 
+#include "BackupNaming.h"
 #include "ByteText.h"
-#include "FilePaths.h"
 #include "RawFiles.h"
 
 #include <QLocale>
@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::int64_t kMiB = std::int64_t{1024} * 1024;
 constexpr std::int64_t kDayMs = 86'400'000;
-constexpr int kMaxBackupNumber = 100;  // as far as a recording looks for a free backup name
 
 QByteArray timeText(std::int64_t ms) {
   return QLocale::c()
@@ -68,10 +67,8 @@ std::vector<QString> StorageGuard::keptFiles(const QString& fileBeingWritten,
     return kept;
   }
   kept.push_back(fileBeingWritten);
-  const QString stem = PathWithoutExtension(fileBeingWritten);
-  kept.push_back(stem + QStringLiteral(".tmp"));
-  for (int n = 1; n <= kMaxBackupNumber; ++n) {
-    kept.push_back(stem + QStringLiteral("~%1.tmp").arg(n));
+  for (int n = 0; n <= kMostBackupNumber; ++n) {
+    kept.push_back(BackupFileName(fileBeingWritten, n));
   }
   return kept;
 }

@@ -1,8 +1,8 @@
 #include "VideoRecordingControl.h"
 
+#include "BackupNaming.h"
 #include "ClipNaming.h"
 #include "FileDialogs.h"
-#include "FilePaths.h"
 #include "NativeFile.h"
 #include "RecordingRate.h"
 
@@ -21,7 +21,6 @@ const QString kNeedFolder = QStringLiteral("You need to set a valid video filena
 const QString kStop = QStringLiteral("Stop");
 const QString kVideo = QStringLiteral("Video");
 const QString kZeroLength = QStringLiteral("00:00:00  ");
-constexpr int kBackupAttempts = 100;
 constexpr int kMaxPreSeconds = 10;
 
 }  // namespace
@@ -31,15 +30,13 @@ VideoRecordingControl::VideoRecordingControl(const AviRecorder::Services& servic
     : s_(services), recorder_(recorder), keepFramesTimer_(keepFramesTimer) {}
 
 std::optional<QString> VideoRecordingControl::backupNameFor(const QString& path) {
-  QString name = ReplaceExtension(path, QStringLiteral(".tmp"));
-  const QString stem = PathWithoutExtension(path);
-  for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n) {
-    if (n > kBackupAttempts) {
-      return std::nullopt;
+  for (int n = 0; n <= kMostBackupNumber; ++n) {
+    const QString name = BackupFileName(path, n);
+    if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink()) {
+      return name;
     }
-    name = stem + QStringLiteral("~%1.tmp").arg(n);
   }
-  return name;
+  return std::nullopt;
 }
 
 // The replace confirmation. Returns false when the click ends here.

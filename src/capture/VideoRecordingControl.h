@@ -43,9 +43,8 @@ class VideoRecordingControl {
   // readable in its file, and goes on in it at the next motion.
   void onCameraLost();
 
-  // Where an existing file goes while a new one is built: its name with
-  // ".tmp"; when that name is taken, the first free of name~1.tmp,
-  // name~2.tmp, ...
+  // Where an existing file goes while a new one is built: the first free
+  // backup name (BackupNaming.h); nothing when all are taken.
   static std::optional<QString> backupNameFor(const QString& path);
 
   // The file a recording has open or is creating; empty while idle.

@@ -61,8 +61,7 @@ std::uint64_t boxSize(const guint8* bytes, gsize size) {
 struct GstMp4Writer::Pipeline {
   QString path;
   int fd = -1;
-  VideoStreamInfo info{};
-  bool haveStream = false;
+  VideoStreamInfo info{};  // a rate of 0 until the stream is created
   gst::ElementPtr graph;
   GstAppSrc* source = nullptr;  // owned by `graph`
   gst::BusPtr bus;
@@ -216,13 +215,12 @@ QString GstMp4Writer::createStream(const VideoStreamInfo& info) {
     return QStringLiteral("The stream needs a frame rate and a frame size.");
   }
   pipeline_->info = info;
-  pipeline_->haveStream = true;
   return {};
 }
 
 QString GstMp4Writer::setFormat(const QByteArray& /*bitmapInfo*/,
                                 const CompressionChoice& compression) {
-  if (!pipeline_ || !pipeline_->haveStream || pipeline_->graph) {
+  if (!pipeline_ || pipeline_->info.rate == 0 || pipeline_->graph) {
     return QStringLiteral("The stream cannot take a format now.");
   }
   const VideoStreamInfo& info = pipeline_->info;

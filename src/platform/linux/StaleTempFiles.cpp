@@ -1,26 +1,20 @@
 #include "StaleTempFiles.h"
 
 #include "NativeFile.h"
+#include "RawFiles.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
-#include <ctime>
-#include <memory>
+#include <cstdint>
 
-#include <dirent.h>
 #include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vigilor {
 
 namespace {
 
-constexpr std::time_t kStaleAfterSeconds = 60;
-
-struct DirClose {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
+constexpr std::int64_t kStaleAfterMs = 60'000;
 
 }  // namespace
 
@@ -29,23 +23,17 @@ void removeStaleTempFilesBeside(const QString& targetPath) {
   const qsizetype slash = targetPath.lastIndexOf(QLatin1Char('/'));
   const QString folderText = slash < 0 ? QStringLiteral(".") : targetPath.left(slash);
   QByteArray folder = nativePath(folderText.isEmpty() ? QStringLiteral("/") : folderText);
-  const std::unique_ptr<DIR, DirClose> dir(::opendir(folder.constData()));
-  if (!dir) {
-    return;
-  }
+  const std::vector<QByteArray> names = listEntryNames(folder);
   folder += '/';
-  const std::time_t staleBefore = std::time(nullptr) - kStaleAfterSeconds;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    if (::fnmatch(".vigilor-*.tmp", entry->d_name, FNM_PERIOD) != 0) {
+  const std::int64_t staleBeforeMs = QDateTime::currentMSecsSinceEpoch() - kStaleAfterMs;
+  for (const QByteArray& name : names) {
+    if (::fnmatch(".vigilor-*.tmp", name.constData(), FNM_PERIOD) != 0) {
       continue;
     }
-    const QByteArray path = folder + entry->d_name;
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      continue;
-    }
-    if (info.st_mtime < staleBefore) {
-      ::unlink(path.constData());  // a file we may not remove simply stays
+    const QByteArray path = folder + name;
+    const std::optional<RegularFileFacts> facts = regularFileFacts(path);
+    if (facts && facts->modifiedMs < staleBeforeMs) {
+      unlinkFile(path, nullptr);  // a file we may not remove simply stays
     }
   }
 }
