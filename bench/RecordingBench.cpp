@@ -126,6 +126,8 @@ class CopyingCamera final : public VideoSource {
   explicit CopyingCamera(std::vector<QImage> frames) : frames_(std::move(frames)) {}
   QStringList deviceNames() const override { return {}; }
   QStringList refreshDevices() override { return {}; }
+  void setNetworkCameras(const std::vector<NetworkCamera>&) override {}
+  void tryNetworkCamera(const NetworkCamera&, std::function<void(const CameraTrial&)>) override {}
   QString open(int) override { return {}; }
   QString openInBackground(int) override { return {}; }
   void close() override {}

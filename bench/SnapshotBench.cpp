@@ -55,6 +55,8 @@ class CopyingCamera final : public VideoSource {
   explicit CopyingCamera(QImage frame) : frame_(std::move(frame)) {}
   QStringList deviceNames() const override { return {}; }
   QStringList refreshDevices() override { return {}; }
+  void setNetworkCameras(const std::vector<NetworkCamera>&) override {}
+  void tryNetworkCamera(const NetworkCamera&, std::function<void(const CameraTrial&)>) override {}
   QString open(int) override { return {}; }
   QString openInBackground(int) override { return {}; }
   void close() override {}

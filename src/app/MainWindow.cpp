@@ -98,6 +98,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       recording_({settings_, state_, recordingState_, services.video, services.videoWriter,
                   services.ui, services.clock, frameTimer, videoTailTimer, recordingView_},
                  recorder_, keepFramesTimer),
+      networkCameras_(settings_, services.secrets, services.video, services.ui),
       cameraWatch_(settings_, services.video, services.clock, cameraCheckTimer, cameraRetryTimer,
                    *this),
       cameraMail_(settings_, services.ui, services.mail, debugMode_, email_, cameraMailTimer),
@@ -111,7 +112,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
   widgets_.setup(this, video_);
   widgets_.central->installEventFilter(this);
   connectWidgets();
-  video_.onFailure = [this](const QString&) { onCaptureFailure(); };
+  video_.onFailure = [this](const QString& reason) { onCaptureFailure(reason); };
   motionTimer.setOnTick([this] { onMotionTick(); });
   indicatorTimer.setOnTick([this] { onIndicatorTimeout(); });
   snapshotDelayTimer.setOnTick([this] { onSnapshotDelayElapsed(); });
@@ -170,6 +171,9 @@ void MainWindow::connectWidgets() {
   connect(w.sourceList, &QListWidget::itemSelectionChanged, this,
           [this] { onSourceSelectionChanged(); });
   connect(w.sourceOkButton, &QPushButton::clicked, this, [this] { openSelectedSource(); });
+  connect(w.addCameraButton, &QPushButton::clicked, this, [this] { addNetworkCamera(); });
+  connect(w.editCameraButton, &QPushButton::clicked, this, [this] { editNetworkCamera(); });
+  connect(w.removeCameraButton, &QPushButton::clicked, this, [this] { removeNetworkCamera(); });
   connect(w.keepAspectCheck, &QCheckBox::toggled, this, [this] { applyKeepAspect(); });
   connect(w.reconnectCheck, &QCheckBox::toggled, this,
           [this](bool checked) { settings_.Reconnect = checked; });
@@ -291,6 +295,10 @@ void MainWindow::saveAndShutDown() {
   phone_.shutDown();
   if (state_.RecordingFileOpen) {
     stopRecording();  // leaves a recording in progress complete and playable
+  }
+  // A camera awaited while it is away keeps its name.
+  if (!selectedSourceName().isEmpty()) {
+    settings_.CameraName = selectedSourceName();
   }
   settingsFile_.save(settings_, *this);
   if (QFileInfo::exists(dataFiles_.helpFile)) {
@@ -452,6 +460,37 @@ void MainWindow::showSourcePanel() {
 
 void MainWindow::onSourceSelectionChanged() {
   widgets_.openAtStartCheck->setEnabled(sourceItem() >= 0);
+  const bool network = networkCameras_.contains(selectedSourceName());
+  widgets_.editCameraButton->setEnabled(network);
+  widgets_.removeCameraButton->setEnabled(network);
+}
+
+QString MainWindow::selectedSourceName() const {
+  const QList<QListWidgetItem*> selected = widgets_.sourceList->selectedItems();
+  return selected.isEmpty() ? QString() : selected.constFirst()->text();
+}
+
+void MainWindow::addNetworkCamera() {
+  const QString added = networkCameras_.add();
+  if (!added.isEmpty()) {
+    showDevices(video_.deviceNames(), -1);
+    selectSourceNamed(added);
+  }
+}
+
+void MainWindow::editNetworkCamera() {
+  const QString changed = networkCameras_.edit(selectedSourceName());
+  if (!changed.isEmpty()) {
+    showDevices(video_.deviceNames(), -1);
+    selectSourceNamed(changed);
+  }
+}
+
+void MainWindow::removeNetworkCamera() {
+  if (networkCameras_.remove(selectedSourceName())) {
+    showDevices(video_.deviceNames(), -1);
+    onSourceSelectionChanged();
+  }
 }
 
 void MainWindow::openSelectedSource() {
@@ -467,8 +506,9 @@ void MainWindow::openSelectedSource() {
   if (index < 0) {
     return;
   }
-  if (!video_.open(index).isEmpty()) {
-    onCaptureFailure();
+  const QString failure = video_.open(index);
+  if (!failure.isEmpty()) {
+    onCaptureFailure(failure);
     return;
   }
   cameraWatch_.watch(video_.deviceNames().value(index));
@@ -478,15 +518,19 @@ void MainWindow::openSelectedSource() {
   showMotionSwitch();
 }
 
-void MainWindow::onCaptureFailure() {
+void MainWindow::onCaptureFailure(const QString& reason) {
   if (cameraWatch_.takeOverFailure()) {
     return;  // reconnecting: no box, the watch waits for the camera
   }
   video_.close();
   motionTimer.setEnabled(false);
+  // A network camera's reason tells the user what to fix; it never holds
+  // the password.
   ui_.showFailure(FailureKind::kCamera,
-                  QStringLiteral("Unable to continue. \n\n"
-                                 "Another application may be using the video source."));
+                  networkCameras_.contains(selectedSourceName()) && !reason.isEmpty()
+                      ? reason
+                      : QStringLiteral("Unable to continue. \n\n"
+                                       "Another application may be using the video source."));
 }
 
 void MainWindow::showMotionIndicator(ColourValue colour) {
@@ -502,7 +546,7 @@ void MainWindow::cameraLost(const QDateTime& at, const QString& statusText) {
   widgets_.statusPath->setText(statusText);
   showMotionIndicator(kClGray);
   recording_.onCameraLost();
-  cameraMail_.cameraLost(at);
+  cameraMail_.cameraLost(at, cameraWatch_.cameraName());
 }
 
 void MainWindow::cameraBack(const QDateTime& at, std::int64_t /*lostSeconds*/,
@@ -534,7 +578,7 @@ void MainWindow::showDevices(const QStringList& names, int selected) {
 
 void MainWindow::cameraGivenUp() {
   showMotionIndicator(kClSilver);
-  onCaptureFailure();
+  onCaptureFailure({});
 }
 
 void MainWindow::applyKeepAspect() { video_.setKeepAspect(widgets_.keepAspectCheck->isChecked()); }
@@ -655,6 +699,20 @@ void MainWindow::setSourceItem(int index) {
     list->setCurrentRow(-1);
     list->clearSelection();
   }
+}
+
+void MainWindow::listNetworkCameras(const std::vector<NetworkCamera>& cameras) {
+  video_.setNetworkCameras(cameras);
+  showDevices(video_.deviceNames(), -1);
+}
+
+bool MainWindow::selectSourceNamed(const QString& name) {
+  const QList<QListWidgetItem*> found = widgets_.sourceList->findItems(name, Qt::MatchExactly);
+  if (found.isEmpty()) {
+    return false;
+  }
+  widgets_.sourceList->setCurrentItem(found.constFirst());
+  return true;
 }
 
 bool MainWindow::sourceAspect() const { return widgets_.keepAspectCheck->isChecked(); }

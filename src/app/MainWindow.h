@@ -13,6 +13,7 @@
 #include "MainWindowRecordingView.h"
 #include "MainWindowUi.h"
 #include "MotionDetector.h"
+#include "NetworkCameraList.h"
 #include "PhoneNotifier.h"
 #include "RunState.h"
 #include "Settings.h"
@@ -109,6 +110,10 @@ class MainWindow : public QMainWindow,
   void onSourceSelectionChanged();
   void openSelectedSource();
   void applyKeepAspect();
+  // Network cameras, beside the source list.
+  void addNetworkCamera();
+  void editNetworkCamera();
+  void removeNetworkCamera();
   // The camera watch: a lost camera is waited for while Reconnect is set.
   void onCameraCheckTick() { cameraWatch_.onCheckTick(); }
   void onCameraRetryTick() { cameraWatch_.onRetryTick(); }
@@ -146,6 +151,8 @@ class MainWindow : public QMainWindow,
   void setSourceItem(int index) override;
   bool sourceAspect() const override;
   void setSourceAspect(bool checked) override;
+  void listNetworkCameras(const std::vector<NetworkCamera>& cameras) override;
+  bool selectSourceNamed(const QString& name) override;
 
   // ConfigHost: what the configuration dialog reaches of this window.
   bool sourceActive() const override;
@@ -188,7 +195,8 @@ class MainWindow : public QMainWindow,
                          const QString& subject);
   void showMotionSwitch();
   void connectWidgets();
-  void onCaptureFailure();
+  void onCaptureFailure(const QString& reason);
+  QString selectedSourceName() const;
   void startSnapshotDelay();
   void showSnapshotResult(const SnapshotResult& result);
   void stopTimers();
@@ -223,6 +231,7 @@ class MainWindow : public QMainWindow,
   RecordingState recordingState_;
   AviRecorder recorder_;
   VideoRecordingControl recording_;
+  NetworkCameraList networkCameras_;
   CameraWatch cameraWatch_;
   CameraMail cameraMail_;
   StorageGuard storage_;

@@ -76,11 +76,18 @@ void MainWindowUi::setup(QMainWindow* window, VideoSource& video) {
 
   sourcePanel = makePanel(central, QFrame::Plain, 0);
   sourcePanel->setAutoFillBackground(true);
-  sourcePanel->setGeometry(8, 52, 233, 245);
+  sourcePanel->setGeometry(8, 52, 319, 245);
   auto* sourcesLabel = new QLabel(QStringLiteral("Video sources:"), sourcePanel);
   sourcesLabel->setGeometry(8, 6, 217, 14);
   sourceList = new QListWidget(sourcePanel);
-  sourceList->setGeometry(8, 22, 217, 124);
+  sourceList->setGeometry(8, 22, 180, 124);
+  // Network cameras are added, changed and removed beside the list.
+  addCameraButton = new QPushButton(QStringLiteral("Add network camera..."), sourcePanel);
+  addCameraButton->setGeometry(194, 22, 117, 25);
+  editCameraButton = new QPushButton(QStringLiteral("Edit..."), sourcePanel);
+  editCameraButton->setGeometry(194, 52, 117, 25);
+  removeCameraButton = new QPushButton(QStringLiteral("Remove"), sourcePanel);
+  removeCameraButton->setGeometry(194, 82, 117, 25);
   openAtStartCheck =
       new QCheckBox(QStringLiteral("Select this video source next time"), sourcePanel);
   openAtStartCheck->setGeometry(8, 152, 217, 17);
@@ -91,7 +98,7 @@ void MainWindowUi::setup(QMainWindow* window, VideoSource& video) {
       new QCheckBox(QStringLiteral("Maintain aspect ratio of video source"), sourcePanel);
   keepAspectCheck->setGeometry(8, 192, 217, 17);
   sourceOkButton = new QPushButton(QStringLiteral("OK"), sourcePanel);
-  sourceOkButton->setGeometry(79, 214, 75, 25);
+  sourceOkButton->setGeometry(122, 214, 75, 25);
   sourcePanel->hide();
 
   manualPanel = makePanel(central, QFrame::Sunken);

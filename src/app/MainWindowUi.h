@@ -38,6 +38,9 @@ struct MainWindowUi {
 
   QFrame* sourcePanel = nullptr;
   QListWidget* sourceList = nullptr;
+  QPushButton* addCameraButton = nullptr;
+  QPushButton* editCameraButton = nullptr;
+  QPushButton* removeCameraButton = nullptr;
   QCheckBox* openAtStartCheck = nullptr;
   QCheckBox* reconnectCheck = nullptr;
   QCheckBox* keepAspectCheck = nullptr;

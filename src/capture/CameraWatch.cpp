@@ -50,12 +50,16 @@ std::uint32_t CameraWatch::retryDelayMs(int attempt) {
   return attempt <= kDoublings ? kFirstRetryMs << attempt : kSteadyRetryMs;
 }
 
-QString CameraWatch::lostText(const QDateTime& at) {
-  return QStringLiteral("Camera lost at %1 - waiting for it to return").arg(timeText(at));
+QString CameraWatch::lostText(const QString& cameraName, const QDateTime& at) {
+  return QStringLiteral("Camera \"%1\" lost at %2 - waiting for it to return")
+      .arg(cameraName, timeText(at));
 }
 
-QString CameraWatch::backText(const QDateTime& at, std::int64_t lostSeconds) {
-  return QStringLiteral("Camera back at %1 (lost for %2 s)").arg(timeText(at)).arg(lostSeconds);
+QString CameraWatch::backText(const QString& cameraName, const QDateTime& at,
+                              std::int64_t lostSeconds) {
+  return QStringLiteral("Camera \"%1\" back at %2 (lost for %3 s)")
+      .arg(cameraName, timeText(at))
+      .arg(lostSeconds);
 }
 
 void CameraWatch::watch(const QString& deviceName) {
@@ -155,7 +159,7 @@ void CameraWatch::lose() {
   attempt_ = 0;
   checkTimer_.setEnabled(false);
   scheduleRetry();
-  view_.cameraLost(lostAt_, lostText(lostAt_));
+  view_.cameraLost(lostAt_, lostText(deviceName_, lostAt_));
 }
 
 void CameraWatch::scheduleRetry() {
@@ -201,7 +205,7 @@ void CameraWatch::comeBack() {
   quietMs_ = 0;
   checkTimer_.setIntervalMs(kWatchCheckMs);
   checkTimer_.setEnabled(true);
-  view_.cameraBack(now, lostSeconds, backText(now, lostSeconds));
+  view_.cameraBack(now, lostSeconds, backText(deviceName_, now, lostSeconds));
 }
 
 }  // namespace vigilor

@@ -45,8 +45,11 @@ class CameraWatch {
   // The delay before attempt `attempt` (0 for the first) after a loss.
   static std::uint32_t retryDelayMs(int attempt);
   // The status bar texts.
-  static QString lostText(const QDateTime& at);
-  static QString backText(const QDateTime& at, std::int64_t lostSeconds);
+  static QString lostText(const QString& cameraName, const QDateTime& at);
+  static QString backText(const QString& cameraName, const QDateTime& at,
+                          std::int64_t lostSeconds);
+  // The camera watched or awaited.
+  const QString& cameraName() const { return deviceName_; }
 
   static constexpr std::uint32_t kWatchCheckMs = 1000;
   // While a reopened camera is awaited its first picture ends the wait soon.

@@ -133,6 +133,14 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
   return cleanedValue(keyValue(lines_[*index])->value);
 }
 
+void IniFile::removeValue(std::string_view section, std::string_view key) {
+  if (const auto range = findSection(section)) {
+    if (const auto index = findKey(*range, key)) {
+      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*index));
+    }
+  }
+}
+
 void IniFile::setValue(std::string_view section, std::string_view key, std::string_view value) {
   std::string oneLine;
   for (const char c : value) {

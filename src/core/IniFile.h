@@ -26,6 +26,8 @@ class IniFile {
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
   // Line breaks in the value are dropped: a value is always one line.
   void setValue(std::string_view section, std::string_view key, std::string_view value);
+  // Removes the key's first line; nothing when the key is not there.
+  void removeValue(std::string_view section, std::string_view key);
 
   std::string serialize() const;
 

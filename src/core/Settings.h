@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ColourNames.h"
+#include "NetworkCamera.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace vigilor {
 
@@ -102,6 +104,9 @@ struct Settings {
   bool Reconnect = false;
   bool LostEmail = false;
   std::int32_t StallSeconds = 10;  // s without a picture that count as lost
+  // [Camera] Name: the chosen camera, device or network camera, found by
+  // this name when the list's order changes. Empty for none yet.
+  QString CameraName;
 
   // Beyond the original keys: one file per motion event, and frames from
   // before the motion.
@@ -139,6 +144,10 @@ struct Settings {
   std::int32_t LightPercent = 0;  // % of the rectangle; a change over it is light, 0 is off
   std::int32_t MinFrames = 1;     // comparisons in a row with motion before any reaction
   bool Despeckle = false;         // changed pixels without a changed neighbour are ignored
+
+  // [Network]: cameras reached by their address. Their passwords are never
+  // written to the file: the keyring holds them as "Camera/<name>".
+  std::vector<NetworkCamera> NetworkCameras;
   // NOLINTEND(readability-identifier-naming)
 };
 
@@ -153,6 +162,11 @@ class SourcePanel {
   virtual void setSourceItem(int index) = 0;
   virtual bool sourceAspect() const = 0;
   virtual void setSourceAspect(bool checked) = 0;
+  // The network cameras join the list after the devices, before a row is
+  // chosen by its number.
+  virtual void listNetworkCameras(const std::vector<NetworkCamera>& cameras) = 0;
+  // Chooses the row called `name`; false, choosing nothing new, when no row is.
+  virtual bool selectSourceNamed(const QString& name) = 0;
 };
 
 }  // namespace vigilor

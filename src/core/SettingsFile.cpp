@@ -50,7 +50,7 @@ struct Key {
 // The keys in the order they are written; a new file lists them this way.
 // Keys added since the first 70 go into sections of their own after [Auto],
 // so older files keep their layout.
-const std::array<Key, 94> kKeys{{
+const std::array<Key, 95> kKeys{{
     {"Vigilor", "Motion", Encoding::kInvertedBoolean, &Settings::MotionEnabled},
     {"Vigilor", "SnapFile", Encoding::kString, &Settings::SnapFile},
     {"Vigilor", "SnapNumber", Encoding::kInteger, &Settings::SnapNumber},
@@ -124,6 +124,7 @@ const std::array<Key, 94> kKeys{{
     {"Camera", "Reconnect", Encoding::kBoolean, &Settings::Reconnect},
     {"Camera", "LostEmail", Encoding::kBoolean, &Settings::LostEmail},
     {"Camera", "StallSeconds", Encoding::kInteger, &Settings::StallSeconds},
+    {"Camera", "Name", Encoding::kString, &Settings::CameraName},
     {"Recording", "ClipPerEvent", Encoding::kBoolean, &Settings::ClipPerEvent},
     {"Recording", "PreSeconds", Encoding::kInteger, &Settings::PreSeconds},
     {"Recording", "LastVideo", Encoding::kString, &Settings::LastVideo},
@@ -203,6 +204,63 @@ class Reader {
   const IniFile& file_;
 };
 
+constexpr char kNetwork[] = "Network";
+// More than anyone watches from one PC; a larger Count is a damaged file.
+constexpr std::int32_t kMaxNetworkCameras = 64;
+
+std::string numbered(const char* key, std::size_t n) { return key + std::to_string(n); }
+
+// [Network]: Count, then Name<n>, Address<n>, User<n>, Transport<n> for n
+// from 1. A camera without a name or address is skipped; an unknown
+// transport is TCP.
+std::vector<NetworkCamera> readNetworkCameras(const IniFile& file) {
+  const auto text = [&file](const std::string& key) {
+    return textFromBytes(QByteArray::fromStdString(file.value(kNetwork, key).value_or("")));
+  };
+  const std::int32_t count =
+      std::clamp(integerFromText(text("Count")).value_or(0), 0, kMaxNetworkCameras);
+  std::vector<NetworkCamera> cameras;
+  for (std::size_t n = 1; n <= static_cast<std::size_t>(count); ++n) {
+    NetworkCamera camera;
+    camera.name = text(numbered("Name", n)).trimmed();
+    camera.address = text(numbered("Address", n));
+    camera.user = text(numbered("User", n));
+    camera.transport =
+        transportFromKey(text(numbered("Transport", n))).value_or(CameraTransport::kTcp);
+    const bool duplicate = std::any_of(cameras.begin(), cameras.end(), [&](const auto& other) {
+      return other.name.compare(camera.name, Qt::CaseInsensitive) == 0;
+    });
+    if (!camera.name.isEmpty() && !camera.address.isEmpty() && !duplicate) {
+      cameras.push_back(camera);
+    }
+  }
+  return cameras;
+}
+
+void writeNetworkCameras(IniFile& file, const std::vector<NetworkCamera>& cameras) {
+  const auto write = [&file](const std::string& key, const QString& value) {
+    file.setValue(kNetwork, key, bytesFromText(value).toStdString());
+  };
+  const std::int32_t before = integerFromText(textFromBytes(QByteArray::fromStdString(
+                                                  file.value(kNetwork, "Count").value_or(""))))
+                                  .value_or(0);
+  write("Count", QString::number(cameras.size()));
+  std::size_t n = 1;
+  for (const NetworkCamera& camera : cameras) {
+    write(numbered("Name", n), camera.name);
+    write(numbered("Address", n), camera.address);
+    write(numbered("User", n), camera.user);
+    write(numbered("Transport", n), transportKey(camera.transport));
+    ++n;
+  }
+  // A removed camera's keys go with it.
+  for (; n <= static_cast<std::size_t>(std::clamp(before, 0, kMaxNetworkCameras)); ++n) {
+    for (const char* key : {"Name", "Address", "User", "Transport"}) {
+      file.removeValue(kNetwork, numbered(key, n));
+    }
+  }
+}
+
 IniFile readIniFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -241,6 +299,10 @@ QString SettingsFile::secretEntry(const char* section) {
   return QLatin1String(section) + QStringLiteral("/Pass");
 }
 
+QString SettingsFile::cameraSecretEntry(const QString& cameraName) {
+  return QStringLiteral("Camera/") + cameraName;
+}
+
 void SettingsFile::load(Settings& settings, SourcePanel& panel) const {
   settings = Settings();
   settings.SnapFile = filesFolder_ + QStringLiteral("/untitled.jpg");
@@ -249,6 +311,11 @@ void SettingsFile::load(Settings& settings, SourcePanel& panel) const {
 
   const IniFile file = readIniFile(filePath_);
   const Reader read(file);
+  settings.NetworkCameras = readNetworkCameras(file);
+  for (NetworkCamera& camera : settings.NetworkCameras) {
+    camera.password = secrets_.read(cameraSecretEntry(camera.name)).secret.value_or(QString());
+  }
+  panel.listNetworkCameras(settings.NetworkCameras);
   for (const Key& key : kKeys) {
     switch (key.encoding) {
       case Encoding::kInteger:
@@ -305,6 +372,10 @@ void SettingsFile::load(Settings& settings, SourcePanel& panel) const {
     if (const auto stored = secrets_.read(QLatin1String(token.entry)).secret) {
       settings.*token.member = *stored;
     }
+  }
+  // The camera is found by its name, wherever the list now shows it.
+  if (!settings.CameraName.isEmpty()) {
+    panel.selectSourceNamed(settings.CameraName);
   }
   // A hand-edited file may hold what the Motion page cannot offer (up to
   // 100 comparisons, 25 s).
@@ -370,6 +441,7 @@ bool SettingsFile::save(const Settings& settings, const SourcePanel& panel) cons
     }
     file.setValue(key.section, key.name, bytesFromText(value).toStdString());
   }
+  writeNetworkCameras(file, settings.NetworkCameras);
   for (const KeyringOnly& token : kTokens) {
     const QString entry = QLatin1String(token.entry);
     const QString& secret = settings.*token.member;

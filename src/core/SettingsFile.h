@@ -32,6 +32,8 @@ class SettingsFile {
   bool save(const Settings& settings, const SourcePanel& panel) const;
 
   static QString secretEntry(const char* section);
+  // The keyring entry of a network camera's password.
+  static QString cameraSecretEntry(const QString& cameraName);
 
  private:
   QString filePath_;

@@ -20,7 +20,8 @@ CameraMail::CameraMail(const Settings& settings, Ui& ui, MailClient& client,
       composer_(composer),
       delayTimer_(delayTimer) {}
 
-void CameraMail::cameraLost(const QDateTime& at) {
+void CameraMail::cameraLost(const QDateTime& at, const QString& cameraName) {
+  cameraName_ = cameraName;
   lostAt_ = at;
   lostMailDue_ = true;
   lostMailSent_ = false;
@@ -99,7 +100,8 @@ CameraMail::Outcome CameraMail::send(const QString& what, const QDateTime& at) {
   MailMessage message = composer_.composeMessage();
   message.subject =
       settings_.EmailSubject +
-      QStringLiteral(" - camera %1 at %2").arg(what, FormatDateTime(QStringLiteral("tt"), at));
+      QStringLiteral(" - camera \"%1\" %2 at %3")
+          .arg(cameraName_, what, FormatDateTime(QStringLiteral("tt"), at));
   sending_ = true;
   const TransferResult result = client_.send(message);
   sending_ = false;

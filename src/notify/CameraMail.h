@@ -14,8 +14,8 @@ class Timer;
 class Ui;
 struct Settings;
 
-// The two e-mails about the camera: "<Subject> - camera lost at <time>" once
-// it has stayed lost for 30 s, and "<Subject> - camera back at <time>" after
+// The two e-mails about the camera: "<Subject> - camera "<name>" lost at
+// <time>" once it has stayed lost for 30 s, and "... back at <time>" after
 // such a mail went out. They go through the same SMTP client as the motion
 // mails but are not counted by their pacing, are not sent in debug mode, and
 // are only sent with LostEmail set and the e-mail settings complete.
@@ -26,7 +26,7 @@ class CameraMail {
   CameraMail(const Settings& settings, Ui& ui, MailClient& client, const DebugMode& debugMode,
              const EmailSender& composer, Timer& delayTimer);
 
-  void cameraLost(const QDateTime& at);
+  void cameraLost(const QDateTime& at, const QString& cameraName);
   void cameraBack(const QDateTime& at);
   void onDelayElapsed();
 
@@ -48,6 +48,7 @@ class CameraMail {
   const DebugMode& debugMode_;
   const EmailSender& composer_;
   Timer& delayTimer_;
+  QString cameraName_;
   QDateTime lostAt_;
   QDateTime backAt_;
   bool lostMailDue_ = false;

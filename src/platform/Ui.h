@@ -1,11 +1,14 @@
 #pragma once
 
 #include "CompressionChoice.h"
+#include "NetworkCamera.h"
+#include "VideoSource.h"
 
 #include <QColor>
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -49,6 +52,18 @@ struct FontChoice {
   QColor colour;
 };
 
+// What the network camera dialog starts with and may call.
+struct NetworkCameraEdit {
+  QString title;         // "Add network camera" or "Edit network camera"
+  NetworkCamera camera;  // the values shown first
+  // Why OK cannot take `camera`; empty when it can. The dialog stays open
+  // and shows the reason.
+  std::function<QString(const NetworkCamera&)> check;
+  // The "Try" button: opens the camera once and reports its first picture.
+  std::function<void(const NetworkCamera&, std::function<void(const VideoSource::CameraTrial&)>)>
+      tryCamera;
+};
+
 // Everything the windows ask of the user goes through here, so tests can
 // script the answers and read back every text that was shown.
 class Ui {
@@ -80,6 +95,10 @@ class Ui {
   // user cancels.
   virtual std::optional<CompressionChoice> askVideoCompression(
       const CompressionChoice& initial) = 0;
+
+  // The network camera dialog. Empty when the user cancels; otherwise a
+  // camera that `edit.check` accepted.
+  virtual std::optional<NetworkCamera> askNetworkCamera(const NetworkCameraEdit& edit) = 0;
 
  protected:
   // Shows one box and waits for the answer.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeliveredFrame.h"
+#include "NetworkCamera.h"
 
 #include <QImage>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -22,7 +24,25 @@ class VideoSource {
  public:
   virtual ~VideoSource() = default;
 
+  // What a camera tried on its own sent first.
+  struct CameraTrial {
+    QImage picture;  // empty when the camera failed
+    QString codec;   // what the camera sends ("H.264", "Motion-JPEG", ...)
+    QString error;   // why it failed; empty when a picture came
+  };
+
+  // The system's devices, then the network cameras by their names.
   virtual QStringList deviceNames() const = 0;
+  // The network cameras listed after the devices, replacing those listed
+  // before; the open graph, if any, runs on.
+  virtual void setNetworkCameras(const std::vector<NetworkCamera>& cameras) = 0;
+  // Opens `camera` once on its own, beside the open graph, and hands its
+  // first picture, or the reason it failed, to `done` on the UI thread. A
+  // trial still running when the next one starts, or when the source is
+  // destroyed, is dropped without a call.
+  virtual void tryNetworkCamera(const NetworkCamera& camera,
+                                std::function<void(const CameraTrial&)> done) = 0;
+
   // Enumerates the devices again (a camera may have been unplugged, or come
   // back under another index) and returns the new list, which deviceNames()
   // and the indexes of open() follow from now on.

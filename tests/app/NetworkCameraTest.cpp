@@ -113,7 +113,7 @@ TEST(NetworkCameraTest, ACameraSwitchedOffForAMinuteIsWaitedForAndSnapshotsResum
 
   camera.reset();  // switched off
   ASSERT_TRUE(test::waitUntil([&] { return form.waitingForCamera(); }, 20'000));
-  EXPECT_TRUE(status->text().startsWith(QStringLiteral("Camera lost at ")))
+  EXPECT_TRUE(status->text().startsWith(QStringLiteral("Camera \"Network camera\" lost at ")))
       << status->text().toStdString();
   EXPECT_TRUE(status->text().endsWith(QStringLiteral(" - waiting for it to return")));
   screenshot(QStringLiteral("network-camera-lost.png"));
@@ -131,7 +131,7 @@ TEST(NetworkCameraTest, ACameraSwitchedOffForAMinuteIsWaitedForAndSnapshotsResum
 
   // The next try comes within the steady 30 s pace.
   ASSERT_TRUE(test::waitUntil([&] { return !form.waitingForCamera(); }, 45'000));
-  EXPECT_TRUE(status->text().startsWith(QStringLiteral("Camera back at ")))
+  EXPECT_TRUE(status->text().startsWith(QStringLiteral("Camera \"Network camera\" back at ")))
       << status->text().toStdString();
   EXPECT_TRUE(status->text().contains(QStringLiteral("(lost for ")))
       << status->text().toStdString();

@@ -139,7 +139,7 @@ TEST_F(CameraWatchTest, ALostCameraIsLookedForOnTheBackOffScheduleWithoutBeingOp
   source.names = {QStringLiteral("Built-in camera")};  // unplugged
   loseByFailure();
   ASSERT_EQ(view.lostAt.size(), 1u);
-  EXPECT_EQ(view.status, QStringLiteral("Camera lost at 2:30:12 PM - waiting for it to return"));
+  EXPECT_EQ(view.status, QStringLiteral("Camera \"USB camera\" lost at 2:30:12 PM - waiting for it to return"));
 
   // Attempt n happens at the sum of the delays before it.
   const std::int64_t attemptsAtMs[] = {1000, 3000, 7000, 15000, 31000, 61000, 91000, 121000};
@@ -177,7 +177,7 @@ TEST_F(CameraWatchTest, TheCameraIsFoundByNameUnderItsNewIndexAndIsBackWithItsFi
   ASSERT_EQ(view.backAt.size(), 1u);
   EXPECT_EQ(view.lostSeconds, 8);
   EXPECT_EQ(lostAt.secsTo(view.backAt[0]), 8);
-  EXPECT_EQ(view.status, QStringLiteral("Camera back at 2:30:24 PM (lost for 8 s)"));
+  EXPECT_EQ(view.status, QStringLiteral("Camera \"USB camera\" back at 2:30:24 PM (lost for 8 s)"));
   EXPECT_FALSE(watch.waiting());
 
   // Watched again as before: a later stall is a new loss.

@@ -16,6 +16,8 @@ class PanelValues final : public SourcePanel {
   void setSourceItem(int) override {}
   bool sourceAspect() const override { return false; }
   void setSourceAspect(bool) override {}
+  void listNetworkCameras(const std::vector<NetworkCamera>&) override {}
+  bool selectSourceNamed(const QString&) override { return false; }
 };
 
 // Runs inside a private session bus with gnome-keyring (see with-keyring.sh).

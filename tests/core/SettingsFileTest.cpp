@@ -21,10 +21,20 @@ class PanelValues final : public SourcePanel {
   void setSourceItem(int index) override { item = index; }
   bool sourceAspect() const override { return aspect; }
   void setSourceAspect(bool checked) override { aspect = checked; }
+  void listNetworkCameras(const std::vector<NetworkCamera>& cameras) override {
+    for (const NetworkCamera& camera : cameras) {
+      rows << camera.name;
+    }
+  }
+  bool selectSourceNamed(const QString& name) override {
+    item = static_cast<int>(rows.indexOf(name));
+    return item >= 0;
+  }
 
   bool autoOpen = false;
   int item = -1;
   bool aspect = false;
+  QStringList rows{QStringLiteral("USB camera")};  // the devices, then the network cameras
 };
 
 const char kNewFile[] =

@@ -68,6 +68,23 @@ std::optional<CompressionChoice> FakeUi::askVideoCompression(const CompressionCh
   return answer;
 }
 
+std::optional<NetworkCamera> FakeUi::askNetworkCamera(const NetworkCameraEdit& edit) {
+  cameraDialogs.append(edit.camera);
+  if (cameraAnswers.empty()) {
+    return std::nullopt;
+  }
+  const std::optional<NetworkCamera> answer = cameraAnswers.front();
+  cameraAnswers.pop_front();
+  if (answer && edit.check) {
+    const QString refusal = edit.check(*answer);
+    if (!refusal.isEmpty()) {
+      cameraRefusals.append(refusal);
+      return std::nullopt;
+    }
+  }
+  return answer;
+}
+
 QStringList FakeUi::texts() const {
   QStringList result;
   for (const auto& message : messages) {

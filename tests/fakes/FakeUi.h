@@ -34,6 +34,11 @@ class FakeUi final : public Ui {
   // what the dialog starts with.
   std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial) override;
 
+  // Takes the next scripted camera (nullopt: cancel; cancel when none is
+  // left). A camera the dialog's check refuses is recorded in
+  // cameraRefusals and cancels.
+  std::optional<NetworkCamera> askNetworkCamera(const NetworkCameraEdit& edit) override;
+
   QStringList texts() const;
 
   std::deque<MessageAnswer> answers;
@@ -46,6 +51,9 @@ class FakeUi final : public Ui {
   QList<QColor> colourDialogs;
   std::deque<std::optional<CompressionChoice>> compressionAnswers;
   QList<CompressionChoice> compressionDialogs;
+  std::deque<std::optional<NetworkCamera>> cameraAnswers;
+  QList<NetworkCamera> cameraDialogs;  // what each camera dialog started with
+  QStringList cameraRefusals;
   int beeps = 0;
   // Runs while a message is "open", as a nested event loop would.
   std::function<void(const QString&)> whileMessageShown;

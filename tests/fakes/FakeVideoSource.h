@@ -23,10 +23,25 @@ class FakeVideoSource final : public VideoSource {
     QImage picture;
   };
 
-  QStringList deviceNames() const override { return names; }
+  QStringList deviceNames() const override { return names + cameraNames(); }
   QStringList refreshDevices() override {
     ++refreshes;
-    return names;
+    return deviceNames();
+  }
+  void setNetworkCameras(const std::vector<NetworkCamera>& cameras) override {
+    networkCameras = cameras;
+  }
+  void tryNetworkCamera(const NetworkCamera& camera,
+                        std::function<void(const CameraTrial&)> done) override {
+    tried.push_back(camera);
+    done(trialResult);
+  }
+  QStringList cameraNames() const {
+    QStringList cameraList;
+    for (const NetworkCamera& camera : networkCameras) {
+      cameraList << camera.name;
+    }
+    return cameraList;
   }
   QString open(int index) override {
     openedIndex = index;
@@ -77,6 +92,9 @@ class FakeVideoSource final : public VideoSource {
   bool active = false;
   bool keepAspect = false;
   int grabCount = 0;
+  std::vector<NetworkCamera> networkCameras;
+  std::vector<NetworkCamera> tried;
+  CameraTrial trialResult;  // what tryNetworkCamera reports
 };
 
 }  // namespace vigilor::test

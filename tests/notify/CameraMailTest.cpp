@@ -55,25 +55,25 @@ struct CameraMailTest : testing::Test {
   }
   // Lost now, back after `lostMs`.
   void loseFor(std::int64_t lostMs) {
-    mail.cameraLost(clock.localNow());
+    mail.cameraLost(clock.localNow(), QStringLiteral("Garage door"));
     clock.advance(lostMs);
     mail.cameraBack(clock.localNow());
   }
 };
 
 TEST_F(CameraMailTest, ALongLossSendsOneLostMailAfterThirtySecondsAndOneBackMail) {
-  mail.cameraLost(clock.localNow());  // 2:30:12 PM
+  mail.cameraLost(clock.localNow(), QStringLiteral("Garage door"));  // 2:30:12 PM
   clock.advance(29'999);
   EXPECT_EQ(server.messageCount(), 0);
   clock.advance(1);
   ASSERT_EQ(server.messageCount(), 1);
-  EXPECT_EQ(subject(1), QStringLiteral("Garage - camera lost at 2:30:12 PM"));
+  EXPECT_EQ(subject(1), QStringLiteral("Garage - camera \"Garage door\" lost at 2:30:12 PM"));
   clock.advance(600'000);
   EXPECT_EQ(server.messageCount(), 1) << "said once";
 
   mail.cameraBack(clock.localNow());
   ASSERT_EQ(server.messageCount(), 2);
-  EXPECT_EQ(subject(2), QStringLiteral("Garage - camera back at 2:40:42 PM"));
+  EXPECT_EQ(subject(2), QStringLiteral("Garage - camera \"Garage door\" back at 2:40:42 PM"));
   EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(state.EmailsSent, 0) << "not counted by the motion mails' pacing";
   EXPECT_FALSE(state.EmailWaitActive);

@@ -4,6 +4,8 @@
 #include "GstFrameFeedLink.h"
 #include "GstFrameSlot.h"
 #include "GstHandles.h"
+#include "NetworkCameraStream.h"
+#include "NetworkCameraTrial.h"
 #include "VideoPreview.h"
 
 #include <gst/app/gstappsink.h>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -67,14 +70,15 @@ struct PadUnref {
 };
 using PadPtr = std::unique_ptr<GstPad, PadUnref>;
 
-// One entry of the device list: a system device, a source description or a
-// feed.
+// One entry of the device list: a system device, a source description, a
+// feed or a network camera.
 struct Device {
   QString name;
   gst::DevicePtr device;
   QString description;
   std::shared_ptr<FrameFeed> feed;
   std::shared_ptr<const bool> plugged{};
+  std::optional<NetworkCamera> network{};
 };
 
 // The device's node path, which tells apart two cameras of the same model.
@@ -184,6 +188,8 @@ struct GstVideoSource::Impl {
   ~Impl() { stop(); }
 
   void listDevices();
+  void listNetworkCameras();
+  QString failureText(GstMessage* message) const;
   QString start(const Device& device, bool waitForPicture);
   gst::ElementPtr makeSource(const Device& device, QString& error);
   QString waitForStart(GstStateChangeReturn stateChange, bool feed);
@@ -204,6 +210,9 @@ struct GstVideoSource::Impl {
   gst::ElementPtr pipeline;  // set while the graph is active
   gst::BusPtr bus;
   std::shared_ptr<FrameFeed> openFeed;
+  std::vector<NetworkCamera> networkCameras;
+  std::unique_ptr<gst::NetworkCameraStream> openNetwork;  // the open network camera's source
+  std::unique_ptr<gst::NetworkCameraTrial> trial;
   gst::FrameConverter grabConverter;
   std::shared_ptr<FrameBlocks> keptBlocks = std::make_shared<FrameBlocks>();
   gst::SamplePtr lastGoodSample;  // the newest frame a grab could read
@@ -239,6 +248,19 @@ void GstVideoSource::Impl::listDevices() {
           Device{extra.name, nullptr, extra.sourceDescription, extra.feed, extra.plugged});
     }
   }
+  listNetworkCameras();
+}
+
+// The network cameras always come last, after the devices of this PC.
+void GstVideoSource::Impl::listNetworkCameras() {
+  std::erase_if(devices, [](const Device& device) { return device.network.has_value(); });
+  for (const NetworkCamera& camera : networkCameras) {
+    devices.push_back(Device{camera.name, nullptr, {}, nullptr, nullptr, camera});
+  }
+}
+
+QString GstVideoSource::Impl::failureText(GstMessage* message) const {
+  return openNetwork ? openNetwork->describeFailure(message) : messageText(message);
 }
 
 GstVideoSource::~GstVideoSource() = default;
@@ -249,6 +271,17 @@ QStringList GstVideoSource::deviceNames() const {
     names << device.name;
   }
   return names;
+}
+
+void GstVideoSource::setNetworkCameras(const std::vector<NetworkCamera>& cameras) {
+  impl_->networkCameras = cameras;
+  impl_->listNetworkCameras();
+}
+
+void GstVideoSource::tryNetworkCamera(const NetworkCamera& camera,
+                                      std::function<void(const CameraTrial&)> done) {
+  impl_->trial.reset();  // a trial still running is dropped
+  impl_->trial = std::make_unique<gst::NetworkCameraTrial>(camera, std::move(done));
 }
 
 QStringList GstVideoSource::refreshDevices() {
@@ -386,6 +419,15 @@ gst::ElementPtr GstVideoSource::Impl::makeSource(const Device& device, QString& 
     openFeed = device.feed;
     return gst::FrameFeedLink::createSource(*device.feed);
   }
+  if (device.network) {
+    openNetwork = std::make_unique<gst::NetworkCameraStream>(*device.network);
+    if (!openNetwork->source()) {
+      openNetwork.reset();
+      error = QStringLiteral("GStreamer's RTSP source is missing.");
+      return {};
+    }
+    return gst::refElement(openNetwork->source());
+  }
   GstElement* made = nullptr;
   if (device.device) {
     made = gst_device_create_element(device.device.get(), "source");
@@ -445,6 +487,9 @@ QString GstVideoSource::Impl::start(const Device& device, bool waitForPicture) {
   }
 
   frames->setAccepting(true);
+  if (openNetwork) {
+    openNetwork->start();
+  }
   if (!waitForPicture) {
     // Failures go to the UI thread from the first moment, as for a running
     // graph.
@@ -474,7 +519,7 @@ QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, boo
   const auto failMask = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
   if (stateChange == GST_STATE_CHANGE_FAILURE) {
     const gst::MessagePtr message(gst_bus_pop_filtered(bus.get(), failMask));
-    return message ? messageText(message.get())
+    return message ? failureText(message.get())
                    : QStringLiteral("The video source could not be started.");
   }
   QElapsedTimer elapsed;
@@ -483,7 +528,7 @@ QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, boo
     const gst::MessagePtr message(
         gst_bus_timed_pop_filtered(bus.get(), kStartPollMs * GST_MSECOND, failMask));
     if (message) {
-      return messageText(message.get());
+      return failureText(message.get());
     }
     if (feed) {
       GstState state = GST_STATE_NULL;
@@ -494,6 +539,9 @@ QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, boo
     } else if (frames->frameCount() > 0) {
       return {};
     }
+  }
+  if (openNetwork) {
+    return openNetwork->noPictureText(kStartTimeoutMs / 1000);
   }
   return QStringLiteral("The video source sent no picture within %1 s.")
       .arg(kStartTimeoutMs / 1000);
@@ -507,6 +555,9 @@ void GstVideoSource::Impl::stop() {
     gst::FrameFeedLink::detach(*openFeed);
   }
   openFeed.reset();
+  if (openNetwork) {
+    openNetwork->stop();  // ends a request under way before the graph goes
+  }
   // Keep a picture of the last frame and give its buffer back before the
   // device is released: a camera's buffers belong to the device.
   const gst::SamplePtr last = frames->setAccepting(false);
@@ -524,6 +575,7 @@ void GstVideoSource::Impl::stop() {
   }
   bus.reset();
   pipeline.reset();
+  openNetwork.reset();
   repaintPreviews();
 }
 
@@ -587,7 +639,7 @@ void GstVideoSource::Impl::watchBus() {
   watchedRun = run;
   const auto failMask = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
   if (const gst::MessagePtr message{gst_bus_pop_filtered(bus.get(), failMask)}) {
-    const QString reason = messageText(message.get());
+    const QString reason = failureText(message.get());
     QMetaObject::invokeMethod(
         &notifier, [this, current = run, reason] { fail(current, reason); }, Qt::QueuedConnection);
   }
@@ -618,7 +670,7 @@ GstBusSyncReply GstVideoSource::Impl::onBusMessage(GstBus* /*unused*/, GstMessag
   }
   const gst::MessagePtr dropped(message);
   if (failure) {
-    const QString reason = messageText(message);
+    const QString reason = impl->failureText(message);
     QMetaObject::invokeMethod(
         &impl->notifier, [impl, watched, reason] { impl->fail(watched, reason); },
         Qt::QueuedConnection);

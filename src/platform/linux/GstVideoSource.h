@@ -13,7 +13,8 @@ namespace vigilor {
 // The capture devices and graph on GStreamer. Devices are the system's video
 // sources (V4L2, PipeWire, libcamera: whatever providers are installed),
 // sorted by name so the list keeps its order between runs, followed by the
-// extra devices the program's entry adds (none in the shipped program).
+// extra devices the program's entry adds (none in the shipped program), then
+// the network cameras.
 //
 // Opening device i runs `source ! decodebin ! appsink`, which keeps the
 // newest frame as the device delivers it (raw in its own format, or
@@ -44,6 +45,9 @@ class GstVideoSource : public VideoSource {
 
   QStringList deviceNames() const override;
   QStringList refreshDevices() override;
+  void setNetworkCameras(const std::vector<NetworkCamera>& cameras) override;
+  void tryNetworkCamera(const NetworkCamera& camera,
+                        std::function<void(const CameraTrial&)> done) override;
   QString open(int index) override;
   QString openInBackground(int index) override;
   void close() override;

@@ -1,5 +1,6 @@
 #include "QtUi.h"
 
+#include "NetworkCameraDialog.h"
 #include "VideoCompressionDialog.h"
 
 #include <QApplication>
@@ -199,6 +200,14 @@ std::optional<CompressionChoice> QtUi::askVideoCompression(const CompressionChoi
     return std::nullopt;
   }
   return dialog.choice();
+}
+
+std::optional<NetworkCamera> QtUi::askNetworkCamera(const NetworkCameraEdit& edit) {
+  NetworkCameraDialog dialog(edit, parent());
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  return dialog.camera();
 }
 
 }  // namespace vigilor

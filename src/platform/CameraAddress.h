@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vigilor {
+
+// A camera address as the user typed it, taken apart: a "user:password@"
+// in it is split off, so the address kept and handed on never carries a
+// secret. Typed credentials may be percent-encoded ("p%40ss" is "p@ss").
+struct TypedCameraAddress {
+  QString address;  // the address without credentials, blanks trimmed
+  std::optional<QString> user;      // set when the address named one
+  std::optional<QString> password;  // set when the address named one
+  QString error;                    // why the address cannot be used; empty when it can
+};
+
+TypedCameraAddress splitCameraAddress(const QString& typed);
+
+// "host:port" of an address, with the scheme's default port, for messages.
+QString cameraHostAndPort(const QString& address);
+
+// rtsp:// or rtsps://, against http:// and https://.
+bool isRtspAddress(const QString& address);
+
+}  // namespace vigilor

@@ -1,0 +1,277 @@
+#include "HttpCameraFeed.h"
+
+#include "MultipartJpegParser.h"
+
+#include <curl/curl.h>
+#include <gst/app/gstappsrc.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace vigilor::gst {
+
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+// What one request has seen so far (the feed's thread only).
+struct Answer {
+  HttpCameraFeed* feed = nullptr;
+  const bool* stopping = nullptr;
+  std::mutex* mutex = nullptr;
+  long status = 0;
+  QByteArray contentType;
+  bool headersDone = false;
+  std::optional<MultipartJpegParser> stream;
+  QByteArray snapshot;
+  QByteArray notPictures;  // the first bytes of an answer that is no camera's
+  bool overflowed = false;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  bool timedOut = false;
+  std::function<void(const QByteArray&)> push;
+};
+
+bool isStopping(const Answer& answer) {
+  const std::lock_guard lock(*answer.mutex);
+  return *answer.stopping;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* context) {
+  auto& answer = *static_cast<Answer*>(context);
+  const QByteArray line = QByteArray(data, static_cast<qsizetype>(size * count)).trimmed();
+  if (line.startsWith("HTTP/")) {
+    // A new answer (after a 401 that asked for a login, say) starts afresh.
+    answer.status = line.split(' ').value(1).toLong();
+    answer.contentType.clear();
+    answer.headersDone = false;
+  } else if (line.isEmpty()) {
+    answer.headersDone = true;
+  } else if (line.toLower().startsWith("content-type:")) {
+    answer.contentType = line.mid(13).trimmed();
+  }
+  return size * count;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* context) {
+  auto& answer = *static_cast<Answer*>(context);
+  const QByteArray bytes(data, static_cast<qsizetype>(size * count));
+  if (answer.status != 200) {
+    return size * count;  // the text of an error page is not needed
+  }
+  const QByteArray type = answer.contentType.toLower();
+  if (!answer.stream && type.startsWith("multipart/")) {
+    answer.stream.emplace(MultipartJpegParser::boundaryOf(answer.contentType));
+  }
+  if (answer.stream) {
+    for (const QByteArray& part : answer.stream->feed(bytes)) {
+      answer.push(part);
+    }
+    if (answer.stream->overflowed()) {
+      answer.overflowed = true;
+      return 0;
+    }
+    return size * count;
+  }
+  if (type.isEmpty() || type.startsWith("image/jpeg") || type.startsWith("image/jpg")) {
+    answer.snapshot.append(bytes);
+    if (answer.snapshot.size() > MultipartJpegParser::kMaxPartBytes) {
+      answer.overflowed = true;
+      return 0;
+    }
+    return size * count;
+  }
+  answer.notPictures = bytes.left(64);
+  return 0;  // a web page or anything else that is not a camera picture
+}
+
+int onProgress(void* context, curl_off_t /*unused*/, curl_off_t /*unused*/, curl_off_t /*unused*/,
+               curl_off_t /*unused*/) {
+  auto& answer = *static_cast<Answer*>(context);
+  if (isStopping(answer)) {
+    return 1;
+  }
+  // Connected, but no answer: a camera that hangs is given as long as one
+  // that cannot be reached.
+  if (answer.status == 0 && std::chrono::steady_clock::now() - answer.started >
+                                std::chrono::milliseconds(HttpCameraFeed::kConnectTimeoutMs)) {
+    answer.timedOut = true;
+    return 1;
+  }
+  return 0;
+}
+
+bool isJpeg(const QByteArray& bytes) {
+  return bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+
+}  // namespace
+
+HttpCameraFeed::HttpCameraFeed(NetworkCamera camera) : camera_(std::move(camera)) {
+  // Not thread-safe itself, so done here on the UI thread, before any worker.
+  static const CURLcode kGlobalInitResult = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)kGlobalInitResult;
+  GstElement* made = gst_element_factory_make("appsrc", nullptr);
+  source_.reset(static_cast<GstElement*>(gst_object_ref_sink(made)));
+  const CapsPtr caps(gst_caps_new_empty_simple("image/jpeg"));
+  // A slow moment downstream drops the oldest picture instead of queueing.
+  g_object_set(made, "is-live", TRUE, "do-timestamp", TRUE, "format", GST_FORMAT_TIME, "caps",
+               caps.get(), "max-buffers", static_cast<guint64>(2), "leaky-type",
+               GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
+}
+
+HttpCameraFeed::~HttpCameraFeed() { stop(); }
+
+void HttpCameraFeed::start() {
+  if (!thread_.joinable()) {
+    thread_ = std::thread([this] { run(); });
+  }
+}
+
+void HttpCameraFeed::stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+QString HttpCameraFeed::codec() const {
+  const std::lock_guard lock(mutex_);
+  return codec_;
+}
+
+void HttpCameraFeed::run() {
+  bool snapshot = false;
+  do {
+    fetch(snapshot);
+  } while (snapshot && waitBeforeNextPoll());
+}
+
+bool HttpCameraFeed::waitBeforeNextPoll() {
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, std::chrono::milliseconds(kSnapshotPollMs), [this] { return stopping_; });
+  return !stopping_;
+}
+
+// One request. `snapshot` is set when the answer was a single picture, so
+// the address is asked again; any failure ends the feed with an error.
+void HttpCameraFeed::fetch(bool& snapshot) {
+  snapshot = false;
+  const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  if (!curl) {
+    fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_FAILED, QStringLiteral("out of memory"));
+    return;
+  }
+  Answer answer;
+  answer.feed = this;
+  answer.stopping = &stopping_;
+  answer.mutex = &mutex_;
+  answer.push = [this](const QByteArray& jpeg) { push(jpeg); };
+  const QByteArray url = camera_.address.toUtf8();
+  const QByteArray user = camera_.user.toUtf8();
+  const QByteArray password = camera_.password.toUtf8();
+  CURL* handle = curl.get();
+  curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeoutMs));
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 3L);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  if (!camera_.user.isEmpty()) {
+    // Through the library's own fields, never in the address; whichever of
+    // Digest and Basic the camera asks for.
+    curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+  }
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &answer);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &answer);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  const CURLcode code = curl_easy_perform(handle);
+
+  {
+    const std::lock_guard lock(mutex_);
+    if (stopping_) {
+      return;
+    }
+  }
+  if (answer.timedOut || code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
+      code == CURLE_COULDNT_RESOLVE_HOST) {
+    fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ,
+         QString::fromUtf8(curl_easy_strerror(code)));
+    return;
+  }
+  if (answer.status == 401 || answer.status == 403) {
+    fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_AUTHORIZED,
+         QStringLiteral("HTTP %1").arg(answer.status));
+    return;
+  }
+  if (answer.status == 404) {
+    fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND, QStringLiteral("HTTP 404"));
+    return;
+  }
+  if (answer.status != 200 && answer.status != 0) {
+    fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ,
+         QStringLiteral("HTTP %1").arg(answer.status));
+    return;
+  }
+  if (!answer.notPictures.isEmpty() || answer.overflowed ||
+      (!answer.stream && code == CURLE_OK && !isJpeg(answer.snapshot))) {
+    fail(GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE,
+         QString::fromUtf8(answer.contentType.isEmpty() ? QByteArray("no content type")
+                                                        : answer.contentType));
+    return;
+  }
+  if (code != CURLE_OK) {
+    fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, QString::fromUtf8(curl_easy_strerror(code)));
+    return;
+  }
+  if (answer.stream) {
+    // The camera ended its stream: the graph ends as an unplugged camera's does.
+    gst_app_src_end_of_stream(GST_APP_SRC(source_.get()));
+    return;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    codec_ = QStringLiteral("JPEG snapshots");
+  }
+  push(answer.snapshot);
+  snapshot = true;
+}
+
+void HttpCameraFeed::push(const QByteArray& jpeg) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (codec_.isEmpty()) {
+      codec_ = QStringLiteral("Motion-JPEG");
+    }
+  }
+  if (!isJpeg(jpeg)) {
+    return;  // a part that is no picture (a camera's text part, say)
+  }
+  GstBuffer* buffer = gst_buffer_new_memdup(jpeg.constData(), static_cast<gsize>(jpeg.size()));
+  gst_app_src_push_buffer(GST_APP_SRC(source_.get()), buffer);
+}
+
+// Posted as the element's own error, so it travels the graph's bus like any
+// other failure. The text names the address at most, which holds no secret.
+void HttpCameraFeed::fail(GQuark domain, int code, const QString& text) {
+  GError* error = g_error_new_literal(domain, code, text.toUtf8().constData());
+  gst_element_post_message(source_.get(),
+                           gst_message_new_error(GST_OBJECT(source_.get()), error, nullptr));
+  g_error_free(error);
+}
+
+}  // namespace vigilor::gst

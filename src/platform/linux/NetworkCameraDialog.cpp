@@ -1,0 +1,147 @@
+#include "NetworkCameraDialog.h"
+
+#include "CameraAddress.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vigilor {
+
+namespace {
+
+constexpr int kPictureWidth = 320;
+constexpr int kPictureHeight = 180;
+
+}  // namespace
+
+NetworkCameraDialog::NetworkCameraDialog(NetworkCameraEdit edit, QWidget* parent)
+    : QDialog(parent),
+      edit_(std::move(edit)),
+      name_(new QLineEdit(this)),
+      address_(new QLineEdit(this)),
+      user_(new QLineEdit(this)),
+      password_(new QLineEdit(this)),
+      transport_(new QComboBox(this)),
+      try_(new QPushButton(QStringLiteral("Try"), this)),
+      picture_(new QLabel(this)),
+      result_(new QLabel(this)),
+      alive_(std::make_shared<NetworkCameraDialog*>(this)) {
+  setObjectName(QStringLiteral("NetworkCameraDialog"));
+  setWindowTitle(edit_.title);
+  name_->setText(edit_.camera.name);
+  address_->setText(edit_.camera.address);
+  address_->setPlaceholderText(QStringLiteral("rtsp://192.168.1.20:554/stream1"));
+  user_->setText(edit_.camera.user);
+  password_->setText(edit_.camera.password);
+  password_->setEchoMode(QLineEdit::Password);
+  transport_->addItem(QStringLiteral("TCP"), static_cast<int>(CameraTransport::kTcp));
+  transport_->addItem(QStringLiteral("UDP"), static_cast<int>(CameraTransport::kUdp));
+  transport_->addItem(QStringLiteral("Automatic"), static_cast<int>(CameraTransport::kAuto));
+  transport_->setCurrentIndex(
+      std::max(0, transport_->findData(static_cast<int>(edit_.camera.transport))));
+  transport_->setToolTip(
+      QStringLiteral("How an RTSP camera's pictures travel. TCP keeps them whole on a busy "
+                     "network; UDP may smear the picture when packets are lost."));
+  picture_->setFixedSize(kPictureWidth, kPictureHeight);
+  picture_->setAlignment(Qt::AlignCenter);
+  picture_->setStyleSheet(QStringLiteral("background: black; color: silver"));
+  result_->setWordWrap(true);
+  result_->setMinimumWidth(kPictureWidth);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* form = new QFormLayout(this);
+  form->addRow(QStringLiteral("&Name:"), name_);
+  form->addRow(QStringLiteral("&Address:"), address_);
+  form->addRow(QStringLiteral("&User:"), user_);
+  form->addRow(QStringLiteral("&Password:"), password_);
+  form->addRow(QStringLiteral("&Transport:"), transport_);
+  form->addRow(try_, picture_);
+  form->addRow(result_);
+  form->addRow(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(address_, &QLineEdit::editingFinished, this, [this] { splitTypedAddress(); });
+  connect(try_, &QPushButton::clicked, this, [this] { tryCamera(); });
+}
+
+NetworkCameraDialog::~NetworkCameraDialog() { *alive_ = nullptr; }
+
+// Credentials typed into the address move to their own fields, so the
+// address that is kept, shown and stored holds none.
+void NetworkCameraDialog::splitTypedAddress() {
+  const TypedCameraAddress typed = splitCameraAddress(address_->text());
+  if (typed.user) {
+    user_->setText(*typed.user);
+  }
+  if (typed.password) {
+    password_->setText(*typed.password);
+  }
+  if (typed.user || typed.password || typed.address != address_->text()) {
+    address_->setText(typed.address);
+  }
+}
+
+NetworkCamera NetworkCameraDialog::camera() const {
+  NetworkCamera camera;
+  camera.name = name_->text().trimmed();
+  camera.address = splitCameraAddress(address_->text()).address;
+  camera.user = user_->text();
+  camera.password = password_->text();
+  camera.transport = static_cast<CameraTransport>(transport_->currentData().toInt());
+  return camera;
+}
+
+void NetworkCameraDialog::accept() {
+  splitTypedAddress();
+  const QString refusal = edit_.check ? edit_.check(camera()) : QString();
+  if (!refusal.isEmpty()) {
+    result_->setText(refusal);
+    return;
+  }
+  QDialog::accept();
+}
+
+void NetworkCameraDialog::tryCamera() {
+  splitTypedAddress();
+  const TypedCameraAddress typed = splitCameraAddress(address_->text());
+  if (!typed.error.isEmpty()) {
+    result_->setText(typed.error);
+    return;
+  }
+  if (!edit_.tryCamera) {
+    return;
+  }
+  try_->setEnabled(false);
+  picture_->clear();
+  result_->setText(QStringLiteral("Trying..."));
+  NetworkCamera tried = camera();
+  if (tried.name.isEmpty()) {
+    tried.name = QStringLiteral("this camera");
+  }
+  edit_.tryCamera(tried, [alive = alive_](const VideoSource::CameraTrial& trial) {
+    if (NetworkCameraDialog* dialog = *alive) {
+      dialog->showTrial(trial);
+    }
+  });
+}
+
+void NetworkCameraDialog::showTrial(const VideoSource::CameraTrial& trial) {
+  try_->setEnabled(true);
+  if (!trial.error.isEmpty()) {
+    picture_->clear();
+    result_->setText(trial.error);
+    return;
+  }
+  picture_->setPixmap(QPixmap::fromImage(trial.picture.scaled(
+      picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  result_->setText(QStringLiteral("%1 x %2, %3")
+                       .arg(trial.picture.width())
+                       .arg(trial.picture.height())
+                       .arg(trial.codec.isEmpty() ? QStringLiteral("unknown codec") : trial.codec));
+}
+
+}  // namespace vigilor

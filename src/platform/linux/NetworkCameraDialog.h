@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Ui.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vigilor {
+
+// The network camera's name, address, login and transport, with "Try",
+// which opens the camera once and shows its first picture. An address typed
+// with "user:password@" in it gives up its credentials to their fields. OK
+// closes only on values the caller's check accepts; otherwise the reason
+// shows under the fields.
+class NetworkCameraDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit NetworkCameraDialog(NetworkCameraEdit edit, QWidget* parent = nullptr);
+  ~NetworkCameraDialog() override;
+  NetworkCameraDialog(const NetworkCameraDialog&) = delete;
+  NetworkCameraDialog& operator=(const NetworkCameraDialog&) = delete;
+
+  NetworkCamera camera() const;
+
+  QLineEdit* nameEdit() const { return name_; }
+  QLineEdit* addressEdit() const { return address_; }
+  QLineEdit* userEdit() const { return user_; }
+  QLineEdit* passwordEdit() const { return password_; }
+  QComboBox* transportBox() const { return transport_; }
+  QPushButton* tryButton() const { return try_; }
+  QLabel* pictureLabel() const { return picture_; }
+  QLabel* resultLabel() const { return result_; }
+
+  void accept() override;
+
+ private:
+  void splitTypedAddress();
+  void tryCamera();
+  void showTrial(const VideoSource::CameraTrial& trial);
+
+  NetworkCameraEdit edit_;
+  QLineEdit* name_;
+  QLineEdit* address_;
+  QLineEdit* user_;
+  QLineEdit* password_;
+  QComboBox* transport_;
+  QPushButton* try_;
+  QLabel* picture_;
+  QLabel* result_;
+  // Cleared when the dialog goes, so a trial that ends later calls nothing.
+  std::shared_ptr<NetworkCameraDialog*> alive_;
+};
+
+}  // namespace vigilor

@@ -1,0 +1,202 @@
+#include "NetworkCameraStream.h"
+
+#include "CameraAddress.h"
+
+namespace vigilor::gst {
+
+namespace {
+
+// GstRTSPLowerTrans bits.
+constexpr guint kLowerTransUdp = 0x1;
+constexpr guint kLowerTransUdpMulticast = 0x2;
+constexpr guint kLowerTransTcp = 0x4;
+constexpr guint kJitterBufferMs = 200;
+
+guint rtspProtocols(CameraTransport transport) {
+  switch (transport) {
+    case CameraTransport::kUdp:
+      return kLowerTransUdp | kLowerTransUdpMulticast;
+    case CameraTransport::kAuto:
+      return kLowerTransUdp | kLowerTransUdpMulticast | kLowerTransTcp;
+    case CameraTransport::kTcp:
+    case CameraTransport::kInvalid:
+      break;
+  }
+  return kLowerTransTcp;
+}
+
+// RTP's encoding names as the user knows the codecs.
+QString codecName(const gchar* encoding) {
+  const QString name = fromUtf8(encoding).toUpper();
+  if (name == QLatin1String("H264")) {
+    return QStringLiteral("H.264");
+  }
+  if (name == QLatin1String("H265")) {
+    return QStringLiteral("H.265");
+  }
+  if (name == QLatin1String("JPEG")) {
+    return QStringLiteral("Motion-JPEG");
+  }
+  return name;
+}
+
+bool isVideo(GstCaps* caps) {
+  if (!caps || gst_caps_is_empty(caps)) {
+    return false;
+  }
+  const gchar* media = gst_structure_get_string(gst_caps_get_structure(caps, 0), "media");
+  return media && g_str_equal(media, "video");
+}
+
+}  // namespace
+
+NetworkCameraStream::NetworkCameraStream(const NetworkCamera& camera) : camera_(camera) {
+  if (isRtspAddress(camera_.address)) {
+    makeRtspBin();
+  } else {
+    makeHttpBin();
+  }
+}
+
+NetworkCameraStream::~NetworkCameraStream() { stop(); }
+
+void NetworkCameraStream::makeRtspBin() {
+  GstElement* rtsp = gst_element_factory_make("rtspsrc", nullptr);
+  if (!rtsp) {
+    return;
+  }
+  bin_.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_bin_new(nullptr))));
+  gst_bin_add(GST_BIN(bin_.get()), rtsp);
+  const QByteArray location = camera_.address.toUtf8();
+  g_object_set(rtsp, "location", location.constData(), "latency", kJitterBufferMs, "protocols",
+               rtspProtocols(camera_.transport), "tcp-timeout",
+               static_cast<guint64>(kConnectTimeoutMs) * 1000, nullptr);
+  if (!camera_.user.isEmpty()) {
+    g_object_set(rtsp, "user-id", camera_.user.toUtf8().constData(), "user-pw",
+                 camera_.password.toUtf8().constData(), nullptr);
+  }
+  // The camera's video appears on a pad of its own once the session is set
+  // up; until then the bin's output has nothing behind it.
+  gst_element_add_pad(bin_.get(), gst_ghost_pad_new_no_target("src", GST_PAD_SRC));
+  g_signal_connect(rtsp, "select-stream", G_CALLBACK(onSelectStream), this);
+  g_signal_connect(rtsp, "pad-added", G_CALLBACK(onPadAdded), this);
+}
+
+void NetworkCameraStream::makeHttpBin() {
+  http_ = std::make_unique<HttpCameraFeed>(camera_);
+  bin_.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_bin_new(nullptr))));
+  gst_bin_add(GST_BIN(bin_.get()), GST_ELEMENT(gst_object_ref(http_->source())));
+  GstPad* output = gst_element_get_static_pad(http_->source(), "src");
+  gst_element_add_pad(bin_.get(), gst_ghost_pad_new("src", output));
+  gst_object_unref(output);
+}
+
+void NetworkCameraStream::start() {
+  if (http_) {
+    http_->start();
+  }
+}
+
+void NetworkCameraStream::stop() {
+  if (http_) {
+    http_->stop();
+  }
+}
+
+// Only the camera's video is set up; its sound, if any, is not fetched.
+gboolean NetworkCameraStream::onSelectStream(GstElement* /*unused*/, guint /*unused*/,
+                                             GstCaps* caps, gpointer /*unused*/) {
+  return isVideo(caps) ? TRUE : FALSE;
+}
+
+// Streaming thread.
+void NetworkCameraStream::onPadAdded(GstElement* /*unused*/, GstPad* pad, gpointer self) {
+  auto* stream = static_cast<NetworkCameraStream*>(self);
+  const CapsPtr caps(gst_pad_get_current_caps(pad));
+  if (!isVideo(caps.get())) {
+    return;
+  }
+  GstPad* output = gst_element_get_static_pad(stream->bin_.get(), "src");
+  if (gst_ghost_pad_get_target(GST_GHOST_PAD(output)) == nullptr) {
+    gst_ghost_pad_set_target(GST_GHOST_PAD(output), pad);
+    const std::lock_guard lock(stream->mutex_);
+    stream->rtspCodec_ = codecName(
+        gst_structure_get_string(gst_caps_get_structure(caps.get(), 0), "encoding-name"));
+  } else {
+    gst_object_unref(gst_ghost_pad_get_target(GST_GHOST_PAD(output)));
+  }
+  gst_object_unref(output);
+}
+
+QString NetworkCameraStream::codec() const {
+  if (http_) {
+    return http_->codec();
+  }
+  const std::lock_guard lock(mutex_);
+  return rtspCodec_;
+}
+
+QString NetworkCameraStream::noPictureText(int seconds) const {
+  return QStringLiteral("The camera \"%1\" sent no picture within %2 s.")
+      .arg(camera_.name)
+      .arg(seconds);
+}
+
+QString NetworkCameraStream::describeFailure(GstMessage* message) const {
+  const QString name = camera_.name;
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+    return QStringLiteral("The camera \"%1\" ended its stream.").arg(name);
+  }
+  GError* raw = nullptr;
+  gchar* rawDebug = nullptr;
+  gst_message_parse_error(message, &raw, &rawDebug);
+  const ErrorPtr error(raw);
+  const CharPtr debug(rawDebug);
+  const QString detail = fromUtf8(debug.get());
+  if (!error) {
+    return QStringLiteral("The camera \"%1\" failed.").arg(name);
+  }
+  if (error->domain == GST_RESOURCE_ERROR) {
+    switch (error->code) {
+      case GST_RESOURCE_ERROR_NOT_AUTHORIZED:
+        return QStringLiteral("The camera \"%1\" refused the user name or password. Check them "
+                              "with \"Edit...\" in the video source list.")
+            .arg(name);
+      case GST_RESOURCE_ERROR_NOT_FOUND:
+        return QStringLiteral("The camera \"%1\" has no stream at this address (%2). Check the "
+                              "path after the host name.")
+            .arg(name, QStringLiteral("not found"));
+      case GST_RESOURCE_ERROR_OPEN_READ:
+      case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
+        return QStringLiteral("The camera \"%1\" did not answer at %2 within %3 s.")
+            .arg(name, cameraHostAndPort(camera_.address))
+            .arg(kConnectTimeoutMs / 1000);
+      case GST_RESOURCE_ERROR_READ:
+        if (detail.contains(QLatin1String("Timeout"), Qt::CaseInsensitive) ||
+            fromUtf8(error->message).contains(QLatin1String("Timeout"), Qt::CaseInsensitive)) {
+          return QStringLiteral("The camera \"%1\" did not answer at %2 within %3 s.")
+              .arg(name, cameraHostAndPort(camera_.address))
+              .arg(kConnectTimeoutMs / 1000);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (error->domain == GST_STREAM_ERROR && error->code == GST_STREAM_ERROR_WRONG_TYPE) {
+    return QStringLiteral("The address of camera \"%1\" is not a camera stream: the server sent "
+                          "%2.")
+        .arg(name, fromUtf8(error->message));
+  }
+  if ((error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN) ||
+      (error->domain == GST_STREAM_ERROR && (error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND ||
+                                             error->code == GST_STREAM_ERROR_DECODE))) {
+    const QString sent = codec().isEmpty() ? QStringLiteral("a codec") : codec();
+    return QStringLiteral("The camera \"%1\" sends %2, which nothing on this computer can "
+                          "decode.")
+        .arg(name, sent);
+  }
+  return QStringLiteral("The camera \"%1\" failed: %2").arg(name, fromUtf8(error->message));
+}
+
+}  // namespace vigilor::gst

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "GstHandles.h"
+#include "HttpCameraFeed.h"
+#include "NetworkCamera.h"
+
+#include <memory>
+#include <mutex>
+
+namespace vigilor::gst {
+
+// The source end of the capture graph for one network camera: a bin whose
+// "src" pad carries what the camera sends (RTP for decodebin to unpack, or
+// JPEG pictures). RTSP runs on rtspsrc with the chosen transport, a 200 ms
+// jitter buffer and the login in its own properties; HTTP on the feed
+// thread of HttpCameraFeed. The address given to GStreamer never holds the
+// user or password.
+class NetworkCameraStream {
+ public:
+  // How long the camera may take to accept the connection and answer.
+  static constexpr int kConnectTimeoutMs = 5000;
+
+  explicit NetworkCameraStream(const NetworkCamera& camera);
+  ~NetworkCameraStream();
+  NetworkCameraStream(const NetworkCameraStream&) = delete;
+  NetworkCameraStream& operator=(const NetworkCameraStream&) = delete;
+
+  // The bin; null when it could not be made.
+  GstElement* source() const { return bin_.get(); }
+  // Call once the graph is set to run, and before it is stopped.
+  void start();
+  void stop();
+
+  const NetworkCamera& camera() const { return camera_; }
+  // What the camera sends ("H.264", "H.265", "Motion-JPEG", ...), once known.
+  QString codec() const;
+
+  // The user's text for a failure of the graph this stream feeds: the
+  // camera named, the host and port where it matters, never the password.
+  QString describeFailure(GstMessage* message) const;
+  // The text for a camera that sent no picture within `seconds`.
+  QString noPictureText(int seconds) const;
+
+ private:
+  static void onPadAdded(GstElement* element, GstPad* pad, gpointer self);
+  static gboolean onSelectStream(GstElement* element, guint number, GstCaps* caps, gpointer self);
+  void makeRtspBin();
+  void makeHttpBin();
+
+  NetworkCamera camera_;
+  ElementPtr bin_;
+  std::unique_ptr<HttpCameraFeed> http_;
+  mutable std::mutex mutex_;
+  QString rtspCodec_;
+};
+
+}  // namespace vigilor::gst

@@ -1,0 +1,141 @@
+"""A network camera for the tests: RTSP on 127.0.0.1 with GStreamer's server.
+
+Serves a moving test picture at /h264, /h265 and /jpeg (--width x --height
+at --fps). With --user and --password every mount asks for them (Digest, or
+Basic with --basic). With --stamp, the top band of each picture carries the
+wall-clock time it was made, in milliseconds, as 32 black or white blocks,
+so a client can tell how old a picture is. Listens on --port (0 for a free
+one), prints "PORT <n>" once it listens and stops when its standard input
+closes.
+"""
+
+import argparse
+import sys
+import threading
+import time
+
+import gi
+
+gi.require_version("Gst", "1.0")
+gi.require_version("GstRtspServer", "1.0")
+gi.require_version("GstRtsp", "1.0")
+from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
+
+ENCODERS = {
+    "h264": "x264enc speed-preset=ultrafast tune=zerolatency key-int-max=30 bitrate=2000 "
+            "! video/x-h264,profile=baseline ! rtph264pay name=pay0 pt=96 config-interval=1",
+    "h265": "x265enc speed-preset=ultrafast tune=zerolatency key-int-max=30 bitrate=2000 "
+            "! rtph265pay name=pay0 pt=96 config-interval=1",
+    "jpeg": "video/x-raw,format=I420 ! jpegenc quality=85 ! rtpjpegpay name=pay0 pt=26",
+}
+
+STAMP_BITS = 32
+STAMP_BLOCK = 16
+
+
+def stamp_band(width, millis):
+    """Rows of I420 luma carrying `millis` as STAMP_BITS blocks."""
+    row = bytearray(width)
+    for bit in range(STAMP_BITS):
+        value = 235 if (millis >> (STAMP_BITS - 1 - bit)) & 1 else 16
+        start = bit * STAMP_BLOCK
+        row[start:start + STAMP_BLOCK] = bytes([value]) * STAMP_BLOCK
+    return bytes(row) * STAMP_BLOCK
+
+
+class StampedFactory(GstRtspServer.RTSPMediaFactory):
+    """Pictures made here, each carrying its own time."""
+
+    def __init__(self, encoder, width, height, fps):
+        super().__init__()
+        self.encoder = encoder
+        self.width, self.height, self.fps = width, height, fps
+
+    def do_create_element(self, url):
+        caps = "video/x-raw,format=I420,width=%d,height=%d,framerate=%d/1" % (
+            self.width, self.height, self.fps)
+        pipeline = Gst.parse_launch(
+            "( appsrc name=source is-live=true format=time do-timestamp=true caps=%s "
+            "! videoconvert ! %s )" % (caps, self.encoder))
+        source = pipeline.get_by_name("source")
+        threading.Thread(target=self.feed, args=(source,), daemon=True).start()
+        return pipeline
+
+    def feed(self, source):
+        size = self.width * self.height
+        grey = bytes([128]) * (size // 2)
+        rest = bytes([90]) * (size - STAMP_BLOCK * self.width)
+        frame = 0
+        while True:
+            millis = int(time.time() * 1000) & 0xFFFFFFFF
+            luma = stamp_band(self.width, millis) + rest
+            # A square that moves, so the picture shows motion.
+            data = bytearray(luma + grey)
+            x = (frame * 8) % max(1, self.width - 64)
+            for y in range(self.height // 2, self.height // 2 + 64):
+                data[y * self.width + x:y * self.width + x + 64] = bytes([220]) * 64
+            if source.emit("push-buffer", Gst.Buffer.new_wrapped(bytes(data))) != Gst.FlowReturn.OK:
+                return
+            frame += 1
+            time.sleep(1.0 / self.fps)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--width", type=int, default=320)
+    parser.add_argument("--height", type=int, default=240)
+    parser.add_argument("--fps", type=int, default=15)
+    parser.add_argument("--user")
+    parser.add_argument("--password")
+    parser.add_argument("--basic", action="store_true")
+    parser.add_argument("--stamp", action="store_true")
+    args = parser.parse_args()
+
+    Gst.init(None)
+    server = GstRtspServer.RTSPServer()
+    server.set_address("127.0.0.1")
+    server.set_service(str(args.port))
+    mounts = server.get_mount_points()
+    for name, encoder in ENCODERS.items():
+        if args.stamp:
+            factory = StampedFactory(encoder, args.width, args.height, args.fps)
+        else:
+            factory = GstRtspServer.RTSPMediaFactory()
+            factory.set_launch(
+                "( videotestsrc is-live=true pattern=ball "
+                "! video/x-raw,width=%d,height=%d,framerate=%d/1 ! videoconvert ! %s )"
+                % (args.width, args.height, args.fps, encoder))
+        factory.set_shared(True)
+        if args.user:
+            permissions = GstRtspServer.RTSPPermissions()
+            permissions.add_permission_for_role("viewer", "media.factory.access", True)
+            permissions.add_permission_for_role("viewer", "media.factory.construct", True)
+            factory.set_permissions(permissions)
+        mounts.add_factory("/" + name, factory)
+
+    if args.user:
+        auth = GstRtspServer.RTSPAuth()
+        token = GstRtspServer.RTSPToken()
+        token.set_string("media.factory.role", "viewer")
+        if args.basic:
+            auth.add_basic(GstRtspServer.RTSPAuth.make_basic(args.user, args.password), token)
+        else:
+            auth.set_supported_methods(GstRtsp.RTSPAuthMethod.DIGEST)
+            auth.add_digest(args.user, args.password, token)
+        server.set_auth(auth)
+
+    loop = GLib.MainLoop()
+    server.attach(None)
+    print("PORT %d" % server.get_bound_port(), flush=True)
+
+    def wait_for_stdin():
+        sys.stdin.read()
+        loop.quit()
+
+    threading.Thread(target=wait_for_stdin, daemon=True).start()
+    loop.run()
+
+
+if __name__ == "__main__":
+    main()
