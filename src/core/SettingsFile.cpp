@@ -244,6 +244,9 @@ void writeNetworkCameras(IniFile& file, const std::vector<NetworkCamera>& camera
   const std::int32_t before = integerFromText(textFromBytes(QByteArray::fromStdString(
                                                   file.value(kNetwork, "Count").value_or(""))))
                                   .value_or(0);
+  if (cameras.empty() && !file.value(kNetwork, "Count")) {
+    return;  // a file of a PC without network cameras keeps its layout
+  }
   write("Count", QString::number(cameras.size()));
   std::size_t n = 1;
   for (const NetworkCamera& camera : cameras) {

@@ -83,12 +83,12 @@ TypedCameraAddress splitCameraAddress(const QString& typed) {
   const QUrl url(result.address, QUrl::StrictMode);
   const qsizetype authorityEnd = rest.indexOf(QLatin1Char('/'));
   const QString authority = authorityEnd < 0 ? rest : rest.left(authorityEnd);
-  if (authority.contains(QLatin1Char(' ')) || !url.isValid() || url.host().isEmpty()) {
-    result.error = QStringLiteral("The address has no valid camera host name.");
-  } else if (url.port() == 0 || (authority.endsWith(QLatin1Char(':')))) {
-    result.error = QStringLiteral("The address has no valid port number.");
-  } else if (rest.contains(QLatin1Char(' '))) {
+  if (!authority.contains(QLatin1Char(' ')) && rest.contains(QLatin1Char(' '))) {
     result.error = QStringLiteral("The address may not hold blanks; write a blank as %20.");
+  } else if (authority.contains(QLatin1Char(' ')) || !url.isValid() || url.host().isEmpty()) {
+    result.error = QStringLiteral("The address has no valid camera host name.");
+  } else if (url.port() == 0 || authority.endsWith(QLatin1Char(':'))) {
+    result.error = QStringLiteral("The address has no valid port number.");
   }
   return result;
 }

@@ -214,8 +214,13 @@ TEST_F(MainWindowFixture, CloseSavesEveryKeyEvenWhenAMessageIsOpen) {
   form->setSourceAuto(true);
   form->exitProgram();
   const QByteArray saved = test::TempDir::readBytes(iniPath());
-  EXPECT_EQ(saved.count('='), 94);
+  EXPECT_EQ(saved.count('='), 95);
   EXPECT_TRUE(saved.contains("SnapNumber=12\n"));
+  EXPECT_TRUE(saved.contains(
+      QStringLiteral("[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\nName=%1\n")
+          .arg(test::TestVideoDevices::stillName())
+          .toUtf8()))
+      << "the chosen camera by its name";
   EXPECT_TRUE(saved.contains(
       QStringLiteral("Item=%1\n").arg(deviceIndex(test::TestVideoDevices::stillName())).toUtf8()));
   EXPECT_TRUE(saved.contains("[Source]\nAuto=1\n"));

@@ -53,7 +53,7 @@ const char kNewFile[] =
     "\n[FTP]\nFTP=0\nServer=\nUser=\nPass=\nDirectory=\nEvery=0\nRem=0\nInhibit=5\nOverWrite=0\n"
     "\n[Source]\nAuto=0\nItem=-1\nAspect=0\n"
     "\n[Auto]\nSnap=0\nVideo=0\nEmail=0\n"
-    "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\n"
+    "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\nName=\n"
     "\n[Recording]\nClipPerEvent=0\nPreSeconds=0\nLastVideo=\nCodec=\nQuality=75\n"
     "\n[Storage]\nGuard=0\nKeepFreeMB=2048\nMaxTotalMB=0\nMaxAgeDays=0\n"
     "\n[Notify]\nNtfy=0\nNtfyUrl=\nTelegram=0\nTelegramChat=\n"
@@ -74,7 +74,7 @@ struct SettingsFileTest : testing::Test {
   void load() { file.load(settings, panel); }
 };
 
-TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll94) {
+TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll95) {
   load();
   EXPECT_EQ(settings.SnapFile, QStringLiteral("/prog/untitled.jpg"));
   EXPECT_EQ(settings.LastSnapshotPath, QStringLiteral("/prog/untitled.jpg"));
@@ -84,7 +84,7 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveLists
 
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), std::string(kNewFile));
-  EXPECT_EQ(saved().count('='), 94);
+  EXPECT_EQ(saved().count('='), 95);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
@@ -310,12 +310,44 @@ TEST_F(SettingsFileTest, AnUnwritableFolderGivesTheMessage) {
   EXPECT_EQ(ui.messages.size(), 1);
 }
 
+// Network cameras are listed after [Detect]; their passwords come from the
+// keyring only, and the chosen camera is found again by its name.
+TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
+  secrets.entries.insert(QStringLiteral("Camera/Door"), QStringLiteral("p@ss:#%w"));
+  write(QByteArray(kNewFile)
+            .replace("StallSeconds=10\nName=", "StallSeconds=10\nName=Door")
+            .append("\n[Network]\nCount=4\nName1=Garden\nAddress1=rtsp://10.0.0.5/s1\n"
+                    "User1=\nTransport1=udp\nName2=Door\nAddress2=http://[::1]:8080/snap.jpg\n"
+                    "User2=admin\nTransport2=carrier pigeon\nName3=No address\n"
+                    "Name4=garden\nAddress4=rtsp://10.0.0.6/\n"));
+  load();
+  ASSERT_EQ(settings.NetworkCameras.size(), 2u) << "no address, or a name taken: skipped";
+  EXPECT_EQ(settings.NetworkCameras[0],
+            (NetworkCamera{QStringLiteral("Garden"), QStringLiteral("rtsp://10.0.0.5/s1"), {}, {},
+                           CameraTransport::kUdp}));
+  EXPECT_EQ(settings.NetworkCameras[1],
+            (NetworkCamera{QStringLiteral("Door"), QStringLiteral("http://[::1]:8080/snap.jpg"),
+                           QStringLiteral("admin"), QStringLiteral("p@ss:#%w"),
+                           CameraTransport::kTcp}));
+  EXPECT_EQ(panel.rows, (QStringList{QStringLiteral("USB camera"), QStringLiteral("Garden"),
+                                     QStringLiteral("Door")}));
+  EXPECT_EQ(panel.item, 2) << "chosen by its name";
+
+  settings.NetworkCameras.erase(settings.NetworkCameras.begin());
+  ASSERT_TRUE(file.save(settings, panel));
+  const QByteArray bytes = saved();
+  EXPECT_FALSE(bytes.contains("p@ss")) << bytes.toStdString();
+  EXPECT_TRUE(bytes.endsWith("[Network]\nCount=1\nName1=Door\nAddress1=http://[::1]:8080/snap.jpg\n"
+                             "User1=admin\nTransport1=tcp\n"))
+      << "a removed camera's keys go: " << bytes.toStdString();
+}
+
 // An installed copy's first save goes to a configuration folder not made yet.
 TEST_F(SettingsFileTest, TheFirstSaveMakesTheSettingsFolder) {
   const QString nested = dir.path(QStringLiteral("config/vigilor/vigilor.ini"));
   SettingsFile firstRun(nested, QStringLiteral("/prog"), secrets, ui);
   ASSERT_TRUE(firstRun.save(settings, panel));
-  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 94);
+  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 95);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 

@@ -2,12 +2,16 @@
 
 Every GET is answered with a multipart/x-mixed-replace stream of the JPEG
 files in the folder given, in name order, each one shown for --hold seconds
-at --fps pictures a second, round and round. Listens on --port (0 for a free
-one), prints "PORT <n>" once it listens and stops when its standard input
-closes, dropping its clients as a camera that loses power does.
+at --fps pictures a second, round and round; /snapshot.jpg answers with the
+picture of the moment alone, as a camera's snapshot address does, and
+/page.html with a web page. With --user and --password every request needs
+them (Basic authentication). Listens on --port (0 for a free one), prints
+"PORT <n>" once it listens and stops when its standard input closes,
+dropping its clients as a camera that loses power does.
 """
 
 import argparse
+import base64
 import os
 import socket
 import sys
@@ -18,14 +22,37 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 BOUNDARY = "vigilorframe"
 
 
-def make_handler(pictures, fps, hold):
+def make_handler(pictures, fps, hold, login):
+    started = time.monotonic()
+
     class CameraHandler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.0"
 
         def log_message(self, *args):
             pass
 
+        def send_body(self, content_type, body):
+            self.send_response(200)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
         def do_GET(self):
+            if login and self.headers.get("Authorization") != login:
+                self.send_response(401)
+                self.send_header("WWW-Authenticate", 'Basic realm="camera"')
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            if self.path == "/snapshot.jpg":
+                shown = int((time.monotonic() - started) / hold) % len(pictures)
+                self.send_body("image/jpeg", pictures[shown])
+                return
+            if self.path == "/page.html":
+                self.send_body("text/html; charset=utf-8",
+                               b"<html><body>Camera settings</body></html>")
+                return
             self.send_response(200)
             self.send_header("Content-Type",
                              "multipart/x-mixed-replace; boundary=" + BOUNDARY)
@@ -54,7 +81,13 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--fps", type=float, default=10.0)
     parser.add_argument("--hold", type=float, default=1.0)
+    parser.add_argument("--user")
+    parser.add_argument("--password")
     args = parser.parse_args()
+    login = None
+    if args.user:
+        token = ("%s:%s" % (args.user, args.password)).encode("utf-8")
+        login = "Basic " + base64.b64encode(token).decode("ascii")
 
     names = sorted(n for n in os.listdir(args.frames) if n.lower().endswith(".jpg"))
     pictures = []
@@ -67,7 +100,7 @@ def main():
     ThreadingHTTPServer.allow_reuse_address = True
     ThreadingHTTPServer.daemon_threads = True
     server = ThreadingHTTPServer(("127.0.0.1", args.port),
-                                 make_handler(pictures, args.fps, args.hold))
+                                 make_handler(pictures, args.fps, args.hold, login))
     server.stopping = False
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print("PORT %d" % server.server_address[1], flush=True)

@@ -1,0 +1,190 @@
+#include "CameraAddress.h"
+#include "EventWait.h"
+#include "GstVideoSource.h"
+#include "LibJpegWriter.h"
+#include "QStringPrinter.h"
+#include "TempDir.h"
+#include "TestServers.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vigilor {
+namespace {
+
+using test::ServerProcess;
+using test::TempDir;
+using test::waitUntil;
+
+const QString kUser = QStringLiteral("admin");
+// Every character that breaks a password put into a URL.
+const QString kPassword = QStringLiteral("p@ss:#%w/?");
+
+NetworkCamera cameraAt(const QString& address, const QString& user = {},
+                       const QString& password = {}) {
+  return {QStringLiteral("Porch"), address, user, password, CameraTransport::kTcp};
+}
+
+// The trial's result, waited for on the event loop.
+VideoSource::CameraTrial tryCamera(GstVideoSource& source, const NetworkCamera& camera) {
+  std::optional<VideoSource::CameraTrial> result;
+  source.tryNetworkCamera(camera, [&](const VideoSource::CameraTrial& trial) { result = trial; });
+  EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 15'000));
+  return result.value_or(VideoSource::CameraTrial{{}, {}, QStringLiteral("no result")});
+}
+
+// The RTSP test server: a moving picture as H.264, H.265 and JPEG.
+struct RtspCamera {
+  explicit RtspCamera(QStringList arguments = {})
+      : server(QStringLiteral("rtsp_server.py"), std::move(arguments)) {}
+  QString url(const QString& mount) const {
+    return QStringLiteral("rtsp://127.0.0.1:%1/%2").arg(server.port()).arg(mount);
+  }
+  ServerProcess server;
+};
+
+// The HTTP test camera: Motion-JPEG at /, a snapshot address and a web page.
+struct HttpCamera {
+  explicit HttpCamera(QStringList arguments = {}) {
+    LibJpegWriter jpeg;
+    QImage picture(320, 240, QImage::Format_BGR888);
+    picture.fill(QColor(200, 120, 40));
+    EXPECT_EQ(jpeg.write(picture, dir.path(QStringLiteral("0.jpg"))), QString());
+    server = std::make_unique<ServerProcess>(
+        QStringLiteral("mjpeg_server.py"),
+        QStringList{QStringLiteral("--frames"), dir.path()} + arguments);
+  }
+  QString url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(server->port()).arg(path);
+  }
+  TempDir dir;
+  std::unique_ptr<ServerProcess> server;
+};
+
+TEST(NetworkCameraSourceTest, NetworkCamerasAreListedAfterTheDevicesAndOpenByTheirRow) {
+  RtspCamera rtsp;
+  GstVideoSource source;
+  const int devices = static_cast<int>(source.deviceNames().size());
+  source.setNetworkCameras({cameraAt(rtsp.url(QStringLiteral("h264")))});
+  ASSERT_EQ(source.deviceNames().size(), devices + 1);
+  EXPECT_EQ(source.deviceNames().last(), QStringLiteral("Porch"));
+  EXPECT_EQ(source.refreshDevices().last(), QStringLiteral("Porch")) << "kept by a refresh";
+
+  ASSERT_EQ(source.open(devices), QString());
+  QImage frame;
+  ASSERT_TRUE(waitUntil([&] { return source.grabFrame(frame); }));
+  EXPECT_EQ(frame.size(), QSize(320, 240));
+  source.close();
+  EXPECT_FALSE(source.isActive());
+}
+
+// Each codec a camera sends, through the Try button's path, with its size and
+// name; a camera asking for Digest authentication gets the password through
+// the element's own property, whatever it holds.
+TEST(NetworkCameraSourceTest, TryShowsThePictureSizeAndCodecOfEachStream) {
+  RtspCamera rtsp({QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword});
+  HttpCamera http;
+  GstVideoSource source;
+  const struct {
+    QString address;
+    QString codec;
+  } cases[] = {
+      {rtsp.url(QStringLiteral("h264")), QStringLiteral("H.264")},
+      {rtsp.url(QStringLiteral("h265")), QStringLiteral("H.265")},
+      {rtsp.url(QStringLiteral("jpeg")), QStringLiteral("Motion-JPEG")},
+      {http.url(QStringLiteral("/")), QStringLiteral("Motion-JPEG")},
+      {http.url(QStringLiteral("/snapshot.jpg")), QStringLiteral("JPEG snapshots")},
+  };
+  for (const auto& [address, codec] : cases) {
+    SCOPED_TRACE(address.toStdString());
+    const VideoSource::CameraTrial trial =
+        tryCamera(source, cameraAt(address, kUser, isRtspAddress(address) ? kPassword : QString()));
+    EXPECT_EQ(trial.error, QString());
+    EXPECT_EQ(trial.picture.size(), QSize(320, 240));
+    EXPECT_EQ(trial.codec, codec);
+  }
+}
+
+// What the user reads when a camera cannot be opened: the camera named, the
+// cause in our words, the host and port where they help, never the password.
+TEST(NetworkCameraSourceTest, EachFailureGetsItsOwnTextWithoutThePassword) {
+  RtspCamera rtsp({QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword});
+  HttpCamera http({QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword});
+  test::SilentServer silent("", {});
+  GstVideoSource source;
+  const QString wrong = QStringLiteral("wrong-%1").arg(kPassword);
+  const struct {
+    NetworkCamera camera;
+    QString expected;
+  } cases[] = {
+      {cameraAt(rtsp.url(QStringLiteral("h264")), kUser, wrong),
+       QStringLiteral("refused the user name or password")},
+      {cameraAt(http.url(QStringLiteral("/")), kUser, wrong),
+       QStringLiteral("refused the user name or password")},
+      {cameraAt(rtsp.url(QStringLiteral("nothing")), kUser, kPassword),
+       QStringLiteral("has no stream at this address")},
+      {cameraAt(http.url(QStringLiteral("/page.html")), kUser, kPassword),
+       QStringLiteral("is not a camera stream: the server sent text/html")},
+      {cameraAt(QStringLiteral("rtsp://") + silent.address() + QStringLiteral("/live")),
+       QStringLiteral("did not answer at %1 within 5 s").arg(silent.address())},
+      {cameraAt(QStringLiteral("http://") + silent.address() + QStringLiteral("/video")),
+       QStringLiteral("did not answer at %1 within 5 s").arg(silent.address())},
+  };
+  for (const auto& [camera, expected] : cases) {
+    SCOPED_TRACE(camera.address.toStdString());
+    const VideoSource::CameraTrial trial = tryCamera(source, camera);
+    EXPECT_TRUE(trial.error.startsWith(QStringLiteral("The camera \"Porch\"")) ||
+                trial.error.startsWith(QStringLiteral("The address of camera \"Porch\"")))
+        << trial.error.toStdString();
+    EXPECT_TRUE(trial.error.contains(expected)) << trial.error.toStdString();
+    EXPECT_FALSE(trial.error.contains(camera.password.isEmpty() ? QStringLiteral("\x01")
+                                                                : camera.password));
+  }
+}
+
+// The sink keeps only the newest picture, so a watcher that looks late sees
+// the present, not a queue: pictures stamped with their making time are
+// never older than the jitter buffer and a frame or two, however long it
+// runs (VIGILOR_FRESHNESS_SECONDS stretches the run, to an hour say).
+TEST(NetworkCameraSourceTest, ThePictureStaysFreshWhileTheWatcherIsSlow) {
+  RtspCamera rtsp({QStringLiteral("--stamp"), QStringLiteral("--width"), QStringLiteral("512"),
+                   QStringLiteral("--height"), QStringLiteral("288")});
+  GstVideoSource source;
+  source.setNetworkCameras({cameraAt(rtsp.url(QStringLiteral("h264")))});
+  ASSERT_EQ(source.open(static_cast<int>(source.deviceNames().size()) - 1), QString());
+  // The stamp: 32 blocks of 16 pixels along the top, white for a one bit.
+  const auto stampOf = [](const QImage& frame) {
+    std::uint32_t millis = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+      millis = (millis << 1) | (qGray(frame.pixel(bit * 16 + 8, 8)) > 128 ? 1u : 0u);
+    }
+    return millis;
+  };
+  bool ok = false;
+  const int seconds = qEnvironmentVariableIntValue("VIGILOR_FRESHNESS_SECONDS", &ok);
+  const qint64 runMs = (ok && seconds > 0 ? seconds : 20) * 1000LL;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  std::int64_t worstMs = 0;
+  int looks = 0;
+  while (elapsed.elapsed() < runMs) {
+    QImage frame;
+    if (source.grabFrame(frame)) {
+      const auto now = static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch());
+      worstMs = std::max<std::int64_t>(worstMs, static_cast<std::int32_t>(now - stampOf(frame)));
+      ++looks;
+    }
+    // A watcher far slower than the camera's 15 pictures a second.
+    test::runEventsFor(700);
+  }
+  EXPECT_GT(looks, 10);
+  EXPECT_LT(worstMs, 1500) << "the oldest picture seen";
+  EXPECT_GE(worstMs, 0);
+}
+
+}  // namespace
+}  // namespace vigilor
