@@ -142,5 +142,65 @@ TEST(NetworkCameraTest, ACameraSwitchedOffForAMinuteIsWaitedForAndSnapshotsResum
   form.close();
 }
 
+// An RTSP camera that asks for Digest authentication, found at start by its
+// name with its password from the keyring and opened with "Open at start";
+// its server is stopped for 30 s and started again on the same port.
+TEST(NetworkCameraTest, AnRtspCameraStoppedForThirtySecondsIsWaitedForAndSnapshotsResume) {
+  TempDir dir;
+  const QString snapshots = dir.path(QStringLiteral("snapshots"));
+  ASSERT_TRUE(QDir().mkpath(snapshots));
+  const QStringList login{QStringLiteral("--user"), QStringLiteral("admin"),
+                          QStringLiteral("--password"), QStringLiteral("p@ss#1")};
+  auto camera = std::make_unique<test::ServerProcess>(QStringLiteral("rtsp_server.py"), login);
+  const int port = camera->port();
+  ASSERT_GT(port, 0);
+  TempDir::writeBytes(dir.path(QStringLiteral("vigilor.ini")),
+                      QStringLiteral("[Vigilor]\nSnapFile=%1/porch.jpg\n"
+                                     "[Motion]\nIncSnap=1\nAfterSnap=1\n"
+                                     "[Source]\nAuto=1\nItem=-1\n[Auto]\nSnap=1\n"
+                                     "[Camera]\nReconnect=1\nName=Porch\n"
+                                     "[Network]\nCount=1\nName1=Porch\n"
+                                     "Address1=rtsp://127.0.0.1:%2/h264\nUser1=admin\n")
+                          .arg(snapshots)
+                          .arg(port)
+                          .toUtf8());
+  const auto snapshotCount = [&] {
+    return QDir(snapshots).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+  };
+
+  test::FakeUi ui;
+  test::MemorySecretStore secrets;
+  secrets.entries.insert(QStringLiteral("Camera/Porch"), QStringLiteral("p@ss#1"));
+  test::RecordingShell shell;
+  PlatformServices platform(PlatformChoices{&ui, nullptr, &secrets, &shell, {}, {}, {}});
+  MainWindow form(platform.mainWindowServices(dir.path(QStringLiteral("vigilor"))));
+  form.show();
+  ASSERT_TRUE(test::waitUntil([&] { return platform.video().isActive(); }, 15'000))
+      << ui.texts().join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(test::waitUntil([&] { return snapshotCount() >= 2; }, 20'000));
+
+  camera.reset();
+  ASSERT_TRUE(test::waitUntil([&] { return form.waitingForCamera(); }, 20'000));
+  EXPECT_TRUE(form.widgets().statusPath->text().startsWith(
+      QStringLiteral("Camera \"Porch\" lost at ")))
+      << form.widgets().statusPath->text().toStdString();
+  test::runEventsFor(1000);
+  const qsizetype beforeReturn = snapshotCount();
+  test::runEventsFor(std::min(downSeconds(), 30) * 1000);
+  EXPECT_EQ(snapshotCount(), beforeReturn);
+  camera = std::make_unique<test::ServerProcess>(
+      QStringLiteral("rtsp_server.py"),
+      login + QStringList{QStringLiteral("--port"), QString::number(port)});
+  ASSERT_EQ(camera->port(), port);
+
+  ASSERT_TRUE(test::waitUntil([&] { return !form.waitingForCamera(); }, 45'000));
+  EXPECT_TRUE(form.widgets().statusPath->text().startsWith(
+      QStringLiteral("Camera \"Porch\" back at ")));
+  EXPECT_TRUE(test::waitUntil([&] { return snapshotCount() > beforeReturn; }, 20'000))
+      << "snapshots resume";
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  form.close();
+}
+
 }  // namespace
 }  // namespace vigilor
