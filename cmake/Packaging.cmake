@@ -25,9 +25,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # The shared libraries come from dpkg-shlibdeps; what is loaded at run time
-# (GStreamer's camera, decoder and sound elements, the H.264 encoder and
-# decoder for MP4 recordings, the default fonts, the desktop opener for the
-# manual) has to be named.
+# (GStreamer's camera, decoder and sound elements, the RTSP source and the
+# H.264 and H.265 decoders for network cameras, the H.264 encoder and decoder
+# for MP4 recordings, the default fonts, the desktop opener for the manual)
+# has to be named.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-libav, fonts-liberation2, fonts-dejavu-core, xdg-utils")

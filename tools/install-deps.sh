@@ -18,6 +18,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev
   gnome-keyring dbus python3-aiosmtpd python3-pyftpdlib python3-openssl openssl ffmpeg
   gstreamer1.0-plugins-base-apps gstreamer1.0-tools xvfb xauth sox
+  # the RTSP test camera (H.265 from the bad plugin set's x265enc)
+  gir1.2-gst-rtsp-server-1.0 python3-gi gstreamer1.0-plugins-bad
 )
 
 missing=()
