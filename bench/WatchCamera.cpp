@@ -2,9 +2,10 @@
 // (watch_mjpeg_cpu.py): the main window shown with its live preview, motion
 // detection running, nothing armed. The camera is a GStreamer source
 // description given on the command line, so the script can point it at a
-// Motion-JPEG stream over HTTP.
+// Motion-JPEG stream over HTTP, or the address of a network camera
+// (watch_rtsp_cpu.py), opened as the program opens one the user added.
 //
-//   watch_camera "<source description>" [seconds]
+//   watch_camera "<source description>" | rtsp://... | http://... [seconds]
 //
 // Prints "ready" once the first frame has arrived, then runs for the given
 // time (default: until it is terminated, which ends it at once).
@@ -44,6 +45,12 @@ int main(int argc, char* argv[]) {
       {}});
   vigilor::GstVideoSource& video = platform.video();
   vigilor::MainWindow form(platform.mainWindowServices(dir.filePath(QStringLiteral("vigilor"))));
+  const QString camera = QString::fromLocal8Bit(argv[1]);
+  if (camera.contains(QLatin1String("://")) && !camera.contains(QLatin1Char(' '))) {
+    form.settings().NetworkCameras = {{QStringLiteral("network camera"), camera, {}, {},
+                                       vigilor::CameraTransport::kTcp}};
+    form.listNetworkCameras(form.settings().NetworkCameras);
+  }
   form.show();
   form.setSourceItem(static_cast<int>(video.deviceNames().size()) - 1);
   form.openSelectedSource();

@@ -187,12 +187,32 @@ def mjpeg_cpu(bench):
             print(line, flush=True)
 
 
+def rtsp_cpu(bench):
+    """Watching an RTSP H.264 camera beside a bare decoding pipeline."""
+    done = subprocess.run(
+        [sys.executable, os.path.join(HERE, "watch_rtsp_cpu.py"),
+         "--watch-camera", os.path.join(bench, "watch_camera")],
+        check=True, capture_output=True, text=True)
+    for line in done.stdout.splitlines():
+        match = re.fullmatch(r"(\S+) (CPU|memory) vigilor/bare\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)",
+                             line.strip())
+        if not match:
+            continue
+        size, what, median, low, high = match.groups()
+        label = f"watching RTSP H.264 {size}: {what} vigilor/bare"
+        line = f"{label:56s} {float(median):8.2f}x ({float(low):.2f}-{float(high):.2f})"
+        if what == "CPU":
+            verdict = "ok" if float(median) <= 1.15 else "MISSED"
+            line += f"   target <= 1.15x  {verdict}"
+        print(line, flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/test", help="the build folder")
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("--cpu", action="store_true",
-                        help="also run the Motion-JPEG CPU benchmark (several minutes)")
+                        help="also run the Motion-JPEG and RTSP CPU benchmarks (several minutes)")
     args = parser.parse_args()
     bench = os.path.join(args.build, "bench")
 
@@ -205,8 +225,9 @@ def main():
     watch(bench, args.repetitions)
     if args.cpu:
         mjpeg_cpu(bench)
+        rtsp_cpu(bench)
     else:
-        print("(the Motion-JPEG CPU benchmark runs with --cpu)")
+        print("(the Motion-JPEG and RTSP CPU benchmarks run with --cpu)")
     return 0
 
 
