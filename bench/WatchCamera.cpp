@@ -47,8 +47,8 @@ int main(int argc, char* argv[]) {
   vigilor::MainWindow form(platform.mainWindowServices(dir.filePath(QStringLiteral("vigilor"))));
   const QString camera = QString::fromLocal8Bit(argv[1]);
   if (camera.contains(QLatin1String("://")) && !camera.contains(QLatin1Char(' '))) {
-    form.settings().NetworkCameras = {{QStringLiteral("network camera"), camera, {}, {},
-                                       vigilor::CameraTransport::kTcp}};
+    form.settings().NetworkCameras = {
+        {QStringLiteral("network camera"), camera, {}, {}, vigilor::CameraTransport::kTcp}};
     form.listNetworkCameras(form.settings().NetworkCameras);
   }
   form.show();

@@ -46,8 +46,7 @@ class CameraWatch {
   static std::uint32_t retryDelayMs(int attempt);
   // The status bar texts.
   static QString lostText(const QString& cameraName, const QDateTime& at);
-  static QString backText(const QString& cameraName, const QDateTime& at,
-                          std::int64_t lostSeconds);
+  static QString backText(const QString& cameraName, const QDateTime& at, std::int64_t lostSeconds);
   // The camera watched or awaited.
   const QString& cameraName() const { return deviceName_; }
 

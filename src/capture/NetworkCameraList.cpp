@@ -56,7 +56,9 @@ std::optional<NetworkCamera> NetworkCameraList::ask(const QString& title,
   NetworkCameraEdit edit;
   edit.title = title;
   edit.camera = initial;
-  edit.check = [this, replacing](const NetworkCamera& camera) { return problem(camera, replacing); };
+  edit.check = [this, replacing](const NetworkCamera& camera) {
+    return problem(camera, replacing);
+  };
   edit.tryCamera = [this](const NetworkCamera& camera,
                           std::function<void(const VideoSource::CameraTrial&)> done) {
     source_.tryNetworkCamera(camera, std::move(done));
@@ -72,8 +74,8 @@ std::optional<NetworkCamera> NetworkCameraList::ask(const QString& title,
 // still serves this run and is never written anywhere else.
 void NetworkCameraList::keepPassword(const NetworkCamera& camera) {
   const QString entry = SettingsFile::cameraSecretEntry(camera.name);
-  const QString error = camera.password.isEmpty() ? secrets_.remove(entry)
-                                                  : secrets_.write(entry, camera.password);
+  const QString error =
+      camera.password.isEmpty() ? secrets_.remove(entry) : secrets_.write(entry, camera.password);
   if (!error.isEmpty() && !camera.password.isEmpty()) {
     ui_.showMessage(QStringLiteral("The camera's password could not be stored in the desktop "
                                    "keyring, so it will be asked for again after a restart. It "

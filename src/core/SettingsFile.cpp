@@ -241,9 +241,10 @@ void writeNetworkCameras(IniFile& file, const std::vector<NetworkCamera>& camera
   const auto write = [&file](const std::string& key, const QString& value) {
     file.setValue(kNetwork, key, bytesFromText(value).toStdString());
   };
-  const std::int32_t before = integerFromText(textFromBytes(QByteArray::fromStdString(
-                                                  file.value(kNetwork, "Count").value_or(""))))
-                                  .value_or(0);
+  const std::int32_t before =
+      integerFromText(
+          textFromBytes(QByteArray::fromStdString(file.value(kNetwork, "Count").value_or(""))))
+          .value_or(0);
   if (cameras.empty() && !file.value(kNetwork, "Count")) {
     return;  // a file of a PC without network cameras keeps its layout
   }

@@ -98,10 +98,9 @@ CameraMail::Outcome CameraMail::send(const QString& what, const QDateTime& at) {
     return Outcome::kBusy;
   }
   MailMessage message = composer_.composeMessage();
-  message.subject =
-      settings_.EmailSubject +
-      QStringLiteral(" - camera \"%1\" %2 at %3")
-          .arg(cameraName_, what, FormatDateTime(QStringLiteral("tt"), at));
+  message.subject = settings_.EmailSubject +
+                    QStringLiteral(" - camera \"%1\" %2 at %3")
+                        .arg(cameraName_, what, FormatDateTime(QStringLiteral("tt"), at));
   sending_ = true;
   const TransferResult result = client_.send(message);
   sending_ = false;

@@ -10,7 +10,7 @@ namespace vigilor {
 // in it is split off, so the address kept and handed on never carries a
 // secret. Typed credentials may be percent-encoded ("p%40ss" is "p@ss").
 struct TypedCameraAddress {
-  QString address;  // the address without credentials, blanks trimmed
+  QString address;                  // the address without credentials, blanks trimmed
   std::optional<QString> user;      // set when the address named one
   std::optional<QString> password;  // set when the address named one
   QString error;                    // why the address cannot be used; empty when it can

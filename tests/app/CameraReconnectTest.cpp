@@ -87,7 +87,10 @@ TEST_F(CameraReconnectTest, AnUnpluggedCameraIsWaitedForAndFoundUnderItsNewIndex
 
   unplug();
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
-  EXPECT_EQ(status(), QStringLiteral("Camera \"Test camera: unpluggable\" lost at 2:30:12 PM - waiting for it to return"));
+  EXPECT_EQ(
+      status(),
+      QStringLiteral(
+          "Camera \"Test camera: unpluggable\" lost at 2:30:12 PM - waiting for it to return"));
   EXPECT_EQ(indicator(), kGrey);
   EXPECT_FALSE(form->motionTimer.enabled());
   EXPECT_TRUE(form->runState().SnapshotArmed) << "the armed reactions stay armed";
@@ -109,7 +112,8 @@ TEST_F(CameraReconnectTest, AnUnpluggedCameraIsWaitedForAndFoundUnderItsNewIndex
   // A picture far from the last one before the loss: were it compared with
   // that, the return itself would be motion.
   show(200, 250);
-  EXPECT_EQ(status(), QStringLiteral("Camera \"Test camera: unpluggable\" back at 2:30:19 PM (lost for 7 s)"));
+  EXPECT_EQ(status(), QStringLiteral(
+                          "Camera \"Test camera: unpluggable\" back at 2:30:19 PM (lost for 7 s)"));
   EXPECT_EQ(indicator(), kSilver);
   EXPECT_TRUE(form->motionTimer.enabled());
   show(200, 1000);
@@ -187,14 +191,18 @@ TEST_F(CameraReconnectTest, ACameraThatStallsIsLostAfterStallSecondsAndComesBack
   clock.advance(1000);
   ASSERT_TRUE(form->waitingForCamera()) << "five";
   EXPECT_FALSE(video().isActive());
-  EXPECT_EQ(status(), QStringLiteral("Camera \"Test camera: fed frames\" lost at 2:30:19 PM - waiting for it to return"));
+  EXPECT_EQ(
+      status(),
+      QStringLiteral(
+          "Camera \"Test camera: fed frames\" lost at 2:30:19 PM - waiting for it to return"));
   EXPECT_TRUE(ui.messages.isEmpty());
 
   clock.advance(1000);
   ASSERT_TRUE(video().isActive()) << "the same device opened again";
   show(3, 250, devices.feed.get());
   EXPECT_FALSE(form->waitingForCamera());
-  EXPECT_EQ(status(), QStringLiteral("Camera \"Test camera: fed frames\" back at 2:30:20 PM (lost for 1 s)"));
+  EXPECT_EQ(status(),
+            QStringLiteral("Camera \"Test camera: fed frames\" back at 2:30:20 PM (lost for 1 s)"));
 }
 
 TEST_F(CameraReconnectTest, WithoutReconnectAStallChangesNothingAndAFailureGivesTheBox) {
@@ -305,8 +313,10 @@ TEST_F(CameraReconnectTest, TheOwnerIsMailedWhenTheCameraStaysLostAndWhenItIsBac
         .toObject()[QStringLiteral("Subject")]
         .toString();
   };
-  EXPECT_EQ(subject(1), QStringLiteral("Shed - camera \"Test camera: unpluggable\" lost at 2:30:12 PM"));
-  EXPECT_EQ(subject(2), QStringLiteral("Shed - camera \"Test camera: unpluggable\" back at 2:30:43 PM"));
+  EXPECT_EQ(subject(1),
+            QStringLiteral("Shed - camera \"Test camera: unpluggable\" lost at 2:30:12 PM"));
+  EXPECT_EQ(subject(2),
+            QStringLiteral("Shed - camera \"Test camera: unpluggable\" back at 2:30:43 PM"));
   EXPECT_EQ(form->runState().EmailsSent, 0);
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
 }

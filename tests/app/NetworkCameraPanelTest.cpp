@@ -4,8 +4,8 @@
 
 #include <QDirIterator>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace vigilor {
 namespace {
@@ -44,10 +44,14 @@ TEST_F(NetworkCameraPanelTest, AddEditAndRemoveKeepTheListTheKeyringAndTheFileIn
   // refused with its reason, and nothing is added.
   ui.cameraAnswers = {porch(QStringLiteral("rtsp://10.0.0.9/s1"), {}),
                       NetworkCamera{TestVideoDevices::stillName(),
-                                    QStringLiteral("rtsp://10.0.0.9/s1"), {}, {},
+                                    QStringLiteral("rtsp://10.0.0.9/s1"),
+                                    {},
+                                    {},
                                     CameraTransport::kTcp},
                       NetworkCamera{QStringLiteral("Gate"),
-                                    QStringLiteral("rtsp://admin:pw@10.0.0.9/s1"), {}, {},
+                                    QStringLiteral("rtsp://admin:pw@10.0.0.9/s1"),
+                                    {},
+                                    {},
                                     CameraTransport::kTcp}};
   ui.cameraAnswers.front()->password = kPassword;
   w.addCameraButton->click();
@@ -77,8 +81,9 @@ TEST_F(NetworkCameraPanelTest, AddEditAndRemoveKeepTheListTheKeyringAndTheFileIn
 
   form->saveAndShutDown();
   const QByteArray saved = TempDir::readBytes(iniPath());
-  EXPECT_TRUE(saved.contains("[Network]\nCount=1\nName1=Back door\nAddress1=rtsp://10.0.0.9/s2\n"
-                             "User1=admin\nTransport1=udp\n"))
+  EXPECT_TRUE(
+      saved.contains("[Network]\nCount=1\nName1=Back door\nAddress1=rtsp://10.0.0.9/s2\n"
+                     "User1=admin\nTransport1=udp\n"))
       << saved.toStdString();
   EXPECT_TRUE(saved.contains("Name=Back door\n")) << "chosen by name";
   EXPECT_FALSE(saved.contains(kPassword.toUtf8()));

@@ -181,8 +181,8 @@ TEST(NetworkCameraTest, AnRtspCameraStoppedForThirtySecondsIsWaitedForAndSnapsho
 
   camera.reset();
   ASSERT_TRUE(test::waitUntil([&] { return form.waitingForCamera(); }, 20'000));
-  EXPECT_TRUE(form.widgets().statusPath->text().startsWith(
-      QStringLiteral("Camera \"Porch\" lost at ")))
+  EXPECT_TRUE(
+      form.widgets().statusPath->text().startsWith(QStringLiteral("Camera \"Porch\" lost at ")))
       << form.widgets().statusPath->text().toStdString();
   test::runEventsFor(1000);
   const qsizetype beforeReturn = snapshotCount();
@@ -194,8 +194,8 @@ TEST(NetworkCameraTest, AnRtspCameraStoppedForThirtySecondsIsWaitedForAndSnapsho
   ASSERT_EQ(camera->port(), port);
 
   ASSERT_TRUE(test::waitUntil([&] { return !form.waitingForCamera(); }, 45'000));
-  EXPECT_TRUE(form.widgets().statusPath->text().startsWith(
-      QStringLiteral("Camera \"Porch\" back at ")));
+  EXPECT_TRUE(
+      form.widgets().statusPath->text().startsWith(QStringLiteral("Camera \"Porch\" back at ")));
   EXPECT_TRUE(test::waitUntil([&] { return snapshotCount() > beforeReturn; }, 20'000))
       << "snapshots resume";
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();

@@ -139,7 +139,8 @@ TEST_F(CameraWatchTest, ALostCameraIsLookedForOnTheBackOffScheduleWithoutBeingOp
   source.names = {QStringLiteral("Built-in camera")};  // unplugged
   loseByFailure();
   ASSERT_EQ(view.lostAt.size(), 1u);
-  EXPECT_EQ(view.status, QStringLiteral("Camera \"USB camera\" lost at 2:30:12 PM - waiting for it to return"));
+  EXPECT_EQ(view.status,
+            QStringLiteral("Camera \"USB camera\" lost at 2:30:12 PM - waiting for it to return"));
 
   // Attempt n happens at the sum of the delays before it.
   const std::int64_t attemptsAtMs[] = {1000, 3000, 7000, 15000, 31000, 61000, 91000, 121000};

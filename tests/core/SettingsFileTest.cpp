@@ -322,13 +322,15 @@ TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
                     "Name4=garden\nAddress4=rtsp://10.0.0.6/\n"));
   load();
   ASSERT_EQ(settings.NetworkCameras.size(), 2u) << "no address, or a name taken: skipped";
-  EXPECT_EQ(settings.NetworkCameras[0],
-            (NetworkCamera{QStringLiteral("Garden"), QStringLiteral("rtsp://10.0.0.5/s1"), {}, {},
-                           CameraTransport::kUdp}));
-  EXPECT_EQ(settings.NetworkCameras[1],
-            (NetworkCamera{QStringLiteral("Door"), QStringLiteral("http://[::1]:8080/snap.jpg"),
-                           QStringLiteral("admin"), QStringLiteral("p@ss:#%w"),
-                           CameraTransport::kTcp}));
+  EXPECT_EQ(settings.NetworkCameras[0], (NetworkCamera{QStringLiteral("Garden"),
+                                                       QStringLiteral("rtsp://10.0.0.5/s1"),
+                                                       {},
+                                                       {},
+                                                       CameraTransport::kUdp}));
+  EXPECT_EQ(
+      settings.NetworkCameras[1],
+      (NetworkCamera{QStringLiteral("Door"), QStringLiteral("http://[::1]:8080/snap.jpg"),
+                     QStringLiteral("admin"), QStringLiteral("p@ss:#%w"), CameraTransport::kTcp}));
   EXPECT_EQ(panel.rows, (QStringList{QStringLiteral("USB camera"), QStringLiteral("Garden"),
                                      QStringLiteral("Door")}));
   EXPECT_EQ(panel.item, 2) << "chosen by its name";
@@ -337,8 +339,9 @@ TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
   ASSERT_TRUE(file.save(settings, panel));
   const QByteArray bytes = saved();
   EXPECT_FALSE(bytes.contains("p@ss")) << bytes.toStdString();
-  EXPECT_TRUE(bytes.endsWith("[Network]\nCount=1\nName1=Door\nAddress1=http://[::1]:8080/snap.jpg\n"
-                             "User1=admin\nTransport1=tcp\n"))
+  EXPECT_TRUE(
+      bytes.endsWith("[Network]\nCount=1\nName1=Door\nAddress1=http://[::1]:8080/snap.jpg\n"
+                     "User1=admin\nTransport1=tcp\n"))
       << "a removed camera's keys go: " << bytes.toStdString();
 }
 

@@ -28,7 +28,9 @@ TEST(CameraAddressTest, CredentialsAreSplitOffAndTheRestIsKeptAsTyped) {
        QStringLiteral("50%off")},
       {"rtsp://u:p@[::1]:8554/h264", "rtsp://[::1]:8554/h264", QStringLiteral("u"),
        QStringLiteral("p")},
-      {"https://cam.example/video?res=hd&fps=15", "https://cam.example/video?res=hd&fps=15", {},
+      {"https://cam.example/video?res=hd&fps=15",
+       "https://cam.example/video?res=hd&fps=15",
+       {},
        {}},
       // An "@" in the path is not a login.
       {"rtsp://cam/user@home", "rtsp://cam/user@home", {}, {}},

@@ -23,8 +23,8 @@ TEST(MultipartJpegParserTest, EachWholePartComesOutOnceWhateverThePieces) {
        "--frame\r\nContent-Type: image/jpeg\r\n\r\n" + kFirst +
            "\r\n--frame\r\nContent-Type: image/jpeg\r\n\r\n" + kSecond + "\r\n--frame\r\n"},
       {"boundary given with its dashes", "multipart/x-mixed-replace; boundary=--frame",
-       "--frame\nContent-Type: image/jpeg\n\n" + kFirst + "\n--frame\nContent-Type: image/jpeg\n\n" +
-           kSecond + "\n--frame\n"},
+       "--frame\nContent-Type: image/jpeg\n\n" + kFirst +
+           "\n--frame\nContent-Type: image/jpeg\n\n" + kSecond + "\n--frame\n"},
       {"text before the first part", "multipart/x-mixed-replace; boundary=frame",
        "This is a camera\r\n\r\n--frame\r\nContent-Length: 24\r\n\r\n" + kFirst +
            "--frame\r\nContent-Length: 11\r\n\r\n" + kSecond + "--frame--\r\n"},

@@ -30,9 +30,9 @@ TEST(NetworkCameraDialogTest, AnAddressTypedWithItsLoginGivesItToTheFields) {
 }
 
 TEST(NetworkCameraDialogTest, OkClosesOnlyOnValuesTheCheckTakes) {
-  NetworkCameraEdit edit = editOf({QStringLiteral("Porch"), QStringLiteral("rtsp://cam/s1"),
-                                   QStringLiteral("admin"), QStringLiteral("pw"),
-                                   CameraTransport::kUdp});
+  NetworkCameraEdit edit =
+      editOf({QStringLiteral("Porch"), QStringLiteral("rtsp://cam/s1"), QStringLiteral("admin"),
+              QStringLiteral("pw"), CameraTransport::kUdp});
   edit.check = [](const NetworkCamera& camera) {
     return camera.name == QLatin1String("Porch") ? QStringLiteral("Taken.") : QString();
   };
@@ -44,14 +44,14 @@ TEST(NetworkCameraDialogTest, OkClosesOnlyOnValuesTheCheckTakes) {
   dialog.nameEdit()->setText(QStringLiteral(" Garden "));
   dialog.accept();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(dialog.camera(), (NetworkCamera{QStringLiteral("Garden"), QStringLiteral("rtsp://cam/s1"),
-                                            QStringLiteral("admin"), QStringLiteral("pw"),
-                                            CameraTransport::kUdp}));
+  EXPECT_EQ(dialog.camera(),
+            (NetworkCamera{QStringLiteral("Garden"), QStringLiteral("rtsp://cam/s1"),
+                           QStringLiteral("admin"), QStringLiteral("pw"), CameraTransport::kUdp}));
 }
 
 TEST(NetworkCameraDialogTest, TryShowsThePictureWithItsSizeAndCodecOrTheReason) {
-  NetworkCameraEdit edit = editOf({QStringLiteral("Porch"), QStringLiteral("rtsp://cam/s1"), {},
-                                   {}, CameraTransport::kTcp});
+  NetworkCameraEdit edit = editOf(
+      {QStringLiteral("Porch"), QStringLiteral("rtsp://cam/s1"), {}, {}, CameraTransport::kTcp});
   std::function<void(const VideoSource::CameraTrial&)> pending;
   NetworkCamera tried;
   edit.tryCamera = [&](const NetworkCamera& camera,
@@ -82,8 +82,8 @@ TEST(NetworkCameraDialogTest, TryShowsThePictureWithItsSizeAndCodecOrTheReason) 
 }
 
 TEST(NetworkCameraDialogTest, ATrialEndingAfterTheDialogClosedCallsNothing) {
-  NetworkCameraEdit edit = editOf({QStringLiteral("Porch"), QStringLiteral("rtsp://cam/s1"), {},
-                                   {}, CameraTransport::kTcp});
+  NetworkCameraEdit edit = editOf(
+      {QStringLiteral("Porch"), QStringLiteral("rtsp://cam/s1"), {}, {}, CameraTransport::kTcp});
   std::function<void(const VideoSource::CameraTrial&)> pending;
   edit.tryCamera = [&](const NetworkCamera&,
                        std::function<void(const VideoSource::CameraTrial&)> done) {

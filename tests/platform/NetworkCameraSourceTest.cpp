@@ -141,8 +141,8 @@ TEST(NetworkCameraSourceTest, EachFailureGetsItsOwnTextWithoutThePassword) {
                 trial.error.startsWith(QStringLiteral("The address of camera \"Porch\"")))
         << trial.error.toStdString();
     EXPECT_TRUE(trial.error.contains(expected)) << trial.error.toStdString();
-    EXPECT_FALSE(trial.error.contains(camera.password.isEmpty() ? QStringLiteral("\x01")
-                                                                : camera.password));
+    EXPECT_FALSE(
+        trial.error.contains(camera.password.isEmpty() ? QStringLiteral("\x01") : camera.password));
   }
 }
 

@@ -223,8 +223,7 @@ void HttpCameraFeed::fetch(bool& snapshot) {
     return;
   }
   if (answer.status != 200 && answer.status != 0) {
-    fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ,
-         QStringLiteral("HTTP %1").arg(answer.status));
+    fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, QStringLiteral("HTTP %1").arg(answer.status));
     return;
   }
   if (!answer.notPictures.isEmpty() || answer.overflowed ||

@@ -136,8 +136,8 @@ void NetworkCameraDialog::showTrial(const VideoSource::CameraTrial& trial) {
     result_->setText(trial.error);
     return;
   }
-  picture_->setPixmap(QPixmap::fromImage(trial.picture.scaled(
-      picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  picture_->setPixmap(QPixmap::fromImage(
+      trial.picture.scaled(picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
   result_->setText(QStringLiteral("%1 x %2, %3")
                        .arg(trial.picture.width())
                        .arg(trial.picture.height())

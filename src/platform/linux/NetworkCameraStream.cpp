@@ -120,8 +120,8 @@ void NetworkCameraStream::onPadAdded(GstElement* /*unused*/, GstPad* pad, gpoint
   if (gst_ghost_pad_get_target(GST_GHOST_PAD(output)) == nullptr) {
     gst_ghost_pad_set_target(GST_GHOST_PAD(output), pad);
     const std::lock_guard lock(stream->mutex_);
-    stream->rtspCodec_ = codecName(
-        gst_structure_get_string(gst_caps_get_structure(caps.get(), 0), "encoding-name"));
+    stream->rtspCodec_ =
+        codecName(gst_structure_get_string(gst_caps_get_structure(caps.get(), 0), "encoding-name"));
   } else {
     gst_object_unref(gst_ghost_pad_get_target(GST_GHOST_PAD(output)));
   }
@@ -159,12 +159,14 @@ QString NetworkCameraStream::describeFailure(GstMessage* message) const {
   if (error->domain == GST_RESOURCE_ERROR) {
     switch (error->code) {
       case GST_RESOURCE_ERROR_NOT_AUTHORIZED:
-        return QStringLiteral("The camera \"%1\" refused the user name or password. Check them "
-                              "with \"Edit...\" in the video source list.")
+        return QStringLiteral(
+                   "The camera \"%1\" refused the user name or password. Check them "
+                   "with \"Edit...\" in the video source list.")
             .arg(name);
       case GST_RESOURCE_ERROR_NOT_FOUND:
-        return QStringLiteral("The camera \"%1\" has no stream at this address (%2). Check the "
-                              "path after the host name.")
+        return QStringLiteral(
+                   "The camera \"%1\" has no stream at this address (%2). Check the "
+                   "path after the host name.")
             .arg(name, QStringLiteral("not found"));
       case GST_RESOURCE_ERROR_OPEN_READ:
       case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
@@ -184,16 +186,18 @@ QString NetworkCameraStream::describeFailure(GstMessage* message) const {
     }
   }
   if (error->domain == GST_STREAM_ERROR && error->code == GST_STREAM_ERROR_WRONG_TYPE) {
-    return QStringLiteral("The address of camera \"%1\" is not a camera stream: the server sent "
-                          "%2.")
+    return QStringLiteral(
+               "The address of camera \"%1\" is not a camera stream: the server sent "
+               "%2.")
         .arg(name, fromUtf8(error->message));
   }
   if ((error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN) ||
       (error->domain == GST_STREAM_ERROR && (error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND ||
                                              error->code == GST_STREAM_ERROR_DECODE))) {
     const QString sent = codec().isEmpty() ? QStringLiteral("a codec") : codec();
-    return QStringLiteral("The camera \"%1\" sends %2, which nothing on this computer can "
-                          "decode.")
+    return QStringLiteral(
+               "The camera \"%1\" sends %2, which nothing on this computer can "
+               "decode.")
         .arg(name, sent);
   }
   return QStringLiteral("The camera \"%1\" failed: %2").arg(name, fromUtf8(error->message));
