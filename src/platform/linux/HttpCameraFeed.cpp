@@ -19,7 +19,6 @@ struct EasyDeleter {
 
 // What one request has seen so far (the feed's thread only).
 struct Answer {
-  HttpCameraFeed* feed = nullptr;
   const bool* stopping = nullptr;
   std::mutex* mutex = nullptr;
   long status = 0;
@@ -170,7 +169,6 @@ void HttpCameraFeed::fetch(bool& snapshot) {
     return;
   }
   Answer answer;
-  answer.feed = this;
   answer.stopping = &stopping_;
   answer.mutex = &mutex_;
   answer.push = [this](const QByteArray& jpeg) { push(jpeg); };

@@ -4,7 +4,7 @@ namespace vigilor {
 
 namespace {
 
-// The value of `name` among a part's header lines; -1 when it has none.
+// The Content-Length among a part's header lines; -1 when it has none.
 qsizetype contentLength(const QByteArray& headers) {
   for (const QByteArray& line : headers.split('\n')) {
     const qsizetype colon = line.indexOf(':');
@@ -19,7 +19,7 @@ qsizetype contentLength(const QByteArray& headers) {
 
 }  // namespace
 
-MultipartJpegParser::MultipartJpegParser(const QByteArray& boundary) : marker_(boundary) {
+MultipartJpegParser::MultipartJpegParser(QByteArray boundary) : marker_(std::move(boundary)) {
   while (marker_.startsWith("--")) {
     marker_.remove(0, 2);
   }

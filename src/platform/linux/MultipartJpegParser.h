@@ -14,7 +14,7 @@ namespace vigilor {
 class MultipartJpegParser {
  public:
   // `boundary` as the Content-Type header gives it, with or without "--".
-  explicit MultipartJpegParser(const QByteArray& boundary);
+  explicit MultipartJpegParser(QByteArray boundary);
 
   // Appends `bytes` and returns the parts they completed.
   QList<QByteArray> feed(const QByteArray& bytes);
@@ -25,7 +25,7 @@ class MultipartJpegParser {
   // an empty array when the header names none.
   static QByteArray boundaryOf(const QByteArray& contentType);
 
-  static constexpr qsizetype kMaxPartBytes = 32 * 1024 * 1024;
+  static constexpr qsizetype kMaxPartBytes = qsizetype{32} * 1024 * 1024;
 
  private:
   bool takePart(QList<QByteArray>& parts);

@@ -27,7 +27,7 @@ guint rtspProtocols(CameraTransport transport) {
 
 // RTP's encoding names as the user knows the codecs.
 QString codecName(const gchar* encoding) {
-  const QString name = fromUtf8(encoding).toUpper();
+  QString name = fromUtf8(encoding).toUpper();
   if (name == QLatin1String("H264")) {
     return QStringLiteral("H.264");
   }
@@ -45,12 +45,12 @@ bool isVideo(GstCaps* caps) {
     return false;
   }
   const gchar* media = gst_structure_get_string(gst_caps_get_structure(caps, 0), "media");
-  return media && g_str_equal(media, "video");
+  return media != nullptr && g_str_equal(media, "video");
 }
 
 }  // namespace
 
-NetworkCameraStream::NetworkCameraStream(const NetworkCamera& camera) : camera_(camera) {
+NetworkCameraStream::NetworkCameraStream(NetworkCamera camera) : camera_(std::move(camera)) {
   if (isRtspAddress(camera_.address)) {
     makeRtspBin();
   } else {
@@ -85,7 +85,8 @@ void NetworkCameraStream::makeRtspBin() {
 void NetworkCameraStream::makeHttpBin() {
   http_ = std::make_unique<HttpCameraFeed>(camera_);
   bin_.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_bin_new(nullptr))));
-  gst_bin_add(GST_BIN(bin_.get()), GST_ELEMENT(gst_object_ref(http_->source())));
+  // The bin takes a reference of its own; the feed keeps one to push into.
+  gst_bin_add(GST_BIN(bin_.get()), http_->source());
   GstPad* output = gst_element_get_static_pad(http_->source(), "src");
   gst_element_add_pad(bin_.get(), gst_ghost_pad_new("src", output));
   gst_object_unref(output);

@@ -20,7 +20,7 @@ class NetworkCameraStream {
   // How long the camera may take to accept the connection and answer.
   static constexpr int kConnectTimeoutMs = 5000;
 
-  explicit NetworkCameraStream(const NetworkCamera& camera);
+  explicit NetworkCameraStream(NetworkCamera camera);
   ~NetworkCameraStream();
   NetworkCameraStream(const NetworkCameraStream&) = delete;
   NetworkCameraStream& operator=(const NetworkCameraStream&) = delete;

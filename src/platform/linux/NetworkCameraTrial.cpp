@@ -41,8 +41,7 @@ NetworkCameraTrial::NetworkCameraTrial(const NetworkCamera& camera,
     return;
   }
   pipeline_.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("trial"))));
-  gst_bin_add_many(GST_BIN(pipeline_.get()), GST_ELEMENT(gst_object_ref(stream_.source())), decode,
-                   sink_, nullptr);
+  gst_bin_add_many(GST_BIN(pipeline_.get()), stream_.source(), decode, sink_, nullptr);
   const CapsPtr kept(gst_caps_from_string("video/x-raw; image/jpeg"));
   g_object_set(decode, "caps", kept.get(), nullptr);
   g_object_set(sink_, "caps", kept.get(), "drop", TRUE, "max-buffers", 1, "sync", FALSE, nullptr);
@@ -80,7 +79,7 @@ void NetworkCameraTrial::poll() {
       result.error = QStringLiteral("The camera \"%1\" sent a picture that cannot be read.")
                          .arg(stream_.camera().name);
     }
-    finish(std::move(result));
+    finish(result);
     return;
   }
   if (elapsedMs_ >= kTimeoutMs) {
@@ -88,7 +87,7 @@ void NetworkCameraTrial::poll() {
   }
 }
 
-void NetworkCameraTrial::finish(VideoSource::CameraTrial result) {
+void NetworkCameraTrial::finish(const VideoSource::CameraTrial& result) {
   stopGraph();
   // The call may start the next trial, which destroys this one: nothing of
   // this object is touched after it.

@@ -29,7 +29,7 @@ class NetworkCameraTrial {
 
  private:
   void poll();
-  void finish(VideoSource::CameraTrial result);
+  void finish(const VideoSource::CameraTrial& result);
   void stopGraph();
 
   std::function<void(const VideoSource::CameraTrial&)> done_;
