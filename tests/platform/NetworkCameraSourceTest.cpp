@@ -2,6 +2,7 @@
 #include "EventWait.h"
 #include "GstVideoSource.h"
 #include "LibJpegWriter.h"
+#include "NetworkCameraStream.h"
 #include "QStringPrinter.h"
 #include "TempDir.h"
 #include "TestServers.h"
@@ -86,8 +87,9 @@ TEST(NetworkCameraSourceTest, NetworkCamerasAreListedAfterTheDevicesAndOpenByThe
 // name; a camera asking for Digest authentication gets the password through
 // the element's own property, whatever it holds.
 TEST(NetworkCameraSourceTest, TryShowsThePictureSizeAndCodecOfEachStream) {
-  RtspCamera rtsp({QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword});
-  HttpCamera http;
+  const QStringList login{QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword};
+  RtspCamera rtsp(login);
+  HttpCamera http(login);
   GstVideoSource source;
   const struct {
     QString address;
@@ -101,8 +103,7 @@ TEST(NetworkCameraSourceTest, TryShowsThePictureSizeAndCodecOfEachStream) {
   };
   for (const auto& [address, codec] : cases) {
     SCOPED_TRACE(address.toStdString());
-    const VideoSource::CameraTrial trial =
-        tryCamera(source, cameraAt(address, kUser, isRtspAddress(address) ? kPassword : QString()));
+    const VideoSource::CameraTrial trial = tryCamera(source, cameraAt(address, kUser, kPassword));
     EXPECT_EQ(trial.error, QString());
     EXPECT_EQ(trial.picture.size(), QSize(320, 240));
     EXPECT_EQ(trial.codec, codec);
@@ -144,6 +145,39 @@ TEST(NetworkCameraSourceTest, EachFailureGetsItsOwnTextWithoutThePassword) {
     EXPECT_FALSE(
         trial.error.contains(camera.password.isEmpty() ? QStringLiteral("\x01") : camera.password));
   }
+}
+
+// Failures that the servers here cannot provoke, as GStreamer reports them.
+TEST(NetworkCameraSourceTest, ACodecNothingDecodesIsNamedAndOtherFailuresKeepTheirText) {
+  gst_init(nullptr, nullptr);
+  const gst::NetworkCameraStream stream(cameraAt(QStringLiteral("rtsp://cam.local/s1")));
+  const struct {
+    GQuark domain;
+    int code;
+    const char* message;
+    QString expected;
+  } cases[] = {
+      {GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN, "missing a plug-in",
+       QStringLiteral("The camera \"Porch\" sends a codec, which nothing on this computer can "
+                      "decode.")},
+      {GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND, "no decoder",
+       QStringLiteral("The camera \"Porch\" sends a codec, which nothing on this computer can "
+                      "decode.")},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ_WRITE, "Could not open",
+       QStringLiteral("The camera \"Porch\" did not answer at cam.local:554 within 5 s.")},
+      {GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, "Internal data stream error.",
+       QStringLiteral("The camera \"Porch\" failed: Internal data stream error.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    GError* error = g_error_new_literal(c.domain, c.code, c.message);
+    const gst::MessagePtr message(gst_message_new_error(nullptr, error, nullptr));
+    g_error_free(error);
+    EXPECT_EQ(stream.describeFailure(message.get()), c.expected);
+  }
+  const gst::MessagePtr ended(gst_message_new_eos(nullptr));
+  EXPECT_EQ(stream.describeFailure(ended.get()),
+            QStringLiteral("The camera \"Porch\" ended its stream."));
 }
 
 // The sink keeps only the newest picture, so a watcher that looks late sees

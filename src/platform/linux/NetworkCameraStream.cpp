@@ -118,13 +118,14 @@ void NetworkCameraStream::onPadAdded(GstElement* /*unused*/, GstPad* pad, gpoint
     return;
   }
   GstPad* output = gst_element_get_static_pad(stream->bin_.get(), "src");
-  if (gst_ghost_pad_get_target(GST_GHOST_PAD(output)) == nullptr) {
+  // Only the first video stream is shown; a camera may offer more.
+  if (GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(output))) {
+    gst_object_unref(target);
+  } else {
     gst_ghost_pad_set_target(GST_GHOST_PAD(output), pad);
     const std::lock_guard lock(stream->mutex_);
     stream->rtspCodec_ =
         codecName(gst_structure_get_string(gst_caps_get_structure(caps.get(), 0), "encoding-name"));
-  } else {
-    gst_object_unref(gst_ghost_pad_get_target(GST_GHOST_PAD(output)));
   }
   gst_object_unref(output);
 }
@@ -166,9 +167,9 @@ QString NetworkCameraStream::describeFailure(GstMessage* message) const {
             .arg(name);
       case GST_RESOURCE_ERROR_NOT_FOUND:
         return QStringLiteral(
-                   "The camera \"%1\" has no stream at this address (%2). Check the "
-                   "path after the host name.")
-            .arg(name, QStringLiteral("not found"));
+                   "The camera \"%1\" has no stream at this address: check the path "
+                   "after the host name.")
+            .arg(name);
       case GST_RESOURCE_ERROR_OPEN_READ:
       case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
         return QStringLiteral("The camera \"%1\" did not answer at %2 within %3 s.")
