@@ -11,6 +11,7 @@
 #include "RecordingRate.h"
 #include "ScreenColour.h"
 #include "Shell.h"
+#include "SourceListRows.h"
 #include "Ui.h"
 #include "UserManual.h"
 #include "VideoSource.h"
@@ -465,10 +466,7 @@ void MainWindow::onSourceSelectionChanged() {
   widgets_.removeCameraButton->setEnabled(network);
 }
 
-QString MainWindow::selectedSourceName() const {
-  const QList<QListWidgetItem*> selected = widgets_.sourceList->selectedItems();
-  return selected.isEmpty() ? QString() : selected.constFirst()->text();
-}
+QString MainWindow::selectedSourceName() const { return chosenSourceName(*widgets_.sourceList); }
 
 void MainWindow::addNetworkCamera() {
   const QString added = networkCameras_.add();
@@ -561,16 +559,7 @@ void MainWindow::cameraBack(const QDateTime& at, std::int64_t /*lostSeconds*/,
 }
 
 void MainWindow::showDevices(const QStringList& names, int selected) {
-  // The list follows the source's, so a row always opens the device it names.
-  QListWidget* list = widgets_.sourceList;
-  QStringList shown;
-  for (int row = 0; row < list->count(); ++row) {
-    shown << list->item(row)->text();
-  }
-  if (shown != names) {
-    list->clear();
-    list->addItems(names);
-  }
+  showSourceNames(*widgets_.sourceList, names);
   if (selected >= 0) {
     setSourceItem(selected);
   }
@@ -686,20 +675,9 @@ bool MainWindow::sourceAuto() const { return widgets_.openAtStartCheck->isChecke
 
 void MainWindow::setSourceAuto(bool checked) { widgets_.openAtStartCheck->setChecked(checked); }
 
-int MainWindow::sourceItem() const {
-  const QList<QListWidgetItem*> selected = widgets_.sourceList->selectedItems();
-  return selected.isEmpty() ? -1 : widgets_.sourceList->row(selected.constFirst());
-}
+int MainWindow::sourceItem() const { return chosenSourceRow(*widgets_.sourceList); }
 
-void MainWindow::setSourceItem(int index) {
-  QListWidget* list = widgets_.sourceList;
-  if (index >= 0 && index < list->count()) {
-    list->setCurrentRow(index);
-  } else {
-    list->setCurrentRow(-1);
-    list->clearSelection();
-  }
-}
+void MainWindow::setSourceItem(int index) { chooseSourceRow(*widgets_.sourceList, index); }
 
 void MainWindow::listNetworkCameras(const std::vector<NetworkCamera>& cameras) {
   video_.setNetworkCameras(cameras);
@@ -707,12 +685,7 @@ void MainWindow::listNetworkCameras(const std::vector<NetworkCamera>& cameras) {
 }
 
 bool MainWindow::selectSourceNamed(const QString& name) {
-  const QList<QListWidgetItem*> found = widgets_.sourceList->findItems(name, Qt::MatchExactly);
-  if (found.isEmpty()) {
-    return false;
-  }
-  widgets_.sourceList->setCurrentItem(found.constFirst());
-  return true;
+  return chooseSourceNamed(*widgets_.sourceList, name);
 }
 
 bool MainWindow::sourceAspect() const { return widgets_.keepAspectCheck->isChecked(); }
