@@ -166,13 +166,18 @@ def watch(bench, repetitions):
            [r["peak_rss_MiB"] for r in program], 50, unit=" MiB")
 
 
-def mjpeg_cpu(bench):
-    """The long side-by-side run; its summary gives min / median / max."""
+def cpu_script_lines(script, bench):
+    """The output lines of one of the side-by-side CPU scripts."""
     done = subprocess.run(
-        [sys.executable, os.path.join(HERE, "watch_mjpeg_cpu.py"),
+        [sys.executable, os.path.join(HERE, script),
          "--watch-camera", os.path.join(bench, "watch_camera")],
         check=True, capture_output=True, text=True)
-    for line in done.stdout.splitlines():
+    return done.stdout.splitlines()
+
+
+def mjpeg_cpu(bench):
+    """The long side-by-side run; its summary gives min / median / max."""
+    for line in cpu_script_lines("watch_mjpeg_cpu.py", bench):
         match = re.fullmatch(r"\s*(\d+) fps (\S+(?: \S+)*?)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)", line)
         if not match:
             continue
@@ -189,11 +194,7 @@ def mjpeg_cpu(bench):
 
 def rtsp_cpu(bench):
     """Watching an RTSP H.264 camera beside a bare decoding pipeline."""
-    done = subprocess.run(
-        [sys.executable, os.path.join(HERE, "watch_rtsp_cpu.py"),
-         "--watch-camera", os.path.join(bench, "watch_camera")],
-        check=True, capture_output=True, text=True)
-    for line in done.stdout.splitlines():
+    for line in cpu_script_lines("watch_rtsp_cpu.py", bench):
         match = re.fullmatch(r"(\S+) (CPU|memory) vigilor/bare\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)",
                              line.strip())
         if not match:

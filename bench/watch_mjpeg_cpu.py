@@ -126,6 +126,21 @@ def free_display():
     raise RuntimeError("no free X display number")
 
 
+def start_xvfb():
+    """An X server of its own, and the environment that points Qt at it."""
+    display = free_display()
+    xvfb = subprocess.Popen(
+        ["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if os.path.exists(f"/tmp/.X11-unix/X{display}"):
+            break
+        time.sleep(0.05)
+    env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
+    env.pop("WAYLAND_DISPLAY", None)
+    return xvfb, env
+
+
 def motion_config(folder, url, fps):
     path = os.path.join(folder, "motion.conf")
     with open(path, "w") as f:
@@ -154,17 +169,7 @@ def one_run(args, frames, fps, use_motion):
     work = tempfile.mkdtemp(prefix="watch-mjpeg-")
     processes = {}
     try:
-        display = free_display()
-        processes["Xvfb"] = subprocess.Popen(
-            ["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                break
-            time.sleep(0.05)
-
-        env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
+        processes["Xvfb"], env = start_xvfb()
         source = (f"souphttpsrc location={base}/vigilor is-live=true do-timestamp=true"
                   " ! multipartdemux ! capsfilter caps=image/jpeg")
         processes["vigilor"] = subprocess.Popen(

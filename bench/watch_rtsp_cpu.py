@@ -25,7 +25,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from watch_mjpeg_cpu import cpu_seconds, free_display, rss_mib, stop  # noqa: E402
+from watch_mjpeg_cpu import cpu_seconds, rss_mib, start_xvfb, stop  # noqa: E402
 
 SERVER = os.path.join(HERE, "..", "tests", "servers", "rtsp_server.py")
 SIZES = [(640, 480, 15), (1920, 1080, 30)]
@@ -47,16 +47,7 @@ def one_run(args, width, height, fps):
     url = f"rtsp://127.0.0.1:{port}/h264"
     processes = {}
     try:
-        display = free_display()
-        processes["Xvfb"] = subprocess.Popen(
-            ["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                break
-            time.sleep(0.05)
-        env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
+        processes["Xvfb"], env = start_xvfb()
         processes["vigilor"] = subprocess.Popen(
             [args.watch_camera, url], env=env, stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL, text=True)
