@@ -48,8 +48,9 @@ void writeCameraPictures(const QString& folder) {
 }
 
 // The program as a user runs it, on the real clock, watching a camera that
-// sends Motion-JPEG over HTTP from 127.0.0.1. The camera is switched off for
-// a minute and on again; pictures of the window go to VIGILOR_ARTIFACTS.
+// sends Motion-JPEG over HTTP from 127.0.0.1, added as a network camera. The
+// camera is switched off for a minute and on again; pictures of the window go
+// to VIGILOR_ARTIFACTS.
 TEST(NetworkCameraTest, ACameraSwitchedOffForAMinuteIsWaitedForAndSnapshotsResume) {
   const QString artifacts = qEnvironmentVariable("VIGILOR_ARTIFACTS");
   if (artifacts.isEmpty()) {
@@ -61,12 +62,6 @@ TEST(NetworkCameraTest, ACameraSwitchedOffForAMinuteIsWaitedForAndSnapshotsResum
   const QString snapshots = dir.path(QStringLiteral("snapshots"));
   ASSERT_TRUE(QDir().mkpath(pictures) && QDir().mkpath(snapshots));
   writeCameraPictures(pictures);
-  TempDir::writeBytes(dir.path(QStringLiteral("vigilor.ini")),
-                      QStringLiteral("[Vigilor]\nSnapFile=%1/door.jpg\n"
-                                     "[Motion]\nIncSnap=1\nAfterSnap=1\n"
-                                     "[Camera]\nReconnect=1\n")
-                          .arg(snapshots)
-                          .toUtf8());
   const auto snapshotCount = [&] {
     return QDir(snapshots).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
   };
@@ -75,22 +70,20 @@ TEST(NetworkCameraTest, ACameraSwitchedOffForAMinuteIsWaitedForAndSnapshotsResum
       QStringLiteral("mjpeg_server.py"), QStringList{QStringLiteral("--frames"), pictures});
   const int port = camera->port();
   ASSERT_GT(port, 0);
+  TempDir::writeBytes(dir.path(QStringLiteral("vigilor.ini")),
+                      QStringLiteral("[Vigilor]\nSnapFile=%1/door.jpg\n"
+                                     "[Motion]\nIncSnap=1\nAfterSnap=1\n"
+                                     "[Camera]\nReconnect=1\n"
+                                     "[Network]\nCount=1\nName1=%2\n"
+                                     "Address1=http://127.0.0.1:%3/\n")
+                          .arg(snapshots, kCameraName)
+                          .arg(port)
+                          .toUtf8());
 
   test::FakeUi ui;
   test::MemorySecretStore secrets;
   test::RecordingShell shell;
-  PlatformServices platform(
-      PlatformChoices{&ui,
-                      nullptr,
-                      &secrets,
-                      &shell,
-                      {{kCameraName,
-                        QStringLiteral("souphttpsrc location=http://127.0.0.1:%1/ ! multipartdemux"
-                                       " ! capsfilter caps=\"image/jpeg\"")
-                            .arg(port),
-                        nullptr}},
-                      {},
-                      {}});
+  PlatformServices platform(PlatformChoices{&ui, nullptr, &secrets, &shell, {}, {}, {}});
   MainWindow form(platform.mainWindowServices(dir.path(QStringLiteral("vigilor"))));
   form.show();
   test::runEventsFor(100);
