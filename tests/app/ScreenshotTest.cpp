@@ -1,8 +1,11 @@
 #include "MainWindowFixture.h"
+#include "NetworkCameraDialog.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QTimer>
 
 namespace vigilor {
 namespace {
@@ -47,6 +50,48 @@ TEST_F(ScreenshotTest, MainWindowWithTheTestPicture) {
   }
   EXPECT_GT(lit, 50);
   std::printf("screenshot: %s\n", qPrintable(file));
+}
+
+// The source panel with a network camera beside the devices, and the camera
+// dialog after a successful Try, for the manual.
+TEST_F(ScreenshotTest, SourcePanelAndNetworkCameraDialog) {
+  const QString artifacts = qEnvironmentVariable("VIGILOR_ARTIFACTS");
+  if (artifacts.isEmpty()) {
+    GTEST_SKIP() << "VIGILOR_ARTIFACTS names the folder for the screenshots";
+  }
+  QDir().mkpath(artifacts);
+  writeIni(
+      "[Network]\nCount=1\nName1=Front door\nAddress1=rtsp://192.168.1.20:554/stream1\n"
+      "User1=admin\nTransport1=tcp\n[Camera]\nName=Front door\n");
+  createAndShow();
+  openDevice(TestVideoDevices::movingName());
+  QImage picture;
+  ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(picture); }));
+  form->widgets().sourceList->setCurrentRow(form->widgets().sourceList->count() - 1);
+  form->showSourcePanel();
+  test::runEventsFor(300);
+  const QPixmap panel = form->screen()->grabWindow(form->winId());
+  const QString panelFile = QDir(artifacts).filePath(QStringLiteral("source-panel.png"));
+  ASSERT_TRUE(panel.save(panelFile));
+  std::printf("screenshot: %s\n", qPrintable(panelFile));
+
+  NetworkCameraEdit edit;
+  edit.title = QStringLiteral("Edit network camera");
+  edit.camera = form->settings().NetworkCameras.at(0);
+  edit.camera.password = QStringLiteral("secret");
+  edit.tryCamera = [&](const NetworkCamera&,
+                       const std::function<void(const VideoSource::CameraTrial&)>& done) {
+    done({picture, QStringLiteral("H.264"), {}});
+  };
+  NetworkCameraDialog dialog(edit, form.get());
+  dialog.show();
+  dialog.tryButton()->click();
+  test::runEventsFor(300);
+  EXPECT_EQ(dialog.resultLabel()->text(), QStringLiteral("320 x 240, H.264"));
+  const QPixmap shot = dialog.screen()->grabWindow(dialog.winId());
+  const QString dialogFile = QDir(artifacts).filePath(QStringLiteral("network-camera.png"));
+  ASSERT_TRUE(shot.save(dialogFile));
+  std::printf("screenshot: %s\n", qPrintable(dialogFile));
 }
 
 }  // namespace
