@@ -83,6 +83,17 @@ TEST(NetworkCameraSourceTest, NetworkCamerasAreListedAfterTheDevicesAndOpenByThe
   EXPECT_FALSE(source.isActive());
 }
 
+// A snapshot address gives one picture per request: it is asked again and
+// again, one request at a time, on one login.
+TEST(NetworkCameraSourceTest, ASnapshotAddressIsAskedAgainForEachPicture) {
+  HttpCamera http({QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword});
+  GstVideoSource source;
+  source.setNetworkCameras({cameraAt(http.url(QStringLiteral("/snapshot.jpg")), kUser, kPassword)});
+  ASSERT_EQ(source.open(static_cast<int>(source.deviceNames().size()) - 1), QString());
+  EXPECT_TRUE(waitUntil([&] { return source.frameCount() >= 5; }));
+  source.close();
+}
+
 // Each codec a camera sends, through the Try button's path, with its size and
 // name; a camera asking for Digest authentication gets the password through
 // the element's own property, whatever it holds.

@@ -146,10 +146,19 @@ QString HttpCameraFeed::codec() const {
   return codec_;
 }
 
+// A snapshot address is asked on the same handle each time, so a camera
+// that keeps the connection open is not asked to accept a new one ten
+// times a second.
 void HttpCameraFeed::run() {
+  const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  if (!curl) {
+    fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_FAILED, QStringLiteral("out of memory"));
+    return;
+  }
+  configure(curl.get());
   bool snapshot = false;
   do {
-    fetch(snapshot);
+    fetch(curl.get(), snapshot);
   } while (snapshot && waitBeforeNextPoll());
 }
 
@@ -159,24 +168,9 @@ bool HttpCameraFeed::waitBeforeNextPoll() {
   return !stopping_;
 }
 
-// One request. `snapshot` is set when the answer was a single picture, so
-// the address is asked again; any failure ends the feed with an error.
-void HttpCameraFeed::fetch(bool& snapshot) {
-  snapshot = false;
-  const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-  if (!curl) {
-    fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_FAILED, QStringLiteral("out of memory"));
-    return;
-  }
-  Answer answer;
-  answer.stopping = &stopping_;
-  answer.mutex = &mutex_;
-  answer.push = [this](const QByteArray& jpeg) { push(jpeg); };
-  const QByteArray url = camera_.address.toUtf8();
-  const QByteArray user = camera_.user.toUtf8();
-  const QByteArray password = camera_.password.toUtf8();
-  CURL* handle = curl.get();
-  curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+// The library copies every text it is given here.
+void HttpCameraFeed::configure(CURL* handle) const {
+  curl_easy_setopt(handle, CURLOPT_URL, camera_.address.toUtf8().constData());
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeoutMs));
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
@@ -186,17 +180,27 @@ void HttpCameraFeed::fetch(bool& snapshot) {
   if (!camera_.user.isEmpty()) {
     // Through the library's own fields, never in the address; whichever of
     // Digest and Basic the camera asks for.
-    curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(handle, CURLOPT_USERNAME, camera_.user.toUtf8().constData());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, camera_.password.toUtf8().constData());
     curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
   }
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &onHeader);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &answer);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &answer);
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+}
+
+// One request. `snapshot` is set when the answer was a single picture, so
+// the address is asked again; any failure ends the feed with an error.
+void HttpCameraFeed::fetch(CURL* handle, bool& snapshot) {
+  snapshot = false;
+  Answer answer;
+  answer.stopping = &stopping_;
+  answer.mutex = &mutex_;
+  answer.push = [this](const QByteArray& jpeg) { push(jpeg); };
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &answer);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &answer);
   const CURLcode code = curl_easy_perform(handle);
 
   {

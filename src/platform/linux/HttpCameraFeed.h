@@ -3,6 +3,8 @@
 #include "GstHandles.h"
 #include "NetworkCamera.h"
 
+#include <curl/curl.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -37,7 +39,8 @@ class HttpCameraFeed {
 
  private:
   void run();
-  void fetch(bool& snapshot);
+  void configure(CURL* handle) const;
+  void fetch(CURL* handle, bool& snapshot);
   void fail(GQuark domain, int code, const QString& text);
   void push(const QByteArray& jpeg);
   bool waitBeforeNextPoll();
