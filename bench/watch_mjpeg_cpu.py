@@ -141,6 +141,22 @@ def start_xvfb():
     return xvfb, env
 
 
+def sample(processes, seconds):
+    """Each process's CPU (% of one core) over the next `seconds`, and its
+    resident memory (MiB) at the end; fails if any has ended."""
+    for name, process in processes.items():
+        if process.poll() is not None:
+            raise RuntimeError(f"{name} ended early")
+    before = {name: cpu_seconds(p.pid) for name, p in processes.items()}
+    start = time.monotonic()
+    time.sleep(seconds)
+    after = {name: cpu_seconds(p.pid) for name, p in processes.items()}
+    elapsed = time.monotonic() - start
+    rss = {name: rss_mib(p.pid) for name, p in processes.items()}
+    cpu = {name: 100.0 * (after[name] - before[name]) / elapsed for name in processes}
+    return cpu, rss, elapsed
+
+
 def motion_config(folder, url, fps):
     path = os.path.join(folder, "motion.conf")
     with open(path, "w") as f:
@@ -192,18 +208,9 @@ def one_run(args, frames, fps, use_motion):
             if name in processes and processes[name].stdout.readline().strip() != "ready":
                 raise RuntimeError(f"{name} did not open the camera")
         time.sleep(args.warmup)
-        for name, process in processes.items():
-            if process.poll() is not None:
-                raise RuntimeError(f"{name} ended early")
-
         with server.lock:
             sent_before = dict(server.sent)
-        before = {name: cpu_seconds(p.pid) for name, p in processes.items()}
-        start = time.monotonic()
-        time.sleep(args.seconds)
-        after = {name: cpu_seconds(p.pid) for name, p in processes.items()}
-        elapsed = time.monotonic() - start
-        rss = {name: rss_mib(p.pid) for name, p in processes.items()}
+        cpu, rss, elapsed = sample(processes, args.seconds)
         with server.lock:
             sent_after = dict(server.sent)
     finally:
@@ -214,7 +221,6 @@ def one_run(args, frames, fps, use_motion):
         server.server_close()
         shutil.rmtree(work, ignore_errors=True)
 
-    cpu = {name: 100.0 * (after[name] - before[name]) / elapsed for name in processes}
     rates = {label: (sent_after.get(label, 0) - sent_before.get(label, 0)) / elapsed
              for label in ("vigilor", "baseline", "bare", "motion")}
     return cpu, rss, rates

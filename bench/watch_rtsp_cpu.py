@@ -25,7 +25,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from watch_mjpeg_cpu import cpu_seconds, rss_mib, start_xvfb, stop  # noqa: E402
+from watch_mjpeg_cpu import sample, start_xvfb, stop  # noqa: E402
 
 SERVER = os.path.join(HERE, "..", "tests", "servers", "rtsp_server.py")
 SIZES = [(640, 480, 15), (1920, 1080, 30)]
@@ -59,21 +59,12 @@ def one_run(args, width, height, fps):
         if processes["vigilor"].stdout.readline().strip() != "ready":
             raise RuntimeError("the program did not open the camera")
         time.sleep(args.warmup)
-        for name, process in processes.items():
-            if process.poll() is not None:
-                raise RuntimeError(f"{name} ended early")
-        before = {name: cpu_seconds(p.pid) for name, p in processes.items()}
-        start = time.monotonic()
-        time.sleep(args.seconds)
-        after = {name: cpu_seconds(p.pid) for name, p in processes.items()}
-        elapsed = time.monotonic() - start
-        rss = {name: rss_mib(p.pid) for name, p in processes.items()}
+        cpu, rss, _ = sample(processes, args.seconds)
     finally:
         for process in processes.values():
             stop(process)
         server.stdin.close()
         stop(server)
-    cpu = {name: 100.0 * (after[name] - before[name]) / elapsed for name in processes}
     return cpu, rss
 
 

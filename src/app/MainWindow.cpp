@@ -468,19 +468,16 @@ void MainWindow::onSourceSelectionChanged() {
 
 QString MainWindow::selectedSourceName() const { return chosenSourceName(*widgets_.sourceList); }
 
-void MainWindow::addNetworkCamera() {
-  const QString added = networkCameras_.add();
-  if (!added.isEmpty()) {
-    showDevices(video_.deviceNames(), -1);
-    selectSourceNamed(added);
-  }
-}
+void MainWindow::addNetworkCamera() { showCameraChosen(networkCameras_.add()); }
 
 void MainWindow::editNetworkCamera() {
-  const QString changed = networkCameras_.edit(selectedSourceName());
-  if (!changed.isEmpty()) {
+  showCameraChosen(networkCameras_.edit(selectedSourceName()));
+}
+
+void MainWindow::showCameraChosen(const QString& name) {
+  if (!name.isEmpty()) {
     showDevices(video_.deviceNames(), -1);
-    selectSourceNamed(changed);
+    selectSourceNamed(name);
   }
 }
 

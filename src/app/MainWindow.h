@@ -197,6 +197,9 @@ class MainWindow : public QMainWindow,
   void connectWidgets();
   void onCaptureFailure(const QString& reason);
   QString selectedSourceName() const;
+  // The list after a camera was added or changed, with `name` chosen; an
+  // empty name changed nothing.
+  void showCameraChosen(const QString& name);
   void startSnapshotDelay();
   void showSnapshotResult(const SnapshotResult& result);
   void stopTimers();

@@ -210,17 +210,24 @@ constexpr std::int32_t kMaxNetworkCameras = 64;
 
 std::string numbered(const char* key, std::size_t n) { return key + std::to_string(n); }
 
+QString networkValue(const IniFile& file, const std::string& key) {
+  return textFromBytes(QByteArray::fromStdString(file.value(kNetwork, key).value_or("")));
+}
+
+// How many cameras the section lists, within what one PC can watch.
+std::size_t networkCount(const IniFile& file) {
+  return static_cast<std::size_t>(
+      std::clamp(integerFromText(networkValue(file, "Count")).value_or(0), 0, kMaxNetworkCameras));
+}
+
 // [Network]: Count, then Name<n>, Address<n>, User<n>, Transport<n> for n
 // from 1. A camera without a name or address is skipped; an unknown
 // transport is TCP.
 std::vector<NetworkCamera> readNetworkCameras(const IniFile& file) {
-  const auto text = [&file](const std::string& key) {
-    return textFromBytes(QByteArray::fromStdString(file.value(kNetwork, key).value_or("")));
-  };
-  const std::int32_t count =
-      std::clamp(integerFromText(text("Count")).value_or(0), 0, kMaxNetworkCameras);
+  const auto text = [&file](const std::string& key) { return networkValue(file, key); };
+  const std::size_t count = networkCount(file);
   std::vector<NetworkCamera> cameras;
-  for (std::size_t n = 1; n <= static_cast<std::size_t>(count); ++n) {
+  for (std::size_t n = 1; n <= count; ++n) {
     NetworkCamera camera;
     camera.name = text(numbered("Name", n)).trimmed();
     camera.address = text(numbered("Address", n));
@@ -241,10 +248,7 @@ void writeNetworkCameras(IniFile& file, const std::vector<NetworkCamera>& camera
   const auto write = [&file](const std::string& key, const QString& value) {
     file.setValue(kNetwork, key, bytesFromText(value).toStdString());
   };
-  const std::int32_t before =
-      integerFromText(
-          textFromBytes(QByteArray::fromStdString(file.value(kNetwork, "Count").value_or(""))))
-          .value_or(0);
+  const std::size_t before = networkCount(file);
   if (cameras.empty() && !file.value(kNetwork, "Count")) {
     return;  // a file of a PC without network cameras keeps its layout
   }
@@ -258,7 +262,7 @@ void writeNetworkCameras(IniFile& file, const std::vector<NetworkCamera>& camera
     ++n;
   }
   // A removed camera's keys go with it.
-  for (; n <= static_cast<std::size_t>(std::clamp(before, 0, kMaxNetworkCameras)); ++n) {
+  for (; n <= before; ++n) {
     for (const char* key : {"Name", "Address", "User", "Transport"}) {
       file.removeValue(kNetwork, numbered(key, n));
     }

@@ -9,16 +9,6 @@ namespace {
 const QString kSchemeError =
     QStringLiteral("The address must begin with rtsp://, rtsps://, http:// or https://.");
 
-int defaultPort(const QString& scheme) {
-  if (scheme == QLatin1String("rtsp")) {
-    return 554;
-  }
-  if (scheme == QLatin1String("rtsps")) {
-    return 322;
-  }
-  return scheme == QLatin1String("https") ? 443 : 80;
-}
-
 int hexValue(QChar c) {
   const char ascii = c.toLatin1();
   if (ascii >= '0' && ascii <= '9') {
@@ -91,14 +81,6 @@ TypedCameraAddress splitCameraAddress(const QString& typed) {
     result.error = QStringLiteral("The address has no valid port number.");
   }
   return result;
-}
-
-QString cameraHostAndPort(const QString& address) {
-  const QUrl url(address);
-  const QString host = url.host().contains(QLatin1Char(':'))
-                           ? QLatin1Char('[') + url.host() + QLatin1Char(']')
-                           : url.host();
-  return host + QLatin1Char(':') + QString::number(url.port(defaultPort(url.scheme().toLower())));
 }
 
 bool isRtspAddress(const QString& address) {

@@ -18,9 +18,6 @@ struct TypedCameraAddress {
 
 TypedCameraAddress splitCameraAddress(const QString& typed);
 
-// "host:port" of an address, with the scheme's default port, for messages.
-QString cameraHostAndPort(const QString& address);
-
 // rtsp:// or rtsps://, against http:// and https://.
 bool isRtspAddress(const QString& address);
 

@@ -34,6 +34,11 @@ int downSeconds() {
   return ok && seconds > 0 ? seconds : 60;
 }
 
+// The snapshots the program has saved in `folder`.
+qsizetype jpegCount(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+}
+
 // Two pictures far apart, which the camera shows in turn, a second each:
 // motion every second.
 void writeCameraPictures(const QString& folder) {
@@ -62,9 +67,7 @@ TEST(NetworkCameraTest, ACameraSwitchedOffForAMinuteIsWaitedForAndSnapshotsResum
   const QString snapshots = dir.path(QStringLiteral("snapshots"));
   ASSERT_TRUE(QDir().mkpath(pictures) && QDir().mkpath(snapshots));
   writeCameraPictures(pictures);
-  const auto snapshotCount = [&] {
-    return QDir(snapshots).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
-  };
+  const auto snapshotCount = [&] { return jpegCount(snapshots); };
 
   auto camera = std::make_unique<test::ServerProcess>(
       QStringLiteral("mjpeg_server.py"), QStringList{QStringLiteral("--frames"), pictures});
@@ -157,9 +160,7 @@ TEST(NetworkCameraTest, AnRtspCameraStoppedForThirtySecondsIsWaitedForAndSnapsho
                           .arg(snapshots)
                           .arg(port)
                           .toUtf8());
-  const auto snapshotCount = [&] {
-    return QDir(snapshots).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
-  };
+  const auto snapshotCount = [&] { return jpegCount(snapshots); };
 
   test::FakeUi ui;
   test::MemorySecretStore secrets;

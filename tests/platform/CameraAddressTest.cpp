@@ -1,5 +1,6 @@
 #include "CameraAddress.h"
 #include "QStringPrinter.h"
+#include "ServerAddress.h"
 
 #include <gtest/gtest.h>
 

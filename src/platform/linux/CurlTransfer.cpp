@@ -114,11 +114,12 @@ TransferResult resultOf(CURLcode code, const char* errors, const TransferWatch& 
   return {TransferStatus::kFailed, detail};
 }
 
-TransferRunner::TransferRunner() {
-  // Not thread-safe itself, so done here on the UI thread, before any worker.
+void initLibraryOnce() {
   static const CURLcode kGlobalInitResult = curl_global_init(CURL_GLOBAL_DEFAULT);
   (void)kGlobalInitResult;
 }
+
+TransferRunner::TransferRunner() { initLibraryOnce(); }
 
 TransferResult TransferRunner::run(const Job& job) {
   if (shutDown_) {

@@ -28,6 +28,10 @@ using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
 
+// The library's global set-up, which is not thread-safe itself: call it on
+// the UI thread before any worker uses the library. Later calls do nothing.
+void initLibraryOnce();
+
 // Appends to a list that may still be empty; false when out of memory.
 bool append(Slist& list, const std::string& text);
 

@@ -4,6 +4,7 @@
 #include "GstFrameFeedLink.h"
 #include "GstFrameSlot.h"
 #include "GstHandles.h"
+#include "GstNewestFrameBranch.h"
 #include "NetworkCameraStream.h"
 #include "NetworkCameraTrial.h"
 #include "VideoPreview.h"
@@ -56,9 +57,6 @@ class FrameBlocks {
 };
 
 constexpr int kStartPollMs = 10;
-// The frames the grabber keeps: raw video in system memory, in whatever
-// format the device sends, or the camera's own JPEG pictures.
-constexpr char kGrabberCaps[] = "video/x-raw; image/jpeg";
 
 void initGstreamerOnce() {
   static std::once_flag once;
@@ -159,24 +157,6 @@ QString messageText(GstMessage* message) {
   const gst::ErrorPtr error(raw);
   const QString text = error ? gst::fromUtf8(error->message) : QString();
   return text.isEmpty() ? QStringLiteral("The video source failed.") : text;
-}
-
-// decodebin exposes the picture once it knows the stream, raw or still JPEG
-// (it stops there, as told by its caps); link it on to the grabber
-// (streaming thread).
-void linkDecodedPad(GstElement* /*unused*/, GstPad* pad, gpointer grabber) {
-  const gst::CapsPtr caps(gst_pad_get_current_caps(pad));
-  if (!caps || gst_caps_is_empty(caps.get())) {
-    return;
-  }
-  const gchar* kind = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
-  if (!g_str_has_prefix(kind, "video/x-raw") && !g_str_equal(kind, "image/jpeg")) {
-    return;
-  }
-  const PadPtr sinkPad(gst_element_get_static_pad(static_cast<GstElement*>(grabber), "sink"));
-  if (!gst_pad_is_linked(sinkPad.get())) {
-    gst_pad_link(pad, sinkPad.get());
-  }
 }
 
 }  // namespace
@@ -455,33 +435,17 @@ QString GstVideoSource::Impl::start(const Device& device, bool waitForPicture) {
   pipeline.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("capture"))));
   bus.reset(gst_element_get_bus(pipeline.get()));
   gst_bus_set_sync_handler(bus.get(), &Impl::onBusMessage, this, nullptr);
-  GstElement* decode = gst_element_factory_make("decodebin", "decode");
-  GstElement* sink = gst_element_factory_make("appsink", "grabber");
-  if (!decode || !sink) {
-    for (GstElement* made : {decode, sink}) {
-      if (made) {
-        gst_object_unref(gst_object_ref_sink(made));
-      }
-    }
+  const gst::NewestFrameBranch branch = gst::addNewestFrameBranch(GST_BIN(pipeline.get()));
+  if (!branch.sink) {
     stop();
     return QStringLiteral("GStreamer's decodebin or appsink is missing.");
   }
-  gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), decode, sink, nullptr);
-
-  // Frames stay as delivered: colour conversion, scaling and JPEG decoding
-  // happen only for the grabs and the pictures shown, which are far fewer
-  // than the frames. The grabber keeps only the newest frame and never holds
-  // the stream back.
-  const gst::CapsPtr kept(gst_caps_from_string(kGrabberCaps));
-  g_object_set(decode, "caps", kept.get(), nullptr);
-  g_object_set(sink, "caps", kept.get(), "drop", TRUE, "max-buffers", 1, "sync", FALSE,
-               "enable-last-sample", FALSE, nullptr);
+  gst_bin_add(GST_BIN(pipeline.get()), source.get());
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = &Impl::onNewSample;
-  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-  g_signal_connect(decode, "pad-added", G_CALLBACK(linkDecodedPad), sink);
+  gst_app_sink_set_callbacks(GST_APP_SINK(branch.sink), &callbacks, this, nullptr);
 
-  if (!gst_element_link(source.get(), decode)) {
+  if (!gst_element_link(source.get(), branch.decode)) {
     stop();
     return QStringLiteral("The video source has no picture output.");
   }

@@ -1,42 +1,31 @@
 #include "HttpCameraFeed.h"
 
+#include "CurlTransfer.h"
 #include "MultipartJpegParser.h"
 
-#include <curl/curl.h>
 #include <gst/app/gstappsrc.h>
 
 #include <chrono>
-#include <memory>
+#include <functional>
 #include <optional>
 
 namespace vigilor::gst {
 
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
 // What one request has seen so far (the feed's thread only).
 struct Answer {
-  const bool* stopping = nullptr;
-  std::mutex* mutex = nullptr;
+  const std::atomic<bool>* stopping = nullptr;
   long status = 0;
   QByteArray contentType;
-  bool headersDone = false;
   std::optional<MultipartJpegParser> stream;
   QByteArray snapshot;
-  QByteArray notPictures;  // the first bytes of an answer that is no camera's
+  bool notPictures = false;  // the answer is no camera's (a web page, say)
   bool overflowed = false;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   bool timedOut = false;
   std::function<void(const QByteArray&)> push;
 };
-
-bool isStopping(const Answer& answer) {
-  const std::lock_guard lock(*answer.mutex);
-  return *answer.stopping;
-}
 
 size_t onHeader(char* data, size_t size, size_t count, void* context) {
   auto& answer = *static_cast<Answer*>(context);
@@ -45,9 +34,6 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     // A new answer (after a 401 that asked for a login, say) starts afresh.
     answer.status = line.split(' ').value(1).toLong();
     answer.contentType.clear();
-    answer.headersDone = false;
-  } else if (line.isEmpty()) {
-    answer.headersDone = true;
   } else if (line.toLower().startsWith("content-type:")) {
     answer.contentType = line.mid(13).trimmed();
   }
@@ -82,14 +68,14 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
     }
     return size * count;
   }
-  answer.notPictures = bytes.left(64);
-  return 0;  // a web page or anything else that is not a camera picture
+  answer.notPictures = true;
+  return 0;
 }
 
 int onProgress(void* context, curl_off_t /*unused*/, curl_off_t /*unused*/, curl_off_t /*unused*/,
                curl_off_t /*unused*/) {
   auto& answer = *static_cast<Answer*>(context);
-  if (isStopping(answer)) {
+  if (*answer.stopping) {
     return 1;
   }
   // Connected, but no answer: a camera that hangs is given as long as one
@@ -110,9 +96,7 @@ bool isJpeg(const QByteArray& bytes) {
 }  // namespace
 
 HttpCameraFeed::HttpCameraFeed(NetworkCamera camera) : camera_(std::move(camera)) {
-  // Not thread-safe itself, so done here on the UI thread, before any worker.
-  static const CURLcode kGlobalInitResult = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)kGlobalInitResult;
+  curl::initLibraryOnce();  // made on the UI thread, before its worker starts
   GstElement* made = gst_element_factory_make("appsrc", nullptr);
   source_.reset(static_cast<GstElement*>(gst_object_ref_sink(made)));
   const CapsPtr caps(gst_caps_new_empty_simple("image/jpeg"));
@@ -150,7 +134,7 @@ QString HttpCameraFeed::codec() const {
 // that keeps the connection open is not asked to accept a new one ten
 // times a second.
 void HttpCameraFeed::run() {
-  const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  const curl::Easy curl(curl_easy_init());
   if (!curl) {
     fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_FAILED, QStringLiteral("out of memory"));
     return;
@@ -164,7 +148,8 @@ void HttpCameraFeed::run() {
 
 bool HttpCameraFeed::waitBeforeNextPoll() {
   std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, std::chrono::milliseconds(kSnapshotPollMs), [this] { return stopping_; });
+  wake_.wait_for(lock, std::chrono::milliseconds(kSnapshotPollMs),
+                 [this] { return stopping_.load(); });
   return !stopping_;
 }
 
@@ -196,18 +181,14 @@ void HttpCameraFeed::fetch(CURL* handle, bool& snapshot) {
   snapshot = false;
   Answer answer;
   answer.stopping = &stopping_;
-  answer.mutex = &mutex_;
   answer.push = [this](const QByteArray& jpeg) { push(jpeg); };
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &answer);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &answer);
   const CURLcode code = curl_easy_perform(handle);
 
-  {
-    const std::lock_guard lock(mutex_);
-    if (stopping_) {
-      return;
-    }
+  if (stopping_) {
+    return;
   }
   if (answer.timedOut || code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
       code == CURLE_COULDNT_RESOLVE_HOST) {
@@ -228,7 +209,7 @@ void HttpCameraFeed::fetch(CURL* handle, bool& snapshot) {
     fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, QStringLiteral("HTTP %1").arg(answer.status));
     return;
   }
-  if (!answer.notPictures.isEmpty() || answer.overflowed ||
+  if (answer.notPictures || answer.overflowed ||
       (!answer.stream && code == CURLE_OK && !isJpeg(answer.snapshot))) {
     fail(GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE,
          QString::fromUtf8(answer.contentType.isEmpty() ? QByteArray("no content type")

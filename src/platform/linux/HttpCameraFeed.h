@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -48,9 +49,9 @@ class HttpCameraFeed {
   NetworkCamera camera_;
   ElementPtr source_;
   std::thread thread_;
-  mutable std::mutex mutex_;
+  mutable std::mutex mutex_;  // guards codec_, and stopping_'s changes for wake_
   std::condition_variable wake_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
   QString codec_;
 };
 

@@ -1,6 +1,7 @@
 #include "NetworkCameraStream.h"
 
 #include "CameraAddress.h"
+#include "ServerAddress.h"
 
 namespace vigilor::gst {
 
@@ -154,9 +155,21 @@ QString NetworkCameraStream::describeFailure(GstMessage* message) const {
   gst_message_parse_error(message, &raw, &rawDebug);
   const ErrorPtr error(raw);
   const CharPtr debug(rawDebug);
-  const QString detail = fromUtf8(debug.get());
   if (!error) {
     return QStringLiteral("The camera \"%1\" failed.").arg(name);
+  }
+  // A refused connection, and a connection where nothing answered.
+  const bool unanswered =
+      error->domain == GST_RESOURCE_ERROR &&
+      (error->code == GST_RESOURCE_ERROR_OPEN_READ ||
+       error->code == GST_RESOURCE_ERROR_OPEN_READ_WRITE ||
+       (error->code == GST_RESOURCE_ERROR_READ &&
+        (fromUtf8(debug.get()).contains(QLatin1String("Timeout"), Qt::CaseInsensitive) ||
+         fromUtf8(error->message).contains(QLatin1String("Timeout"), Qt::CaseInsensitive))));
+  if (unanswered) {
+    return QStringLiteral("The camera \"%1\" did not answer at %2 within %3 s.")
+        .arg(name, cameraHostAndPort(camera_.address))
+        .arg(kConnectTimeoutMs / 1000);
   }
   if (error->domain == GST_RESOURCE_ERROR) {
     switch (error->code) {
@@ -170,19 +183,6 @@ QString NetworkCameraStream::describeFailure(GstMessage* message) const {
                    "The camera \"%1\" has no stream at this address: check the path "
                    "after the host name.")
             .arg(name);
-      case GST_RESOURCE_ERROR_OPEN_READ:
-      case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
-        return QStringLiteral("The camera \"%1\" did not answer at %2 within %3 s.")
-            .arg(name, cameraHostAndPort(camera_.address))
-            .arg(kConnectTimeoutMs / 1000);
-      case GST_RESOURCE_ERROR_READ:
-        if (detail.contains(QLatin1String("Timeout"), Qt::CaseInsensitive) ||
-            fromUtf8(error->message).contains(QLatin1String("Timeout"), Qt::CaseInsensitive)) {
-          return QStringLiteral("The camera \"%1\" did not answer at %2 within %3 s.")
-              .arg(name, cameraHostAndPort(camera_.address))
-              .arg(kConnectTimeoutMs / 1000);
-        }
-        break;
       default:
         break;
     }

@@ -1,6 +1,7 @@
 #include "NetworkCameraTrial.h"
 
 #include "GstFrameConverter.h"
+#include "GstNewestFrameBranch.h"
 
 #include <gst/app/gstappsink.h>
 
@@ -10,29 +11,17 @@ namespace {
 
 constexpr int kPollMs = 50;
 
-// decodebin hands on the decoded picture or, for JPEG, the picture as sent.
-void linkDecoded(GstElement* /*unused*/, GstPad* pad, gpointer sink) {
-  GstPad* sinkPad = gst_element_get_static_pad(static_cast<GstElement*>(sink), "sink");
-  if (!gst_pad_is_linked(sinkPad)) {
-    gst_pad_link(pad, sinkPad);
-  }
-  gst_object_unref(sinkPad);
-}
-
 }  // namespace
 
 NetworkCameraTrial::NetworkCameraTrial(const NetworkCamera& camera,
                                        std::function<void(const VideoSource::CameraTrial&)> done)
     : done_(std::move(done)), stream_(camera) {
   QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-  GstElement* decode = gst_element_factory_make("decodebin", nullptr);
-  sink_ = gst_element_factory_make("appsink", nullptr);
-  if (!stream_.source() || !decode || !sink_) {
-    for (GstElement* made : {decode, sink_}) {
-      if (made) {
-        gst_object_unref(gst_object_ref_sink(made));
-      }
-    }
+  pipeline_.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("trial"))));
+  const NewestFrameBranch branch = addNewestFrameBranch(GST_BIN(pipeline_.get()));
+  sink_ = branch.sink;
+  if (!stream_.source() || !sink_) {
+    pipeline_.reset();
     sink_ = nullptr;
     // Reported from the event loop, as every other result is.
     QTimer::singleShot(0, &timer_, [this] {
@@ -40,13 +29,8 @@ NetworkCameraTrial::NetworkCameraTrial(const NetworkCamera& camera,
     });
     return;
   }
-  pipeline_.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("trial"))));
-  gst_bin_add_many(GST_BIN(pipeline_.get()), stream_.source(), decode, sink_, nullptr);
-  const CapsPtr kept(gst_caps_from_string("video/x-raw; image/jpeg"));
-  g_object_set(decode, "caps", kept.get(), nullptr);
-  g_object_set(sink_, "caps", kept.get(), "drop", TRUE, "max-buffers", 1, "sync", FALSE, nullptr);
-  g_signal_connect(decode, "pad-added", G_CALLBACK(linkDecoded), sink_);
-  gst_element_link(stream_.source(), decode);
+  gst_bin_add(GST_BIN(pipeline_.get()), stream_.source());
+  gst_element_link(stream_.source(), branch.decode);
   gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
   stream_.start();
   timer_.start(kPollMs);

@@ -1,5 +1,7 @@
 #include "ServerAddress.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 namespace vigilor {
@@ -74,6 +76,20 @@ QString UrlAuthority(const ServerAddress& address) {
                            ? QLatin1Char('[') + address.host + QLatin1Char(']')
                            : address.host;
   return host + QLatin1Char(':') + QString::number(address.port);
+}
+
+QString cameraHostAndPort(const QString& address) {
+  const QUrl url(address);
+  const QString scheme = url.scheme().toLower();
+  int port = 80;
+  if (scheme == QLatin1String("rtsp")) {
+    port = 554;
+  } else if (scheme == QLatin1String("rtsps")) {
+    port = 322;
+  } else if (scheme == QLatin1String("https")) {
+    port = 443;
+  }
+  return UrlAuthority({url.host(), url.port(port)});
 }
 
 }  // namespace vigilor

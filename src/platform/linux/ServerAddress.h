@@ -19,4 +19,8 @@ std::optional<ServerAddress> ParseServerAddress(const QString& text, int default
 // "host:port" for a URL, with brackets around an IPv6 address.
 QString UrlAuthority(const ServerAddress& address);
 
+// "host:port" of a camera's address, with its scheme's default port, for
+// messages.
+QString cameraHostAndPort(const QString& address);
+
 }  // namespace vigilor
