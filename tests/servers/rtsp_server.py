@@ -7,6 +7,12 @@ wall-clock time it was made, in milliseconds, as 32 black or white blocks,
 so a client can tell how old a picture is. Listens on --port (0 for a free
 one), prints "PORT <n>" once it listens and stops when its standard input
 closes.
+
+With --sub WxH, each of those mounts has a second, smaller stream of the
+same picture at /h264sub, /h265sub and /jpegsub, as a camera's sub-stream.
+With --file PATH, /file serves that H.264 or H.265 elementary stream (by
+its ending, .h264 or .h265) once, as it is, so a client's copy can be
+compared with it byte for byte.
 """
 
 import argparse
@@ -80,6 +86,24 @@ class StampedFactory(GstRtspServer.RTSPMediaFactory):
             time.sleep(1.0 / self.fps)
 
 
+def live_factory(encoder, width, height, fps):
+    factory = GstRtspServer.RTSPMediaFactory()
+    factory.set_launch(
+        "( videotestsrc is-live=true pattern=ball "
+        "! video/x-raw,width=%d,height=%d,framerate=%d/1 ! videoconvert ! %s )"
+        % (width, height, fps, encoder))
+    return factory
+
+
+def file_factory(path):
+    codec = "h265" if path.endswith(".h265") else "h264"
+    factory = GstRtspServer.RTSPMediaFactory()
+    factory.set_launch(
+        "( filesrc location=%s ! %sparse ! rtp%spay name=pay0 pt=96 config-interval=-1 )"
+        % (path, codec, codec))
+    return factory
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
@@ -90,6 +114,8 @@ def main():
     parser.add_argument("--password")
     parser.add_argument("--basic", action="store_true")
     parser.add_argument("--stamp", action="store_true")
+    parser.add_argument("--sub")
+    parser.add_argument("--file")
     args = parser.parse_args()
 
     Gst.init(None)
@@ -97,15 +123,18 @@ def main():
     server.set_address("127.0.0.1")
     server.set_service(str(args.port))
     mounts = server.get_mount_points()
+    factories = {}
     for name, encoder in ENCODERS.items():
         if args.stamp:
-            factory = StampedFactory(encoder, args.width, args.height, args.fps)
+            factories[name] = StampedFactory(encoder, args.width, args.height, args.fps)
         else:
-            factory = GstRtspServer.RTSPMediaFactory()
-            factory.set_launch(
-                "( videotestsrc is-live=true pattern=ball "
-                "! video/x-raw,width=%d,height=%d,framerate=%d/1 ! videoconvert ! %s )"
-                % (args.width, args.height, args.fps, encoder))
+            factories[name] = live_factory(encoder, args.width, args.height, args.fps)
+        if args.sub:
+            width, height = (int(n) for n in args.sub.split("x"))
+            factories[name + "sub"] = live_factory(encoder, width, height, args.fps)
+    if args.file:
+        factories["file"] = file_factory(args.file)
+    for name, factory in factories.items():
         factory.set_shared(True)
         if args.user:
             permissions = GstRtspServer.RTSPPermissions()
