@@ -48,7 +48,7 @@ int main(int argc, char* argv[]) {
   const QString camera = QString::fromLocal8Bit(argv[1]);
   if (camera.contains(QLatin1String("://")) && !camera.contains(QLatin1Char(' '))) {
     form.settings().NetworkCameras = {
-        {QStringLiteral("network camera"), camera, {}, {}, vigilor::CameraTransport::kTcp}};
+        {QStringLiteral("network camera"), camera, {}, {}, vigilor::CameraTransport::kTcp, {}}};
     form.listNetworkCameras(form.settings().NetworkCameras);
   }
   form.show();

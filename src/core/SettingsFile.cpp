@@ -220,9 +220,9 @@ std::size_t networkCount(const IniFile& file) {
       std::clamp(integerFromText(networkValue(file, "Count")).value_or(0), 0, kMaxNetworkCameras));
 }
 
-// [Network]: Count, then Name<n>, Address<n>, User<n>, Transport<n> for n
-// from 1. A camera without a name or address is skipped; an unknown
-// transport is TCP.
+// [Network]: Count, then Name<n>, Address<n>, User<n>, Transport<n> and
+// Detect<n> (the detection stream's address, often empty) for n from 1. A camera without a name or
+// address is skipped; an unknown transport is TCP.
 std::vector<NetworkCamera> readNetworkCameras(const IniFile& file) {
   const auto text = [&file](const std::string& key) { return networkValue(file, key); };
   const std::size_t count = networkCount(file);
@@ -234,6 +234,7 @@ std::vector<NetworkCamera> readNetworkCameras(const IniFile& file) {
     camera.user = text(numbered("User", n));
     camera.transport =
         transportFromKey(text(numbered("Transport", n))).value_or(CameraTransport::kTcp);
+    camera.detectAddress = text(numbered("Detect", n));
     const bool duplicate = std::any_of(cameras.begin(), cameras.end(), [&](const auto& other) {
       return other.name.compare(camera.name, Qt::CaseInsensitive) == 0;
     });
@@ -259,11 +260,12 @@ void writeNetworkCameras(IniFile& file, const std::vector<NetworkCamera>& camera
     write(numbered("Address", n), camera.address);
     write(numbered("User", n), camera.user);
     write(numbered("Transport", n), transportKey(camera.transport));
+    write(numbered("Detect", n), camera.detectAddress);
     ++n;
   }
   // A removed camera's keys go with it.
   for (; n <= before; ++n) {
-    for (const char* key : {"Name", "Address", "User", "Transport"}) {
+    for (const char* key : {"Name", "Address", "User", "Transport", "Detect"}) {
       file.removeValue(kNetwork, numbered(key, n));
     }
   }

@@ -2,6 +2,15 @@
 
 namespace vigilor {
 
+NetworkCamera detectionStreamOf(const NetworkCamera& camera) {
+  NetworkCamera watched = camera;
+  if (!camera.detectAddress.isEmpty()) {
+    watched.address = camera.detectAddress;
+    watched.detectAddress.clear();
+  }
+  return watched;
+}
+
 QString transportKey(CameraTransport transport) {
   switch (transport) {
     case CameraTransport::kUdp:

@@ -19,9 +19,18 @@ struct NetworkCamera {
   QString user;
   QString password;
   CameraTransport transport = CameraTransport::kTcp;
+  // A second address of the same camera, usually its smaller sub-stream,
+  // reached with the same login; empty for none. When set, the live
+  // picture, motion detection and snapshots use it, and recordings keep the
+  // main address.
+  QString detectAddress;
 
   bool operator==(const NetworkCamera&) const = default;
 };
+
+// The camera as the live picture opens it: at its detection stream's address
+// when it has one, otherwise unchanged.
+NetworkCamera detectionStreamOf(const NetworkCamera& camera);
 
 // "tcp", "udp" or "auto", as the settings file stores it.
 QString transportKey(CameraTransport transport);

@@ -317,8 +317,10 @@ TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
   write(QByteArray(kNewFile)
             .replace("StallSeconds=10\nName=", "StallSeconds=10\nName=Door")
             .append("\n[Network]\nCount=4\nName1=Garden\nAddress1=rtsp://10.0.0.5/s1\n"
-                    "User1=\nTransport1=udp\nName2=Door\nAddress2=http://[::1]:8080/snap.jpg\n"
-                    "User2=admin\nTransport2=carrier pigeon\nName3=No address\n"
+                    "User1=\nTransport1=udp\nDetect1=\nName2=Door\n"
+                    "Address2=http://[::1]:8080/snap.jpg\nUser2=admin\n"
+                    "Transport2=carrier pigeon\nDetect2=http://[::1]:8080/small.jpg\n"
+                    "Name3=No address\nDetect3=rtsp://10.0.0.7/sub\n"
                     "Name4=garden\nAddress4=rtsp://10.0.0.6/\n"));
   load();
   ASSERT_EQ(settings.NetworkCameras.size(), 2u) << "no address, or a name taken: skipped";
@@ -326,11 +328,13 @@ TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
                                                        QStringLiteral("rtsp://10.0.0.5/s1"),
                                                        {},
                                                        {},
-                                                       CameraTransport::kUdp}));
-  EXPECT_EQ(
-      settings.NetworkCameras[1],
-      (NetworkCamera{QStringLiteral("Door"), QStringLiteral("http://[::1]:8080/snap.jpg"),
-                     QStringLiteral("admin"), QStringLiteral("p@ss:#%w"), CameraTransport::kTcp}));
+                                                       CameraTransport::kUdp,
+                                                       {}}));
+  EXPECT_EQ(settings.NetworkCameras[1],
+            (NetworkCamera{QStringLiteral("Door"), QStringLiteral("http://[::1]:8080/snap.jpg"),
+                           QStringLiteral("admin"), QStringLiteral("p@ss:#%w"),
+                           CameraTransport::kTcp, QStringLiteral("http://[::1]:8080/small.jpg")}))
+      << "the detection stream read beside the address, with the same login";
   EXPECT_EQ(panel.rows, (QStringList{QStringLiteral("USB camera"), QStringLiteral("Garden"),
                                      QStringLiteral("Door")}));
   EXPECT_EQ(panel.item, 2) << "chosen by its name";
@@ -341,7 +345,7 @@ TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
   EXPECT_FALSE(bytes.contains("p@ss")) << bytes.toStdString();
   EXPECT_TRUE(
       bytes.endsWith("[Network]\nCount=1\nName1=Door\nAddress1=http://[::1]:8080/snap.jpg\n"
-                     "User1=admin\nTransport1=tcp\n"))
+                     "User1=admin\nTransport1=tcp\nDetect1=http://[::1]:8080/small.jpg\n"))
       << "a removed camera's keys go: " << bytes.toStdString();
 }
 
