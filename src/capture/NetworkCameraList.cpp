@@ -47,7 +47,7 @@ QString NetworkCameraList::problem(const NetworkCamera& camera, const QString& r
   if (address.password) {
     return QStringLiteral("Type the password in the Password field, not in the address.");
   }
-  return {};
+  return detectionAddressProblem(camera.detectAddress);
 }
 
 std::optional<NetworkCamera> NetworkCameraList::ask(const QString& title,

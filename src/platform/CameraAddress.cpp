@@ -83,6 +83,25 @@ TypedCameraAddress splitCameraAddress(const QString& typed) {
   return result;
 }
 
+QString detectionAddressProblem(const QString& typed) {
+  if (typed.trimmed().isEmpty()) {
+    return {};
+  }
+  const TypedCameraAddress split = splitCameraAddress(typed);
+  if (!split.error.isEmpty()) {
+    // "Detection stream: the address ..." tells which of the two is wrong.
+    QString reason = split.error;
+    reason[0] = reason[0].toLower();
+    return QStringLiteral("Detection stream: ") + reason;
+  }
+  if (split.user || split.password) {
+    return QStringLiteral(
+        "The detection stream uses the camera's user and password: type them in the User and "
+        "Password fields, not in its address.");
+  }
+  return {};
+}
+
 bool isRtspAddress(const QString& address) {
   return address.startsWith(QLatin1String("rtsp"), Qt::CaseInsensitive);
 }

@@ -18,6 +18,12 @@ struct TypedCameraAddress {
 
 TypedCameraAddress splitCameraAddress(const QString& typed);
 
+// Why `typed`, given as a camera's detection stream, cannot be used; empty
+// when it can, and for an empty address (the camera has none). The same
+// rules as the main address, and no login of its own: the detection stream
+// is reached with the camera's user and password.
+QString detectionAddressProblem(const QString& typed);
+
 // rtsp:// or rtsps://, against http:// and https://.
 bool isRtspAddress(const QString& address);
 

@@ -18,7 +18,7 @@ const QString kPassword = QStringLiteral("s3cret#@:%pw");
 
 NetworkCamera porch(const QString& address, const QString& password) {
   return {QStringLiteral("Porch"), address, QStringLiteral("admin"), password,
-          CameraTransport::kTcp};
+          CameraTransport::kTcp,   {}};
 }
 
 struct NetworkCameraPanelTest : MainWindowFixture {
@@ -40,19 +40,28 @@ TEST_F(NetworkCameraPanelTest, AddEditAndRemoveKeepTheListTheKeyringAndTheFileIn
   EXPECT_FALSE(w.editCameraButton->isEnabled()) << "a device is not edited here";
   EXPECT_FALSE(w.removeCameraButton->isEnabled());
 
-  // A name that is taken, then an address with the password in it: each is
-  // refused with its reason, and nothing is added.
+  // A name that is taken, an address with the password in it, a detection
+  // stream that is no address: each is refused with its reason, and nothing
+  // is added.
   ui.cameraAnswers = {porch(QStringLiteral("rtsp://10.0.0.9/s1"), {}),
                       NetworkCamera{TestVideoDevices::stillName(),
                                     QStringLiteral("rtsp://10.0.0.9/s1"),
                                     {},
                                     {},
-                                    CameraTransport::kTcp},
+                                    CameraTransport::kTcp,
+                                    {}},
                       NetworkCamera{QStringLiteral("Gate"),
                                     QStringLiteral("rtsp://admin:pw@10.0.0.9/s1"),
                                     {},
                                     {},
-                                    CameraTransport::kTcp}};
+                                    CameraTransport::kTcp,
+                                    {}},
+                      NetworkCamera{QStringLiteral("Gate"),
+                                    QStringLiteral("rtsp://10.0.0.9/s1"),
+                                    {},
+                                    {},
+                                    CameraTransport::kTcp,
+                                    QStringLiteral("10.0.0.9/s2")}};
   ui.cameraAnswers.front()->password = kPassword;
   w.addCameraButton->click();
   EXPECT_EQ(listed().last(), QStringLiteral("Porch"));
@@ -61,17 +70,22 @@ TEST_F(NetworkCameraPanelTest, AddEditAndRemoveKeepTheListTheKeyringAndTheFileIn
   EXPECT_EQ(secrets.entries.value(QStringLiteral("Camera/Porch")), kPassword);
   w.addCameraButton->click();
   w.addCameraButton->click();
+  w.addCameraButton->click();
   EXPECT_EQ(ui.cameraRefusals,
             (QStringList{QStringLiteral("There is already a video source called \"%1\".")
                              .arg(TestVideoDevices::stillName()),
                          QStringLiteral("Type the password in the Password field, not in the "
-                                        "address.")}));
+                                        "address."),
+                         QStringLiteral("Detection stream: the address must begin with rtsp://, "
+                                        "rtsps://, http:// or https://.")}));
   EXPECT_EQ(listed().count(QStringLiteral("Porch")), 1);
 
-  // A rename moves the password's entry.
+  // A rename moves the password's entry; a detection stream is kept beside
+  // the address.
   NetworkCamera renamed = porch(QStringLiteral("rtsp://10.0.0.9/s2"), kPassword);
   renamed.name = QStringLiteral("Back door");
   renamed.transport = CameraTransport::kUdp;
+  renamed.detectAddress = QStringLiteral("rtsp://10.0.0.9/s2sub");
   ui.cameraAnswers = {renamed};
   w.editCameraButton->click();
   EXPECT_EQ(ui.cameraDialogs.last().password, kPassword) << "the dialog showed the stored one";
@@ -83,7 +97,7 @@ TEST_F(NetworkCameraPanelTest, AddEditAndRemoveKeepTheListTheKeyringAndTheFileIn
   const QByteArray saved = TempDir::readBytes(iniPath());
   EXPECT_TRUE(
       saved.contains("[Network]\nCount=1\nName1=Back door\nAddress1=rtsp://10.0.0.9/s2\n"
-                     "User1=admin\nTransport1=udp\n"))
+                     "User1=admin\nTransport1=udp\nDetect1=rtsp://10.0.0.9/s2sub\n"))
       << saved.toStdString();
   EXPECT_TRUE(saved.contains("Name=Back door\n")) << "chosen by name";
   EXPECT_FALSE(saved.contains(kPassword.toUtf8()));
@@ -93,6 +107,8 @@ TEST_F(NetworkCameraPanelTest, AddEditAndRemoveKeepTheListTheKeyringAndTheFileIn
   createAndShow();
   EXPECT_EQ(listed().last(), QStringLiteral("Back door"));
   EXPECT_EQ(form->settings().NetworkCameras.at(0).password, kPassword);
+  EXPECT_EQ(form->settings().NetworkCameras.at(0).detectAddress,
+            QStringLiteral("rtsp://10.0.0.9/s2sub"));
   EXPECT_EQ(form->widgets().sourceList->currentItem()->text(), QStringLiteral("Back door"));
 
   ui.answers = {MessageAnswer::kYes};

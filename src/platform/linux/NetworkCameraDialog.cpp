@@ -16,6 +16,13 @@ namespace {
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 180;
 
+QString sizeAndCodec(const VideoSource::CameraTrial& trial) {
+  return QStringLiteral("%1 x %2, %3")
+      .arg(trial.picture.width())
+      .arg(trial.picture.height())
+      .arg(trial.codec.isEmpty() ? QStringLiteral("unknown codec") : trial.codec);
+}
+
 }  // namespace
 
 NetworkCameraDialog::NetworkCameraDialog(NetworkCameraEdit edit, QWidget* parent)
@@ -23,6 +30,7 @@ NetworkCameraDialog::NetworkCameraDialog(NetworkCameraEdit edit, QWidget* parent
       edit_(std::move(edit)),
       name_(new QLineEdit(this)),
       address_(new QLineEdit(this)),
+      detect_(new QLineEdit(this)),
       user_(new QLineEdit(this)),
       password_(new QLineEdit(this)),
       transport_(new QComboBox(this)),
@@ -35,6 +43,12 @@ NetworkCameraDialog::NetworkCameraDialog(NetworkCameraEdit edit, QWidget* parent
   name_->setText(edit_.camera.name);
   address_->setText(edit_.camera.address);
   address_->setPlaceholderText(QStringLiteral("rtsp://192.168.1.20:554/stream1"));
+  detect_->setText(edit_.camera.detectAddress);
+  detect_->setPlaceholderText(QStringLiteral("optional, e.g. rtsp://192.168.1.20:554/stream2"));
+  detect_->setToolTip(
+      QStringLiteral("A second, smaller stream of the same camera, reached with the same user "
+                     "and password. When set, the live picture, motion detection and snapshots "
+                     "use it; recordings use the address above."));
   user_->setText(edit_.camera.user);
   password_->setText(edit_.camera.password);
   password_->setEchoMode(QLineEdit::Password);
@@ -56,6 +70,7 @@ NetworkCameraDialog::NetworkCameraDialog(NetworkCameraEdit edit, QWidget* parent
   auto* form = new QFormLayout(this);
   form->addRow(QStringLiteral("&Name:"), name_);
   form->addRow(QStringLiteral("&Address:"), address_);
+  form->addRow(QStringLiteral("&Detection stream:"), detect_);
   form->addRow(QStringLiteral("&User:"), user_);
   form->addRow(QStringLiteral("&Password:"), password_);
   form->addRow(QStringLiteral("&Transport:"), transport_);
@@ -65,6 +80,11 @@ NetworkCameraDialog::NetworkCameraDialog(NetworkCameraEdit edit, QWidget* parent
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(address_, &QLineEdit::editingFinished, this, [this] { splitTypedAddress(); });
+  connect(detect_, &QLineEdit::editingFinished, this, [this] {
+    if (const QString refusal = splitTypedDetectAddress(); !refusal.isEmpty()) {
+      result_->setText(refusal);
+    }
+  });
   connect(try_, &QPushButton::clicked, this, [this] { tryCamera(); });
 }
 
@@ -85,6 +105,39 @@ void NetworkCameraDialog::splitTypedAddress() {
   }
 }
 
+// The detection stream logs in as the camera does: credentials typed into
+// its address fill empty login fields, and must match filled ones. They
+// leave the field either way, so a password never stays there in the clear;
+// a mismatch is refused once with the reason.
+QString NetworkCameraDialog::splitTypedDetectAddress() {
+  if (detect_->text().trimmed().isEmpty()) {
+    detect_->clear();
+    return {};
+  }
+  const TypedCameraAddress typed = splitCameraAddress(detect_->text());
+  const auto differs = [](const std::optional<QString>& typedValue, const QLineEdit* field) {
+    return typedValue && !field->text().isEmpty() && *typedValue != field->text();
+  };
+  const bool conflict = differs(typed.user, user_) || differs(typed.password, password_);
+  if (!conflict) {
+    if (typed.user && user_->text().isEmpty()) {
+      user_->setText(*typed.user);
+    }
+    if (typed.password && password_->text().isEmpty()) {
+      password_->setText(*typed.password);
+    }
+  }
+  if (typed.user || typed.password || typed.address != detect_->text()) {
+    detect_->setText(typed.address);
+  }
+  if (conflict) {
+    return QStringLiteral(
+        "The detection stream uses the camera's user and password. The login typed into its "
+        "address differs from the User and Password fields and was taken out of it.");
+  }
+  return {};
+}
+
 NetworkCamera NetworkCameraDialog::camera() const {
   NetworkCamera camera;
   camera.name = name_->text().trimmed();
@@ -92,12 +145,21 @@ NetworkCamera NetworkCameraDialog::camera() const {
   camera.user = user_->text();
   camera.password = password_->text();
   camera.transport = static_cast<CameraTransport>(transport_->currentData().toInt());
+  if (!detect_->text().trimmed().isEmpty()) {
+    camera.detectAddress = splitCameraAddress(detect_->text()).address;
+  }
   return camera;
 }
 
 void NetworkCameraDialog::accept() {
   splitTypedAddress();
-  const QString refusal = edit_.check ? edit_.check(camera()) : QString();
+  QString refusal = splitTypedDetectAddress();
+  if (refusal.isEmpty()) {
+    refusal = detectionAddressProblem(detect_->text());
+  }
+  if (refusal.isEmpty() && edit_.check) {
+    refusal = edit_.check(camera());
+  }
   if (!refusal.isEmpty()) {
     result_->setText(refusal);
     return;
@@ -118,15 +180,48 @@ void NetworkCameraDialog::tryCamera() {
   try_->setEnabled(false);
   picture_->clear();
   result_->setText(QStringLiteral("Trying..."));
+  // The main stream is tried: it is what recordings keep.
   NetworkCamera tried = camera();
+  tried.detectAddress.clear();
+  startTrial(tried, &NetworkCameraDialog::showTrial);
+}
+
+void NetworkCameraDialog::startTrial(
+    const NetworkCamera& camera,
+    void (NetworkCameraDialog::*report)(const VideoSource::CameraTrial&)) {
+  NetworkCamera tried = camera;
   if (tried.name.isEmpty()) {
     tried.name = QStringLiteral("this camera");
   }
-  edit_.tryCamera(tried, [alive = alive_](const VideoSource::CameraTrial& trial) {
-    if (NetworkCameraDialog* dialog = *alive) {
-      dialog->showTrial(trial);
+  const int number = ++trialNumber_;
+  edit_.tryCamera(tried, [alive = alive_, number, report](const VideoSource::CameraTrial& trial) {
+    NetworkCameraDialog* dialog = *alive;
+    if (dialog && dialog->trialNumber_ == number) {
+      (dialog->*report)(trial);
     }
   });
+}
+
+// After the main stream answered, the detection stream's size follows on a
+// line of its own; Try is free again meanwhile.
+void NetworkCameraDialog::tryDetectionStream() {
+  splitTypedDetectAddress();
+  if (detect_->text().isEmpty()) {
+    return;
+  }
+  if (const QString problem = detectionAddressProblem(detect_->text()); !problem.isEmpty()) {
+    result_->setText(mainResult_ + QLatin1Char('\n') + problem);
+    return;
+  }
+  result_->setText(mainResult_ + QStringLiteral("\nDetection stream: trying..."));
+  startTrial(detectionStreamOf(camera()), &NetworkCameraDialog::showDetectionTrial);
+}
+
+void NetworkCameraDialog::showDetectionTrial(const VideoSource::CameraTrial& trial) {
+  result_->setText(mainResult_ + QLatin1Char('\n') +
+                   (trial.error.isEmpty()
+                        ? QStringLiteral("Detection stream: ") + sizeAndCodec(trial)
+                        : trial.error));
 }
 
 void NetworkCameraDialog::showTrial(const VideoSource::CameraTrial& trial) {
@@ -138,10 +233,9 @@ void NetworkCameraDialog::showTrial(const VideoSource::CameraTrial& trial) {
   }
   picture_->setPixmap(QPixmap::fromImage(
       trial.picture.scaled(picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-  result_->setText(QStringLiteral("%1 x %2, %3")
-                       .arg(trial.picture.width())
-                       .arg(trial.picture.height())
-                       .arg(trial.codec.isEmpty() ? QStringLiteral("unknown codec") : trial.codec));
+  mainResult_ = sizeAndCodec(trial);
+  result_->setText(mainResult_);
+  tryDetectionStream();
 }
 
 }  // namespace vigilor
