@@ -27,7 +27,7 @@ const QString kPassword = QStringLiteral("p@ss:#%w/?");
 
 NetworkCamera cameraAt(const QString& address, const QString& user = {},
                        const QString& password = {}) {
-  return {QStringLiteral("Porch"), address, user, password, CameraTransport::kTcp};
+  return {QStringLiteral("Porch"), address, user, password, CameraTransport::kTcp, {}};
 }
 
 // The trial's result, waited for on the event loop.
@@ -81,6 +81,47 @@ TEST(NetworkCameraSourceTest, NetworkCamerasAreListedAfterTheDevicesAndOpenByThe
   EXPECT_EQ(frame.size(), QSize(320, 240));
   source.close();
   EXPECT_FALSE(source.isActive());
+}
+
+// A camera with a detection stream is watched on it, logged in as the
+// camera; without one, on its main address. A detection stream that fails
+// is reported under the camera's name, without the password.
+TEST(NetworkCameraSourceTest, TheLivePictureComesFromTheDetectionStream) {
+  RtspCamera rtsp({QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword,
+                   QStringLiteral("--width"), QStringLiteral("640"), QStringLiteral("--height"),
+                   QStringLiteral("480"), QStringLiteral("--sub"), QStringLiteral("320x240")});
+  GstVideoSource source;
+  const int devices = static_cast<int>(source.deviceNames().size());
+  const struct {
+    QString detect;
+    QSize size;
+    QString failure;
+  } cases[] = {
+      {rtsp.url(QStringLiteral("h264sub")), QSize(320, 240), {}},
+      {rtsp.url(QStringLiteral("jpegsub")), QSize(320, 240), {}},
+      {{}, QSize(640, 480), {}},
+      {rtsp.url(QStringLiteral("nothing")), {}, QStringLiteral("has no stream at this address")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.detect.toStdString());
+    NetworkCamera camera = cameraAt(rtsp.url(QStringLiteral("h264")), kUser, kPassword);
+    camera.detectAddress = c.detect;
+    source.setNetworkCameras({camera});
+    const QString opened = source.open(devices);
+    if (!c.failure.isEmpty()) {
+      EXPECT_TRUE(opened.startsWith(QStringLiteral("The camera \"Porch\"")))
+          << opened.toStdString();
+      EXPECT_TRUE(opened.contains(c.failure)) << opened.toStdString();
+      EXPECT_FALSE(opened.contains(kPassword));
+      EXPECT_FALSE(source.isActive());
+      continue;
+    }
+    ASSERT_EQ(opened, QString());
+    QImage frame;
+    ASSERT_TRUE(waitUntil([&] { return source.grabFrame(frame); }));
+    EXPECT_EQ(frame.size(), c.size);
+    source.close();
+  }
 }
 
 // A snapshot address gives one picture per request: it is asked again and

@@ -400,7 +400,9 @@ gst::ElementPtr GstVideoSource::Impl::makeSource(const Device& device, QString& 
     return gst::FrameFeedLink::createSource(*device.feed);
   }
   if (device.network) {
-    openNetwork = std::make_unique<gst::NetworkCameraStream>(*device.network);
+    // The live picture, motion detection and snapshots watch the detection
+    // stream when the camera has one; recordings keep the main address.
+    openNetwork = std::make_unique<gst::NetworkCameraStream>(detectionStreamOf(*device.network));
     if (!openNetwork->source()) {
       openNetwork.reset();
       error = QStringLiteral("GStreamer's RTSP source is missing.");
