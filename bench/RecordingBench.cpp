@@ -18,6 +18,7 @@
 
 #include "AviRecorder.h"
 #include "FakeUi.h"
+#include "GstCameraStreamRecorder.h"
 #include "GstMp4Writer.h"
 #include "OpenDmlAviWriter.h"
 #include "RecordingView.h"
@@ -175,8 +176,8 @@ QString MemoryBackedFolder() {
 struct RecordingRig {
   RecordingRig(std::vector<QImage> frames, VideoWriter& writer)
       : camera(std::move(frames)),
-        recorder(
-            {settings, run, recording, camera, writer, ui, clock, framesTimer, videoTimer, view}) {}
+        recorder({settings, run, recording, camera, writer, streamCopy, ui, clock, framesTimer,
+                  videoTimer, view}) {}
 
   bool start(const QString& path, std::uint32_t fps, VideoCodec codec) {
     return recorder.createFile(path, fps, CompressionChoice{codec, kQuality});
@@ -186,6 +187,7 @@ struct RecordingRig {
   RunState run;
   RecordingState recording{run};
   CopyingCamera camera;
+  GstCameraStreamRecorder streamCopy;  // never watching: frames are recorded here
   test::FakeUi ui;
   SystemClock clock;
   Timer framesTimer{clock, 67, false, nullptr};

@@ -95,9 +95,11 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
           }),
       recordingState_(state_),
       recorder_({settings_, state_, recordingState_, services.video, services.videoWriter,
-                 services.ui, services.clock, frameTimer, videoTailTimer, recordingView_}),
+                 services.streamCopy, services.ui, services.clock, frameTimer, videoTailTimer,
+                 recordingView_}),
       recording_({settings_, state_, recordingState_, services.video, services.videoWriter,
-                  services.ui, services.clock, frameTimer, videoTailTimer, recordingView_},
+                  services.streamCopy, services.ui, services.clock, frameTimer, videoTailTimer,
+                  recordingView_},
                  recorder_, keepFramesTimer),
       networkCameras_(settings_, services.secrets, services.video, services.ui),
       cameraWatch_(settings_, services.video, services.clock, cameraCheckTimer, cameraRetryTimer,
@@ -506,7 +508,9 @@ void MainWindow::openSelectedSource() {
     onCaptureFailure(failure);
     return;
   }
-  cameraWatch_.watch(video_.deviceNames().value(index));
+  // The recorders find the open network camera by this name.
+  settings_.CameraName = video_.deviceNames().value(index);
+  cameraWatch_.watch(settings_.CameraName);
   motionTimer.setEnabled(true);
   widgets_.manualSnapshotButton->setEnabled(true);
   settings_.MotionEnabled = true;

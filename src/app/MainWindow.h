@@ -28,6 +28,7 @@
 namespace vigilor {
 
 class VideoWriter;
+class CameraStreamRecorder;
 class Clock;
 class DiskSpace;
 class JpegWriter;
@@ -54,6 +55,7 @@ struct MainWindowServices {
   MailClient& mail;
   FtpClient& ftp;
   VideoWriter& videoWriter;
+  CameraStreamRecorder& streamCopy;
   HttpClient& http;
   DiskSpace& disk;
   QString executablePath;

@@ -32,8 +32,8 @@ PlatformServices::PlatformServices(PlatformChoices choices)
 PlatformServices::~PlatformServices() = default;
 
 MainWindowServices PlatformServices::mainWindowServices(const QString& executablePath) {
-  return {ui_,   clock_, secrets_,     video_, shell_, sound_,        jpegWriter_,
-          mail_, ftp_,   videoWriter_, http_,  disk_,  executablePath};
+  return {ui_,   clock_, secrets_,     video_,      shell_, sound_, jpegWriter_,
+          mail_, ftp_,   videoWriter_, streamCopy_, http_,  disk_,  executablePath};
 }
 
 }  // namespace vigilor

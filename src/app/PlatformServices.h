@@ -3,6 +3,7 @@
 #include "CurlFtpClient.h"
 #include "CurlHttpClient.h"
 #include "CurlMailClient.h"
+#include "GstCameraStreamRecorder.h"
 #include "GstMediaPlayer.h"
 #include "GstSoundPlayer.h"
 #include "GstVideoSource.h"
@@ -72,6 +73,7 @@ class PlatformServices {
   CurlFtpClient ftp_;
   CurlHttpClient http_;
   VideoFileWriter videoWriter_;
+  GstCameraStreamRecorder streamCopy_;
   StatvfsDiskSpace disk_;
   GstMediaPlayer mediaPlayer_;
 };

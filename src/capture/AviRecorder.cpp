@@ -1,5 +1,6 @@
 #include "AviRecorder.h"
 
+#include "CameraAddress.h"
 #include "Overlay.h"
 #include "RecordingRate.h"
 
@@ -21,11 +22,15 @@ const QString kWriteFailed = QStringLiteral("Error during Write to AVI File.");
 constexpr qint64 kProbeWaitMs = 2000;
 // How the settings file names the compression dialog's last answer.
 const QString kMotionJpegCode = QStringLiteral("MJPG");
+const QString kCameraStreamCode = QStringLiteral("COPY");
+constexpr int kMaxPreSeconds = 10;
 
 QString CodecCode(VideoCodec codec) {
   switch (codec) {
     case VideoCodec::kMotionJpeg:
       return kMotionJpegCode;
+    case VideoCodec::kCameraStream:
+      return kCameraStreamCode;
     case VideoCodec::kH264:
       return QStringLiteral("H264");
     case VideoCodec::kUncompressed:
@@ -87,8 +92,25 @@ bool AviRecorder::buildFailed(const QString& reason) {
   return false;
 }
 
+namespace {
+
+// The network camera the open source shows, with its password.
+const NetworkCamera* OpenNetworkCamera(const Settings& settings) {
+  for (const NetworkCamera& camera : settings.NetworkCameras) {
+    if (camera.name == settings.CameraName) {
+      return &camera;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::optional<CompressionChoice> AviRecorder::chooseCompression(const QString& fileName) {
   const bool mp4 = IsMp4VideoFile(fileName);
+  // Only an RTSP camera sends a stream an MP4 file can take as it is.
+  const NetworkCamera* camera = OpenNetworkCamera(s_.settings);
+  const bool cameraStreamOffered = mp4 && camera && isRtspAddress(camera->address);
   if (!s_.settings.VideoCompression) {
     // Without compression an AVI file takes full frames; an MP4 file can
     // only be H.264, at the usual quality.
@@ -99,11 +121,14 @@ std::optional<CompressionChoice> AviRecorder::chooseCompression(const QString& f
   CompressionChoice initial{VideoCodec::kUncompressed,
                             std::clamp(s_.settings.VideoQuality, 1, 100)};
   if (mp4) {
-    initial.codec = VideoCodec::kH264;
+    initial.codec = cameraStreamOffered && s_.settings.VideoCodecChoice == kCameraStreamCode
+                        ? VideoCodec::kCameraStream
+                        : VideoCodec::kH264;
   } else if (s_.settings.VideoCodecChoice == kMotionJpegCode) {
     initial.codec = VideoCodec::kMotionJpeg;
   }
-  const std::optional<CompressionChoice> chosen = s_.ui.askVideoCompression(initial);
+  const std::optional<CompressionChoice> chosen =
+      s_.ui.askVideoCompression(initial, cameraStreamOffered);
   if (chosen) {
     s_.settings.VideoCodecChoice = CodecCode(chosen->codec);
     s_.settings.VideoQuality = chosen->quality;
@@ -118,8 +143,12 @@ bool AviRecorder::createFile(const QString& fileName, std::uint32_t fps,
   s_.state.NextFramePosition = 1;
   streamReady_ = false;
   writeFailureShown_ = false;
+  copying_ = false;
   if (QFile::exists(fileName)) {
     QFile::remove(fileName);
+  }
+  if (compression && compression->codec == VideoCodec::kCameraStream) {
+    return createCopyFile(fileName);
   }
   QImage probe;
   if (!grabProbe(probe)) {
@@ -141,6 +170,11 @@ bool AviRecorder::createFile(const QString& fileName, std::uint32_t fps,
       if (!compression) {
         return false;
       }
+      if (compression->codec == VideoCodec::kCameraStream) {
+        static_cast<void>(s_.writer.close());
+        writerOpen_ = false;
+        return createCopyFile(fileName);
+      }
     }
     if (const QString error = s_.writer.setFormat(format, *compression); !error.isEmpty()) {
       return buildFailed(error);
@@ -151,10 +185,86 @@ bool AviRecorder::createFile(const QString& fileName, std::uint32_t fps,
     finishFile();  // releases what the build opened
     return false;
   }
+  if (copying_) {
+    return true;  // the camera's own stream was chosen in the dialog
+  }
   streamReady_ = true;
   s_.recording.setFileOpen(true);
   s_.framesTimer.setEnabled(true);
   return true;
+}
+
+bool AviRecorder::watchCameraStream() {
+  if (s_.streamCopy.watching()) {
+    return true;
+  }
+  const NetworkCamera* camera = OpenNetworkCamera(s_.settings);
+  if (!camera) {
+    s_.ui.showFailure(FailureKind::kRecordingWrite,
+                      kBuildFailed + QStringLiteral("\nOnly a network camera's own stream can be "
+                                                    "stored as the camera sends it."));
+    return false;
+  }
+  s_.streamCopy.watch(*camera, std::clamp(s_.settings.PreSeconds, 0, kMaxPreSeconds));
+  return true;
+}
+
+void AviRecorder::stopWatchingCameraStream() { s_.streamCopy.stopWatching(); }
+
+void AviRecorder::startCopying() {
+  if (copying_) {
+    s_.streamCopy.startWriting();
+  }
+}
+
+void AviRecorder::stopCopying() {
+  if (copying_) {
+    s_.streamCopy.stopWriting();
+  }
+}
+
+// The camera's packets go into the file on GStreamer's threads; the frame
+// timer only shows how far the file has come.
+bool AviRecorder::createCopyFile(const QString& fileName) {
+  if (!watchCameraStream()) {
+    return false;
+  }
+  if (const QString error = s_.streamCopy.openFile(fileName); !error.isEmpty()) {
+    return buildFailed(error);
+  }
+  copying_ = true;
+  streamReady_ = true;
+  s_.recording.setFileOpen(true);
+  s_.framesTimer.setEnabled(true);
+  if (s_.recording.manual()) {
+    s_.streamCopy.startWriting();
+  }
+  return true;
+}
+
+AviRecorder::Tick AviRecorder::copyTick() {
+  const CameraStreamRecorder::Progress progress = s_.streamCopy.progress();
+  if (progress.streamChanged) {
+    return Tick::kStreamChanged;
+  }
+  if (!progress.error.isEmpty()) {
+    if (!writeFailureShown_) {
+      writeFailureShown_ = true;
+      s_.ui.showFailure(FailureKind::kRecordingWrite,
+                        kWriteFailed + QLatin1Char('\n') + progress.error);
+    }
+    return Tick::kWriteFailed;
+  }
+  if (progress.packets == 0) {
+    return Tick::kNothing;
+  }
+  writeFailureShown_ = false;
+  s_.state.NextFramePosition = static_cast<std::uint32_t>(progress.packets) + 1;
+  s_.view.showRecordedLength(recordedLengthText(static_cast<std::uint32_t>(progress.seconds)));
+  if (s_.settings.ShowFrameCounter) {
+    s_.view.showFrameCount(QString::number(s_.state.NextFramePosition));
+  }
+  return Tick::kWritten;
 }
 
 bool AviRecorder::stampsOverlay() const {
@@ -166,6 +276,9 @@ AviRecorder::Tick AviRecorder::writeNextFrame() {
   // failed, whoever switched the timer on meanwhile.
   if (!s_.recording.fileOpen() || !streamReady_) {
     return Tick::kNothing;
+  }
+  if (copying_) {
+    return copyTick();
   }
   if (!s_.source.grabFrame(frame_) || frame_.isNull()) {
     return Tick::kNothing;
@@ -182,6 +295,10 @@ AviRecorder::Tick AviRecorder::writeNextFrame() {
 
 void AviRecorder::writeKeptFrames(const std::vector<KeptFrame>& frames) {
   if (!s_.recording.fileOpen() || !streamReady_) {
+    return;
+  }
+  if (copying_) {
+    s_.streamCopy.startWriting();
     return;
   }
   for (const KeptFrame& kept : frames) {
@@ -224,7 +341,9 @@ AviRecorder::Tick AviRecorder::writeFrame(const QDateTime& taken) {
 void AviRecorder::suspendFile() {
   s_.framesTimer.setEnabled(false);
   s_.videoTimer.setEnabled(false);
-  if (s_.recording.fileOpen()) {
+  if (copying_) {
+    s_.streamCopy.stopWriting();
+  } else if (s_.recording.fileOpen()) {
     // As with finishFile, a failing disk was already reported by the writes.
     static_cast<void>(s_.writer.flush());
   }
@@ -238,6 +357,14 @@ void AviRecorder::finishFile() {
     // committed frames; a full disk was already reported by the writes.
     static_cast<void>(s_.writer.close());
     writerOpen_ = false;
+  }
+  if (copying_) {
+    // What went in since the last tick counts too, so a file that did get
+    // pictures is never taken for an empty one.
+    const std::uint64_t packets = s_.streamCopy.progress().packets;
+    s_.state.NextFramePosition = static_cast<std::uint32_t>(packets) + 1;
+    static_cast<void>(s_.streamCopy.closeFile());
+    copying_ = false;
   }
   streamReady_ = false;
   s_.recording.setFileOpen(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraStreamRecorder.h"
 #include "Clock.h"
 #include "PreMotionBuffer.h"
 #include "RecordingState.h"
@@ -34,6 +35,7 @@ class AviRecorder {
     RecordingState& recording;
     VideoSource& source;
     VideoWriter& writer;
+    CameraStreamRecorder& streamCopy;
     Ui& ui;
     Clock& clock;
     Timer& framesTimer;
@@ -43,12 +45,14 @@ class AviRecorder {
 
   enum class Tick {
     kInvalid = 0,
-    kNothing,      // no file, no frame yet: nothing written
-    kWritten,      // one more frame in the file
-    kWriteFailed,  // not counted; the recording goes on, and the first failure
-                   // after a written frame is shown
-    kFormatError,  // the frame no longer fits the file: the file is closed, and
-                   // the caller switches the recording off and tells the user
+    kNothing,        // no file, no frame yet: nothing written
+    kWritten,        // one more frame in the file
+    kWriteFailed,    // not counted; the recording goes on, and the first failure
+                     // after a written frame is shown
+    kFormatError,    // the frame no longer fits the file: the file is closed, and
+                     // the caller switches the recording off and tells the user
+    kStreamChanged,  // the camera's own stream changed: its file is finished,
+                     // and the recording goes on in a new one
   };
 
   explicit AviRecorder(const Services& services);
@@ -68,8 +72,19 @@ class AviRecorder {
   // One frame timer tick.
   Tick writeNextFrame();
   // Frames kept from before the motion, oldest first, each stamped with its
-  // own time. Frames that do not fit the file are left out.
+  // own time. Frames that do not fit the file are left out. A file of the
+  // camera's own stream begins with the packets it kept instead.
   void writeKeptFrames(const std::vector<KeptFrame>& frames);
+  // The camera's own stream, stored as it arrives: whether the open file
+  // takes it, and the watch on the camera that keeps its last seconds.
+  bool copiesCameraStream() const { return copying_; }
+  // Starts keeping the open network camera's packets; false, after telling
+  // the user, when the open source is not a network camera.
+  bool watchCameraStream();
+  void stopWatchingCameraStream();
+  // The camera's packets go into the open file, or stop going into it.
+  void startCopying();
+  void stopCopying();
   // Stops both timers and finishes the file if one is open.
   void finishFile();
   // Stops both timers and makes what was written readable, but keeps the
@@ -89,6 +104,8 @@ class AviRecorder {
   bool buildFailed(const QString& reason);
   bool stampsOverlay() const;
   Tick writeFrame(const QDateTime& taken);
+  bool createCopyFile(const QString& fileName);
+  Tick copyTick();
 
   Services s_;
   QImage frame_;  // reused by every tick, so grabbing allocates once
@@ -96,6 +113,7 @@ class AviRecorder {
   bool streamReady_ = false;
   bool writerOpen_ = false;         // the writer holds a file, also one whose build failed
   bool writeFailureShown_ = false;  // for this recording, since its last written frame
+  bool copying_ = false;            // the open file takes the camera's own stream
 };
 
 }  // namespace vigilor

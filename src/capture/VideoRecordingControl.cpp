@@ -176,6 +176,11 @@ void VideoRecordingControl::armClips() {
   if (!compression) {
     return;
   }
+  // The camera's own stream is kept from now, so the first clip can begin
+  // before its motion.
+  if (compression->codec == VideoCodec::kCameraStream && !recorder_.watchCameraStream()) {
+    return;
+  }
   clipCompression_ = *compression;
   clipPerEvent_ = true;
   capNoticeShown_ = false;
@@ -190,6 +195,7 @@ void VideoRecordingControl::disarmMotionVideo() {
   keepFramesTimer_.setEnabled(false);
   keptFrames_.clear();
   finishFile();
+  recorder_.stopWatchingCameraStream();
   s_.recording.setMode(RecordingState::Mode::kIdle);
   s_.view.showMotionVideoSwitch(false);
   if (!clipPerEvent_ && s_.state.NextFramePosition < 2 && QFileInfo::exists(recordingFile_)) {
@@ -197,8 +203,16 @@ void VideoRecordingControl::disarmMotionVideo() {
   }
 }
 
+bool VideoRecordingControl::copiesCameraStream() const {
+  return clipPerEvent_ ? clipCompression_.codec == VideoCodec::kCameraStream
+                       : recorder_.copiesCameraStream();
+}
+
 void VideoRecordingControl::startKeepingFrames() {
   keptFrames_.clear();
+  if (copiesCameraStream()) {
+    return;  // the camera's packets are kept where they arrive
+  }
   const auto seconds =
       static_cast<std::size_t>(std::clamp(s_.settings.PreSeconds, 0, kMaxPreSeconds));
   keptFrames_.setFrameLimit(seconds * RecordingRate(s_.settings.Fps));
@@ -247,6 +261,8 @@ void VideoRecordingControl::endMotionFrames() {
   s_.recording.setMode(RecordingState::Mode::kArmed);
   if (clipPerEvent_) {
     finishClip();
+  } else {
+    recorder_.stopCopying();
   }
   startKeepingFrames();
 }
@@ -331,6 +347,7 @@ void VideoRecordingControl::stopManualVideo() {
   s_.recording.setMode(RecordingState::Mode::kIdle);
   s_.view.setManualVideoCaption(kVideo);
   recorder_.finishFile();
+  recorder_.stopWatchingCameraStream();
   s_.view.hideRecordingLabel();
   if (paused) {
     s_.view.showPausePicture(false);
@@ -344,6 +361,11 @@ void VideoRecordingControl::togglePause() {
   const bool pause = !s_.recording.paused();
   s_.view.showPausePicture(pause);
   s_.framesTimer.setEnabled(!pause);
+  if (pause) {
+    recorder_.stopCopying();
+  } else {
+    recorder_.startCopying();
+  }
   s_.recording.setMode(pause ? RecordingState::Mode::kManualPaused : RecordingState::Mode::kManual);
   s_.view.showRecordingLabel(pause);
 }
@@ -366,7 +388,12 @@ void VideoRecordingControl::chooseVideoFile() {
 }
 
 void VideoRecordingControl::onFrameTick() {
-  if (recorder_.writeNextFrame() != AviRecorder::Tick::kFormatError) {
+  const AviRecorder::Tick tick = recorder_.writeNextFrame();
+  if (tick == AviRecorder::Tick::kStreamChanged) {
+    goOnInNewFile();
+    return;
+  }
+  if (tick != AviRecorder::Tick::kFormatError) {
     return;
   }
   if (s_.recording.manual()) {
@@ -376,6 +403,38 @@ void VideoRecordingControl::onFrameTick() {
   }
   s_.ui.showFailure(FailureKind::kRecordingWrite,
                     QStringLiteral("There is an error with the file format."));
+}
+
+// The camera changed its own stream (size, codec, parameters): the finished
+// file plays as it is, and the recording goes on in a new one, the next clip
+// or, for one file, under its name with the finished one moved aside.
+void VideoRecordingControl::goOnInNewFile() {
+  const bool writing = s_.recording.mode() == RecordingState::Mode::kMotionFrames ||
+                       s_.recording.mode() == RecordingState::Mode::kManual;
+  bool built = false;
+  if (clipPerEvent_) {
+    finishClip();
+    built = startClip();
+  } else {
+    recorder_.finishFile();
+    if (const std::optional<QString> backup = backupNameFor(recordingFile_)) {
+      QFile::rename(recordingFile_, *backup);
+    }
+    beforeNewFile();
+    built = recorder_.createFile(recordingFile_, s_.settings.Fps,
+                                 CompressionChoice{VideoCodec::kCameraStream});
+  }
+  if (!built) {
+    if (s_.recording.manual()) {
+      stopManualVideo();
+    } else if (s_.recording.motionArmed()) {
+      disarmMotionVideo();
+    }
+    return;
+  }
+  if (writing) {
+    recorder_.startCopying();
+  }
 }
 
 void VideoRecordingControl::onCameraLost() {

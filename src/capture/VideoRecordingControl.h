@@ -71,6 +71,8 @@ class VideoRecordingControl {
   bool startClip();
   void finishClip();
   void startKeepingFrames();
+  bool copiesCameraStream() const;
+  void goOnInNewFile();
   void startManualVideo();
   void stopManualVideo();
 

@@ -7,7 +7,10 @@ enum class VideoCodec {
   kInvalid = 0,
   kUncompressed,  // "DIB ": the bitmap rows as they are
   kMotionJpeg,    // "MJPG": every frame a JPEG picture
-  kH264,          // H.264, the only codec of MP4 files
+  kH264,          // H.264, encoded here from the frames
+  // A network camera's own H.264 or H.265 stored as it arrives (MP4 only):
+  // no frames are taken, decoded or encoded.
+  kCameraStream,
 };
 
 // What the compression dialog offers and returns.
@@ -15,7 +18,7 @@ struct CompressionChoice {
   static constexpr int kDefaultQuality = 75;
 
   VideoCodec codec = VideoCodec::kUncompressed;
-  int quality = kDefaultQuality;  // 1 to 100; used by Motion-JPEG and H.264
+  int quality = kDefaultQuality;  // 1 to 100; used by Motion-JPEG and H.264 encoded here
 
   bool operator==(const CompressionChoice&) const = default;
 };

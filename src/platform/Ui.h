@@ -91,10 +91,11 @@ class Ui {
   virtual std::optional<FontChoice> askFont(const FontChoice& initial) = 0;
   virtual std::optional<QColor> askColour(const QColor& initial) = 0;
 
-  // The video compression dialog, starting from `initial`. Empty when the
-  // user cancels.
-  virtual std::optional<CompressionChoice> askVideoCompression(
-      const CompressionChoice& initial) = 0;
+  // The video compression dialog, starting from `initial`. For an MP4 file
+  // of a network camera, `cameraStreamOffered` adds storing the camera's own
+  // stream. Empty when the user cancels.
+  virtual std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial,
+                                                               bool cameraStreamOffered) = 0;
 
   // The network camera dialog. Empty when the user cancels; otherwise a
   // camera that `edit.check` accepted.

@@ -58,8 +58,10 @@ std::optional<QColor> FakeUi::askColour(const QColor& initial) {
   return takeNext(colourAnswers);
 }
 
-std::optional<CompressionChoice> FakeUi::askVideoCompression(const CompressionChoice& initial) {
+std::optional<CompressionChoice> FakeUi::askVideoCompression(const CompressionChoice& initial,
+                                                             bool cameraStreamOffered) {
   compressionDialogs.append(initial);
+  cameraStreamOffers.append(cameraStreamOffered);
   if (compressionAnswers.empty()) {
     return initial;
   }

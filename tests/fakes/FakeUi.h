@@ -32,7 +32,8 @@ class FakeUi final : public Ui {
   std::optional<QColor> askColour(const QColor& initial) override;
   // Takes the next scripted choice (nullopt: cancel); with none left, OK on
   // what the dialog starts with.
-  std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial) override;
+  std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial,
+                                                       bool cameraStreamOffered) override;
 
   // Takes the next scripted camera (nullopt: cancel; cancel when none is
   // left). A camera the dialog's check refuses is recorded in
@@ -51,6 +52,7 @@ class FakeUi final : public Ui {
   QList<QColor> colourDialogs;
   std::deque<std::optional<CompressionChoice>> compressionAnswers;
   QList<CompressionChoice> compressionDialogs;
+  QList<bool> cameraStreamOffers;  // per compression dialog
   std::deque<std::optional<NetworkCamera>> cameraAnswers;
   QList<NetworkCamera> cameraDialogs;  // what each camera dialog started with
   QStringList cameraRefusals;

@@ -113,10 +113,10 @@ TEST(QtUiTest, CompressionDialogOffersFullFramesAndMotionJpegWithAQuality) {
     dialog.quality()->setValue(60);
     dialog.accept();
   });
-  EXPECT_EQ(ui.askVideoCompression({}), (CompressionChoice{VideoCodec::kMotionJpeg, 60}));
+  EXPECT_EQ(ui.askVideoCompression({}, false), (CompressionChoice{VideoCodec::kMotionJpeg, 60}));
 
   WhenDialogOpens([](VideoCompressionDialog& dialog) { dialog.reject(); });
-  EXPECT_EQ(ui.askVideoCompression({}), std::nullopt);
+  EXPECT_EQ(ui.askVideoCompression({}, false), std::nullopt);
 }
 
 TEST(QtUiTest, CompressionDialogOpensOnItsStartingChoice) {
@@ -127,7 +127,7 @@ TEST(QtUiTest, CompressionDialogOpensOnItsStartingChoice) {
     EXPECT_EQ(dialog.quality()->value(), 40);
     dialog.accept();
   });
-  EXPECT_EQ(ui.askVideoCompression({VideoCodec::kMotionJpeg, 40}),
+  EXPECT_EQ(ui.askVideoCompression({VideoCodec::kMotionJpeg, 40}, false),
             (CompressionChoice{VideoCodec::kMotionJpeg, 40}));
 
   // An MP4 file holds H.264 only: just its quality is chosen.
@@ -139,7 +139,7 @@ TEST(QtUiTest, CompressionDialogOpensOnItsStartingChoice) {
     dialog.quality()->setValue(90);
     dialog.accept();
   });
-  EXPECT_EQ(ui.askVideoCompression({VideoCodec::kH264, 75}),
+  EXPECT_EQ(ui.askVideoCompression({VideoCodec::kH264, 75}, false),
             (CompressionChoice{VideoCodec::kH264, 90}));
 }
 

@@ -10,8 +10,8 @@ closes.
 
 With --sub WxH, each of those mounts has a second, smaller stream of the
 same picture at /h264sub, /h265sub and /jpegsub, as a camera's sub-stream.
-With --file PATH, /file serves that H.264 or H.265 elementary stream (by
-its ending, .h264 or .h265) once, as it is, so a client's copy can be
+With --file PATH, /file serves the H.264 (or, with "h265" in its name,
+H.265) video of that MP4 file once, as it is, so a client's copy can be
 compared with it byte for byte.
 """
 
@@ -96,10 +96,10 @@ def live_factory(encoder, width, height, fps):
 
 
 def file_factory(path):
-    codec = "h265" if path.endswith(".h265") else "h264"
+    codec = "h265" if "h265" in path else "h264"
     factory = GstRtspServer.RTSPMediaFactory()
     factory.set_launch(
-        "( filesrc location=%s ! %sparse ! rtp%spay name=pay0 pt=96 config-interval=-1 )"
+        "( filesrc location=%s ! qtdemux ! %sparse ! rtp%spay name=pay0 pt=96 config-interval=-1 )"
         % (path, codec, codec))
     return factory
 

@@ -18,6 +18,9 @@ struct ObjectUnref {
 struct SampleUnref {
   void operator()(GstSample* sample) const { gst_sample_unref(sample); }
 };
+struct BufferUnref {
+  void operator()(GstBuffer* buffer) const { gst_buffer_unref(buffer); }
+};
 struct MessageUnref {
   void operator()(GstMessage* message) const { gst_message_unref(message); }
 };
@@ -39,6 +42,7 @@ using BusPtr = std::unique_ptr<GstBus, ObjectUnref>;
 using DevicePtr = std::unique_ptr<GstDevice, ObjectUnref>;
 using MonitorPtr = std::unique_ptr<GstDeviceMonitor, ObjectUnref>;
 using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
+using BufferPtr = std::unique_ptr<GstBuffer, BufferUnref>;
 using MessagePtr = std::unique_ptr<GstMessage, MessageUnref>;
 using CapsPtr = std::unique_ptr<GstCaps, CapsUnref>;
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;

@@ -194,8 +194,9 @@ std::optional<QColor> QtUi::askColour(const QColor& initial) {
   return chosen;
 }
 
-std::optional<CompressionChoice> QtUi::askVideoCompression(const CompressionChoice& initial) {
-  VideoCompressionDialog dialog(initial, parent());
+std::optional<CompressionChoice> QtUi::askVideoCompression(const CompressionChoice& initial,
+                                                           bool cameraStreamOffered) {
+  VideoCompressionDialog dialog(initial, cameraStreamOffered, parent());
   if (dialog.exec() != QDialog::Accepted) {
     return std::nullopt;
   }

@@ -22,7 +22,8 @@ class QtUi final : public Ui {
   std::optional<QString> askSaveFileName(const FileDialogOptions& options) override;
   std::optional<FontChoice> askFont(const FontChoice& initial) override;
   std::optional<QColor> askColour(const QColor& initial) override;
-  std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial) override;
+  std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial,
+                                                       bool cameraStreamOffered) override;
   std::optional<NetworkCamera> askNetworkCamera(const NetworkCameraEdit& edit) override;
 
   // "JPEG (*.jpg)|*.jpg" becomes "JPEG (*.jpg)"; pairs are joined with ";;".

@@ -7,13 +7,19 @@
 
 namespace vigilor {
 
-VideoCompressionDialog::VideoCompressionDialog(const CompressionChoice& initial, QWidget* parent)
+VideoCompressionDialog::VideoCompressionDialog(const CompressionChoice& initial,
+                                               bool cameraStreamOffered, QWidget* parent)
     : QDialog(parent), compressor_(new QComboBox(this)), quality_(new QSpinBox(this)) {
   setObjectName(QStringLiteral("VideoCompressionDialog"));
   setWindowTitle(QStringLiteral("Video Compression"));
-  if (initial.codec == VideoCodec::kH264) {
-    // An MP4 file holds H.264 only; just its quality is chosen.
+  if (initial.codec == VideoCodec::kH264 || initial.codec == VideoCodec::kCameraStream) {
+    // An MP4 file holds H.264 encoded here, or a network camera's own stream.
     compressor_->addItem(QStringLiteral("H.264"), static_cast<int>(VideoCodec::kH264));
+    if (cameraStreamOffered) {
+      compressor_->addItem(QStringLiteral("As the camera sends it"),
+                           static_cast<int>(VideoCodec::kCameraStream));
+      compressor_->setCurrentIndex(initial.codec == VideoCodec::kCameraStream ? 1 : 0);
+    }
   } else {
     compressor_->addItem(QStringLiteral("Full Frames (Uncompressed)"),
                          static_cast<int>(VideoCodec::kUncompressed));
@@ -35,8 +41,9 @@ VideoCompressionDialog::VideoCompressionDialog(const CompressionChoice& initial,
 }
 
 void VideoCompressionDialog::showCompressor() {
-  // Full frames have no quality to choose.
-  quality_->setEnabled(choice().codec != VideoCodec::kUncompressed);
+  // Full frames, and a stream stored as it is, have no quality to choose.
+  const VideoCodec codec = choice().codec;
+  quality_->setEnabled(codec != VideoCodec::kUncompressed && codec != VideoCodec::kCameraStream);
 }
 
 CompressionChoice VideoCompressionDialog::choice() const {

@@ -10,13 +10,15 @@ class QSpinBox;
 namespace vigilor {
 
 // Asks how a video file stores its frames: for AVI, full uncompressed frames
-// or Motion-JPEG; for MP4 (an initial choice of H.264), H.264. Both
-// compressed codecs take a quality from 1 to 100.
+// or Motion-JPEG; for MP4 (an initial choice of H.264 or of the camera's own
+// stream), H.264 and, for a network camera, its stream as it sends it. The
+// codecs encoded here take a quality from 1 to 100.
 class VideoCompressionDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit VideoCompressionDialog(const CompressionChoice& initial, QWidget* parent = nullptr);
+  VideoCompressionDialog(const CompressionChoice& initial, bool cameraStreamOffered,
+                         QWidget* parent = nullptr);
 
   CompressionChoice choice() const;
 
