@@ -12,7 +12,10 @@ With --sub WxH, each of those mounts has a second, smaller stream of the
 same picture at /h264sub, /h265sub and /jpegsub, as a camera's sub-stream.
 With --file PATH, /file serves the H.264 (or, with "h265" in its name,
 H.265) video of that MP4 file once, as it is, so a client's copy can be
-compared with it byte for byte.
+compared with it byte for byte. With --change-after S, /h264change sends
+H.264 at the main size that turns into the --sub size (or half the main
+size) S seconds after the first client came, as a camera whose stream
+changes.
 """
 
 import argparse
@@ -95,6 +98,29 @@ def live_factory(encoder, width, height, fps):
     return factory
 
 
+class ChangingFactory(GstRtspServer.RTSPMediaFactory):
+    """H.264 whose picture size changes once, some seconds in."""
+
+    def __init__(self, size, later_size, fps, after):
+        super().__init__()
+        self.size, self.later_size, self.fps, self.after = size, later_size, fps, after
+
+    def do_create_element(self, url):
+        pipeline = Gst.parse_launch(
+            "( videotestsrc is-live=true pattern=ball ! videoscale "
+            "! capsfilter name=size caps=video/x-raw,width=%d,height=%d,framerate=%d/1 "
+            "! videoconvert ! %s )" % (self.size + (self.fps, ENCODERS["h264"])))
+        size = pipeline.get_by_name("size")
+
+        def change():
+            size.set_property("caps", Gst.Caps.from_string(
+                "video/x-raw,width=%d,height=%d,framerate=%d/1" % (self.later_size + (self.fps,))))
+            return False
+
+        GLib.timeout_add(int(self.after * 1000), change)
+        return pipeline
+
+
 def file_factory(path):
     codec = "h265" if "h265" in path else "h264"
     factory = GstRtspServer.RTSPMediaFactory()
@@ -116,6 +142,7 @@ def main():
     parser.add_argument("--stamp", action="store_true")
     parser.add_argument("--sub")
     parser.add_argument("--file")
+    parser.add_argument("--change-after", type=float)
     args = parser.parse_args()
 
     Gst.init(None)
@@ -134,6 +161,11 @@ def main():
             factories[name + "sub"] = live_factory(encoder, width, height, args.fps)
     if args.file:
         factories["file"] = file_factory(args.file)
+    if args.change_after:
+        later = (tuple(int(n) for n in args.sub.split("x")) if args.sub
+                 else (args.width // 2, args.height // 2))
+        factories["h264change"] = ChangingFactory(
+            (args.width, args.height), later, args.fps, args.change_after)
     for name, factory in factories.items():
         factory.set_shared(True)
         if args.user:

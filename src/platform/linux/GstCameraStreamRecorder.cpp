@@ -283,8 +283,9 @@ void GstCameraStreamRecorder::Impl::keepPacket(GstBuffer* packet, GstCaps* packe
 bool GstCameraStreamRecorder::Impl::startFileGraphLocked() {
   GError* parseError = nullptr;
   gst::ElementPtr graph(gst_parse_launch(
-      "appsrc name=source format=time max-bytes=0 "
-      "! mp4mux fragment-duration=1000 streamable=true ! appsink name=sink sync=false",
+      // Linked to the video pad by name: the source has no caps yet.
+      "appsrc name=source format=time max-bytes=0 ! mux.video_0 "
+      "mp4mux name=mux fragment-duration=1000 streamable=true ! appsink name=sink sync=false",
       &parseError));
   const gst::ErrorPtr parseErrorOwned(parseError);
   if (!graph || parseError) {

@@ -1,0 +1,330 @@
+#include "AviReaders.h"
+#include "CameraPacketRing.h"
+#include "EventWait.h"
+#include "GstCameraStreamRecorder.h"
+#include "QStringPrinter.h"
+#include "TempDir.h"
+#include "TestServers.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace vigilor {
+namespace {
+
+using test::Ffprobe;
+using test::ServerProcess;
+using test::TempDir;
+using test::waitUntil;
+
+NetworkCamera cameraAt(const QString& address) {
+  return {QStringLiteral("Porch"), address, {}, {}, CameraTransport::kTcp, {}};
+}
+
+QString rtspUrl(const ServerProcess& server, const QString& mount) {
+  return QStringLiteral("rtsp://127.0.0.1:%1/%2").arg(server.port()).arg(mount);
+}
+
+// The pictures of an MP4 file's stream as start-code-free NAL units, as
+// ffmpeg takes them out without decoding: parameter sets and other NAL
+// units left out, so what remains is exactly the coded pictures.
+std::vector<QByteArray> CodedSlices(const QString& path, bool h265) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-bsf:v"),
+                h265 ? QStringLiteral("hevc_mp4toannexb") : QStringLiteral("h264_mp4toannexb"),
+                QStringLiteral("-f"), h265 ? QStringLiteral("hevc") : QStringLiteral("h264"),
+                QStringLiteral("-")});
+  ffmpeg.waitForFinished(60'000);
+  const QByteArray stream = ffmpeg.readAllStandardOutput();
+  std::vector<QByteArray> slices;
+  qsizetype start = -1;
+  auto keep = [&](qsizetype end) {
+    if (start < 0) {
+      return;
+    }
+    QByteArray unit = stream.mid(start, end - start);
+    while (unit.endsWith('\0')) {
+      unit.chop(1);  // the next start code's leading zero
+    }
+    const int type = h265 ? (static_cast<unsigned char>(unit.at(0)) >> 1) & 0x3f
+                          : static_cast<unsigned char>(unit.at(0)) & 0x1f;
+    if (h265 ? type < 32 : (type == 1 || type == 5)) {
+      slices.push_back(unit);
+    }
+  };
+  for (qsizetype i = 0; i + 2 < stream.size(); ++i) {
+    if (stream.at(i) == 0 && stream.at(i + 1) == 0 && stream.at(i + 2) == 1) {
+      keep(i);
+      start = i + 3;
+      i += 2;
+    }
+  }
+  keep(stream.size());
+  return slices;
+}
+
+// Whether `part` is found, unit by unit and in a row, inside `whole`.
+bool ContainsInARow(const std::vector<QByteArray>& whole, const std::vector<QByteArray>& part) {
+  return !part.empty() &&
+         std::search(whole.begin(), whole.end(), part.begin(), part.end()) != whole.end();
+}
+
+bool FirstPictureIsKey(const QString& path) {
+  QProcess ffprobe;
+  ffprobe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v:0"), QStringLiteral("-read_intervals"), QStringLiteral("%+#1"),
+                 QStringLiteral("-show_entries"), QStringLiteral("frame=key_frame"),
+                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+  ffprobe.waitForFinished(30'000);
+  return ffprobe.readAllStandardOutput().trimmed().startsWith('1');
+}
+
+// The camera for the byte-for-byte checks: a 1280x720 H.264 recording that
+// the test server sends as it is.
+class CameraStreamRecorderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempDir;
+    reference_ = new QString(folder_->path(QStringLiteral("camera-h264.mp4")));
+    QProcess encode;
+    encode.start(QStringLiteral("gst-launch-1.0"),
+                 QStringLiteral("-q videotestsrc num-buffers=600 pattern=ball "
+                                "! video/x-raw,width=1280,height=720,framerate=10/1 ! videoconvert "
+                                "! x264enc speed-preset=ultrafast key-int-max=20 bitrate=2000 "
+                                "! video/x-h264,profile=baseline ! mp4mux ! filesink location=%1")
+                     .arg(*reference_)
+                     .split(QLatin1Char(' ')));
+    encode.waitForFinished(120'000);
+  }
+  static void TearDownTestSuite() {
+    delete reference_;
+    delete folder_;
+  }
+
+  static TempDir* folder_;
+  static QString* reference_;
+  TempDir dir_;
+};
+
+TempDir* CameraStreamRecorderTest::folder_ = nullptr;
+QString* CameraStreamRecorderTest::reference_ = nullptr;
+
+TEST_F(CameraStreamRecorderTest, AFileHoldsTheCamerasOwnPicturesFromAKeyFrameBeforeItStarted) {
+  ASSERT_TRUE(QFileInfo(*reference_).size() > 0);
+  ServerProcess server(QStringLiteral("rtsp_server.py"), {QStringLiteral("--file"), *reference_});
+  GstCameraStreamRecorder recorder;
+  recorder.watch(cameraAt(rtspUrl(server, QStringLiteral("file"))), 2);
+  test::runEventsFor(4000);  // the seconds kept before writing starts
+
+  const QString path = dir_.path(QStringLiteral("clip.mp4"));
+  ASSERT_EQ(recorder.openFile(path), QString());
+  QElapsedTimer writing;
+  writing.start();
+  recorder.startWriting();
+  test::runEventsFor(3000);
+  const CameraStreamRecorder::Progress progress = recorder.progress();
+  EXPECT_EQ(progress.error, QString());
+  EXPECT_GT(progress.packets, 0U);
+  const double writtenSeconds = writing.elapsed() / 1000.0;
+  ASSERT_EQ(recorder.closeFile(), QString());
+  recorder.stopWatching();
+
+  const test::FfprobeStream stream = Ffprobe(path);
+  ASSERT_TRUE(stream.ok) << stream.errors.toStdString();
+  EXPECT_EQ(stream.codecName, QStringLiteral("h264"));
+  EXPECT_EQ(stream.width, 1280);
+  EXPECT_EQ(stream.height, 720);
+  EXPECT_GE(stream.readFrames, static_cast<int>(progress.packets));
+  EXPECT_TRUE(FirstPictureIsKey(path));
+  // The two seconds before writing began are in the file too.
+  EXPECT_GE(stream.duration, writtenSeconds + 1.5);
+  QString gstError;
+  EXPECT_EQ(test::GstDecodeAll(path, &gstError).size(), static_cast<std::size_t>(stream.readFrames))
+      << gstError.toStdString();
+
+  const std::vector<QByteArray> copied = CodedSlices(path, false);
+  EXPECT_EQ(copied.size(), static_cast<std::size_t>(stream.readFrames));
+  EXPECT_TRUE(ContainsInARow(CodedSlices(*reference_, false), copied))
+      << "the pictures are the camera's own bytes, none left out";
+}
+
+TEST_F(CameraStreamRecorderTest, PausedWritingGoesOnInTheSameFileWithoutAGap) {
+  ServerProcess server(QStringLiteral("rtsp_server.py"), {QStringLiteral("--file"), *reference_});
+  GstCameraStreamRecorder recorder;
+  recorder.watch(cameraAt(rtspUrl(server, QStringLiteral("file"))), 0);
+  const QString path = dir_.path(QStringLiteral("motion.mp4"));
+  ASSERT_EQ(recorder.openFile(path), QString());
+  test::runEventsFor(1000);
+  for (int run = 0; run < 3; ++run) {
+    recorder.startWriting();
+    test::runEventsFor(1500);
+    recorder.stopWriting();
+    test::runEventsFor(run == 1 ? 5000 : 500);  // a long pause and a short one
+  }
+  const std::uint64_t packets = recorder.progress().packets;
+  ASSERT_EQ(recorder.closeFile(), QString());
+
+  const test::FfprobeStream stream = Ffprobe(path);
+  ASSERT_TRUE(stream.ok) << stream.errors.toStdString();
+  EXPECT_EQ(stream.readFrames, static_cast<int>(packets));
+  EXPECT_TRUE(FirstPictureIsKey(path));
+  // Each run is a piece of the camera's stream that begins with a key frame
+  // or goes on from the last one: every picture decodes, none is twice.
+  QString gstError;
+  const std::vector<test::DecodedFrame> decoded = test::GstDecodeAll(path, &gstError);
+  EXPECT_EQ(decoded.size(), packets) << gstError.toStdString();
+  for (std::size_t i = 1; i < decoded.size(); ++i) {
+    ASSERT_GT(decoded[i].ptsNs, decoded[i - 1].ptsNs) << "picture " << i;
+    EXPECT_LE(decoded[i].ptsNs - decoded[i - 1].ptsNs, 150'000'000) << "no gap at picture " << i;
+  }
+}
+
+TEST_F(CameraStreamRecorderTest, H265IsStoredAsHvc1) {
+  ServerProcess server(QStringLiteral("rtsp_server.py"),
+                       {QStringLiteral("--width"), QStringLiteral("640"),
+                        QStringLiteral("--height"), QStringLiteral("480")});
+  GstCameraStreamRecorder recorder;
+  recorder.watch(cameraAt(rtspUrl(server, QStringLiteral("h265"))), 1);
+  const QString path = dir_.path(QStringLiteral("h265.mp4"));
+  ASSERT_EQ(recorder.openFile(path), QString());
+  recorder.startWriting();
+  ASSERT_TRUE(waitUntil([&] { return recorder.progress().packets >= 30; }, 20'000));
+  ASSERT_EQ(recorder.closeFile(), QString());
+
+  const test::FfprobeStream stream = Ffprobe(path);
+  ASSERT_TRUE(stream.ok) << stream.errors.toStdString();
+  EXPECT_EQ(stream.codecName, QStringLiteral("hevc"));
+  EXPECT_EQ(stream.codecTag, QStringLiteral("hvc1"));
+  EXPECT_EQ(stream.width, 640);
+  EXPECT_GE(stream.readFrames, 30);
+  EXPECT_TRUE(FirstPictureIsKey(path));
+  QString gstError;
+  EXPECT_EQ(test::GstDecodeAll(path, &gstError).size(), static_cast<std::size_t>(stream.readFrames))
+      << gstError.toStdString();
+}
+
+TEST_F(CameraStreamRecorderTest, AStreamThatChangesEndsTheFileWhole) {
+  ServerProcess server(
+      QStringLiteral("rtsp_server.py"),
+      {QStringLiteral("--width"), QStringLiteral("640"), QStringLiteral("--height"),
+       QStringLiteral("480"), QStringLiteral("--change-after"), QStringLiteral("4")});
+  GstCameraStreamRecorder recorder;
+  recorder.watch(cameraAt(rtspUrl(server, QStringLiteral("h264change"))), 1);
+  const QString first = dir_.path(QStringLiteral("first.mp4"));
+  ASSERT_EQ(recorder.openFile(first), QString());
+  recorder.startWriting();
+  ASSERT_TRUE(waitUntil([&] { return recorder.progress().streamChanged; }, 20'000));
+  const std::uint64_t firstPackets = recorder.progress().packets;
+  ASSERT_EQ(recorder.closeFile(), QString());
+  const QString second = dir_.path(QStringLiteral("second.mp4"));
+  ASSERT_EQ(recorder.openFile(second), QString());
+  recorder.startWriting();
+  ASSERT_TRUE(waitUntil([&] { return recorder.progress().packets >= 15; }, 20'000));
+  ASSERT_EQ(recorder.closeFile(), QString());
+
+  const test::FfprobeStream before = Ffprobe(first);
+  ASSERT_TRUE(before.ok) << before.errors.toStdString();
+  EXPECT_EQ(before.width, 640);
+  EXPECT_EQ(before.readFrames, static_cast<int>(firstPackets));
+  const test::FfprobeStream after = Ffprobe(second);
+  ASSERT_TRUE(after.ok) << after.errors.toStdString();
+  EXPECT_EQ(after.width, 320);
+  EXPECT_TRUE(FirstPictureIsKey(second));
+}
+
+TEST_F(CameraStreamRecorderTest, AKilledRecordingPlaysUpToItsLastWholeFragment) {
+  ServerProcess server(QStringLiteral("rtsp_server.py"), {QStringLiteral("--file"), *reference_});
+  const QString path = dir_.path(QStringLiteral("killed.mp4"));
+  QProcess helper;
+  helper.start(QStringLiteral(CAMERA_COPY_HELPER), {rtspUrl(server, QStringLiteral("file")), path});
+  ASSERT_TRUE(helper.waitForStarted());
+  int reported = 0;
+  while (reported < 35 && helper.waitForReadyRead(10'000)) {
+    while (helper.canReadLine()) {
+      reported = helper.readLine().trimmed().toInt();
+    }
+  }
+  ASSERT_GE(reported, 35);
+  helper.kill();
+  helper.waitForFinished();
+
+  // One-second fragments of 10 pictures: all but the last, unfinished one.
+  const test::FfprobeStream stream = Ffprobe(path);
+  ASSERT_TRUE(stream.ok) << stream.errors.toStdString();
+  EXPECT_GE(stream.readFrames, reported - 20);
+  EXPECT_LE(stream.readFrames, reported);
+  EXPECT_TRUE(FirstPictureIsKey(path));
+  QString gstError;
+  EXPECT_EQ(test::GstDecodeAll(path, &gstError).size(), static_cast<std::size_t>(stream.readFrames))
+      << gstError.toStdString();
+}
+
+TEST_F(CameraStreamRecorderTest, ACameraThatSendsJpegIsRefusedWithItsReason) {
+  ServerProcess server(QStringLiteral("rtsp_server.py"), {});
+  GstCameraStreamRecorder recorder;
+  recorder.watch(cameraAt(rtspUrl(server, QStringLiteral("jpeg"))), 1);
+  QString error;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        error = recorder.progress().error;
+        return !error.isEmpty();
+      },
+      15'000));
+  EXPECT_TRUE(error.contains(QStringLiteral("Porch"))) << error.toStdString();
+  EXPECT_TRUE(error.contains(QStringLiteral("Motion-JPEG"))) << error.toStdString();
+}
+
+// The ring on its own, with packets made here: what it keeps always begins
+// with a key frame and reaches back at least the time asked for.
+TEST(CameraPacketRingTest, KeepsWholeGroupsReachingBackTheTimeAsked) {
+  struct Case {
+    GstClockTime keep;
+    std::size_t cap;
+    std::size_t keptPackets;  // after 100 packets, 10 a second, a key frame every 20
+    bool capped;
+  };
+  const Case cases[] = {
+      {0, std::size_t{1} << 20, 20, false},               // only the running group
+      {2 * GST_SECOND, std::size_t{1} << 20, 40, false},  // 2 s back: the group before too
+      {GST_SECOND, std::size_t{1} << 20, 20, false},      // 1 s back is still the running group
+      {10 * GST_SECOND, std::size_t{1} << 20, 100, false},
+      {10 * GST_SECOND, 3000, 60, true},  // 1000 bytes a group: the cap wins
+  };
+  for (const Case& c : cases) {
+    gst::CameraPacketRing ring(c.cap);
+    ring.setKeepTime(c.keep);
+    bool capped = false;
+    // A picture before the first key frame cannot be kept.
+    GstBuffer* early = gst_buffer_new_allocate(nullptr, 50, nullptr);
+    GST_BUFFER_FLAG_SET(early, GST_BUFFER_FLAG_DELTA_UNIT);
+    EXPECT_EQ(ring.add(early), gst::CameraPacketRing::Added::kSkipped);
+    gst_buffer_unref(early);
+    for (int i = 0; i < 100; ++i) {
+      GstBuffer* packet = gst_buffer_new_allocate(nullptr, 50, nullptr);
+      GST_BUFFER_PTS(packet) = static_cast<GstClockTime>(i) * GST_SECOND / 10;
+      if (i % 20 != 0) {
+        GST_BUFFER_FLAG_SET(packet, GST_BUFFER_FLAG_DELTA_UNIT);
+      }
+      capped = ring.add(packet) == gst::CameraPacketRing::Added::kCapped || capped;
+      gst_buffer_unref(packet);
+    }
+    const std::vector<GstBuffer*> kept = ring.packets();
+    EXPECT_EQ(kept.size(), c.keptPackets) << "keep " << c.keep << " cap " << c.cap;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(gst::isKeyFrame(kept.front()));
+    EXPECT_EQ(capped, c.capped);
+  }
+}
+
+}  // namespace
+}  // namespace vigilor
