@@ -37,6 +37,13 @@ OverlaysPage::OverlaysPage(PageContext& context, QWidget* parent)
   fontButton = makeButton(font, QStringLiteral("Font..."), 10, 22);
   backgroundButton = makeButton(font, QStringLiteral("Background"), 95, 22);
   transparentCheck = makeCheck(font, QStringLiteral("Transparent"), 190, 26, 110);
+  cameraStreamNote = makeLabel(this,
+                               QStringLiteral("Videos recorded \"As the camera sends it\" get no "
+                                              "overlay: the date and time cannot be drawn into a "
+                                              "stream that is not encoded again. Snapshots keep "
+                                              "theirs."),
+                               6, 284, 320, 44);
+  cameraStreamNote->setWordWrap(true);
 
   const auto common = [this] { context_.commonChange(); };
   for (QCheckBox* box : {motionSnapshotOverlayCheck, manualSnapshotOverlayCheck,
@@ -62,6 +69,7 @@ void OverlaysPage::load(const Settings& settings) {
   textColour_ = settings.OverlayTextColour;
   backColour_ = settings.OverlayBackColour;
   transparentCheck->setChecked(settings.OverlayTransparent);
+  cameraStreamNote->setVisible(settings.VideoCodecChoice == QLatin1String("COPY"));
 }
 
 void OverlaysPage::takeOver(Settings& settings) const {

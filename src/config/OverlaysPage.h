@@ -31,6 +31,9 @@ class OverlaysPage : public QWidget {
   QPushButton* fontButton;
   QPushButton* backgroundButton;
   QCheckBox* transparentCheck;
+  // Shown while recordings keep the camera's own stream, which is never
+  // drawn on.
+  QLabel* cameraStreamNote;
 
  private:
   PageContext& context_;

@@ -83,6 +83,18 @@ TEST_F(ConfigDialogTest, NoCaptionIsHiddenUnderAControl) {
   EXPECT_TRUE(covered.isEmpty()) << covered.join(QStringLiteral(" | ")).toStdString();
 }
 
+TEST_F(ConfigDialogTest, TheOverlaysPageSaysWhenVideosKeepTheCamerasOwnStream) {
+  createDialog();
+  Settings shown = settings();
+  for (const auto& [codec, noted] :
+       {std::pair{"COPY", true}, std::pair{"H264", false}, std::pair{"", false}}) {
+    shown.VideoCodecChoice = QString::fromLatin1(codec);
+    dialog->overlaysPage->load(shown);
+    EXPECT_EQ(dialog->overlaysPage->cameraStreamNote->isVisibleTo(dialog->overlaysPage), noted)
+        << codec;
+  }
+}
+
 TEST_F(ConfigDialogTest, AStoredSensitivityOutsideTheSliderBecomesItsBound) {
   createDialog("[Vigilor]\nSensitivity=5\n");
   EXPECT_EQ(dialog->motionPage->sensitivitySlider->value(), 10);
