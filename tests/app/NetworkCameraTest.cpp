@@ -1,3 +1,4 @@
+#include "AviReaders.h"
 #include "EventWait.h"
 #include "FakeUi.h"
 #include "LibJpegWriter.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -193,6 +195,67 @@ TEST(NetworkCameraTest, AnRtspCameraStoppedForThirtySecondsIsWaitedForAndSnapsho
   EXPECT_TRUE(test::waitUntil([&] { return snapshotCount() > beforeReturn; }, 20'000))
       << "snapshots resume";
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  form.close();
+}
+
+// A network camera with a small detection stream, recording its own H.264
+// as it sends it: the live picture and the motion come from the small
+// stream, each clip holds the main stream's pictures, from a key frame.
+TEST(NetworkCameraTest, ClipsKeepTheMainStreamAsTheCameraSendsIt) {
+  TempDir dir;
+  const QString clips = dir.path(QStringLiteral("clips"));
+  ASSERT_TRUE(QDir().mkpath(clips));
+  test::ServerProcess camera(
+      QStringLiteral("rtsp_server.py"),
+      {QStringLiteral("--width"), QStringLiteral("640"), QStringLiteral("--height"),
+       QStringLiteral("480"), QStringLiteral("--sub"), QStringLiteral("320x240")});
+  ASSERT_GT(camera.port(), 0);
+  const QString address = QStringLiteral("rtsp://127.0.0.1:%1/").arg(camera.port());
+  TempDir::writeBytes(dir.path(QStringLiteral("vigilor.ini")),
+                      QStringLiteral("[Video]\nVidFile=%1/door.mp4\nComp=1\nDelay=1\n"
+                                     "[Recording]\nClipPerEvent=1\nPreSeconds=2\nCodec=COPY\n"
+                                     "[Network]\nCount=1\nName1=%2\n"
+                                     "Address1=%3h264\nDetect1=%3h264sub\n")
+                          .arg(clips, kCameraName, address)
+                          .toUtf8());
+
+  test::FakeUi ui;
+  test::MemorySecretStore secrets;
+  test::RecordingShell shell;
+  PlatformServices platform(PlatformChoices{&ui, nullptr, &secrets, &shell, {}, {}, {}});
+  MainWindow form(platform.mainWindowServices(dir.path(QStringLiteral("vigilor"))));
+  form.show();
+  form.setSourceItem(static_cast<int>(platform.video().deviceNames().indexOf(kCameraName)));
+  form.openSelectedSource();
+  ASSERT_TRUE(platform.video().isActive()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  QImage live;
+  ASSERT_TRUE(test::waitUntil([&] { return platform.video().grabFrame(live); }, 15'000));
+  EXPECT_EQ(live.size(), QSize(320, 240)) << "the live picture is the detection stream";
+
+  form.toggleMotionVideo();
+  ASSERT_EQ(ui.cameraStreamOffers, QList<bool>{true});
+  ASSERT_EQ(ui.compressionDialogs.value(0).codec, VideoCodec::kCameraStream)
+      << "the dialog opens on the last answer";
+  const auto clipFiles = [&] {
+    return QDir(clips).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+  };
+  // The test picture moves all the time: one event, one growing clip.
+  ASSERT_TRUE(test::waitUntil([&] { return !clipFiles().isEmpty(); }, 20'000));
+  test::runEventsFor(5000);
+  form.toggleMotionVideo();  // finishes the clip
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+
+  ASSERT_EQ(clipFiles().size(), 1);
+  const QString clip = QDir(clips).filePath(clipFiles().first());
+  const test::FfprobeStream stream = test::Ffprobe(clip);
+  ASSERT_TRUE(stream.ok) << stream.errors.toStdString();
+  EXPECT_EQ(stream.codecName, QStringLiteral("h264"));
+  EXPECT_EQ(QSize(stream.width, stream.height), QSize(640, 480)) << "the main stream";
+  EXPECT_GE(stream.duration, 4.0);
+  EXPECT_GT(stream.readFrames, 0);
+  QString gstError;
+  EXPECT_EQ(test::GstDecodeAll(clip, &gstError).size(), static_cast<std::size_t>(stream.readFrames))
+      << gstError.toStdString();
   form.close();
 }
 

@@ -143,5 +143,26 @@ TEST(QtUiTest, CompressionDialogOpensOnItsStartingChoice) {
             (CompressionChoice{VideoCodec::kH264, 90}));
 }
 
+TEST(QtUiTest, CompressionDialogOffersANetworkCamerasOwnStreamForMp4) {
+  QtUi ui;
+  WhenDialogOpens([](VideoCompressionDialog& dialog) {
+    EXPECT_EQ(dialog.compressor()->count(), 2);
+    EXPECT_EQ(dialog.compressor()->currentText(), QStringLiteral("H.264"));
+    dialog.compressor()->setCurrentIndex(1);
+    EXPECT_EQ(dialog.compressor()->currentText(), QStringLiteral("As the camera sends it"));
+    EXPECT_FALSE(dialog.quality()->isEnabled()) << "nothing is encoded";
+    dialog.accept();
+  });
+  EXPECT_EQ(ui.askVideoCompression({VideoCodec::kH264, 75}, true),
+            (CompressionChoice{VideoCodec::kCameraStream, 75}));
+
+  WhenDialogOpens([](VideoCompressionDialog& dialog) {
+    EXPECT_EQ(dialog.compressor()->currentText(), QStringLiteral("As the camera sends it"));
+    dialog.accept();
+  });
+  EXPECT_EQ(ui.askVideoCompression({VideoCodec::kCameraStream, 75}, true).value().codec,
+            VideoCodec::kCameraStream);
+}
+
 }  // namespace
 }  // namespace vigilor
