@@ -31,7 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # has to be named.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-libav, fonts-liberation2, fonts-dejavu-core, xdg-utils")
+  "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, gstreamer1.0-libav, fonts-liberation2, fonts-dejavu-core, xdg-utils")
 # Remembered passwords need a keyring service; without one they are simply
 # not remembered.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager")

@@ -13,13 +13,15 @@ packages=(
   # run
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-liberation2 fonts-dejavu-core
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  # a network camera's H.264 and H.265 recorded as it is sent (h264parse, h265parse)
+  gstreamer1.0-plugins-bad
   xdg-utils
   # test
   desktop-file-utils appstream dpkg-dev
   gnome-keyring dbus python3-aiosmtpd python3-pyftpdlib python3-openssl openssl ffmpeg
   gstreamer1.0-plugins-base-apps gstreamer1.0-tools xvfb xauth sox
   # the RTSP test camera (H.265 from the bad plugin set's x265enc)
-  gir1.2-gst-rtsp-server-1.0 python3-gi gstreamer1.0-plugins-bad
+  gir1.2-gst-rtsp-server-1.0 python3-gi
 )
 
 missing=()
