@@ -206,6 +206,7 @@ bool AviRecorder::watchCameraStream() {
     return false;
   }
   s_.streamCopy.watch(*camera, std::clamp(s_.settings.PreSeconds, 0, kMaxPreSeconds));
+  capNoticeShown_ = false;
   return true;
 }
 
@@ -244,6 +245,13 @@ bool AviRecorder::createCopyFile(const QString& fileName) {
 
 AviRecorder::Tick AviRecorder::copyTick() {
   const CameraStreamRecorder::Progress progress = s_.streamCopy.progress();
+  if (progress.keptCapped && !capNoticeShown_) {
+    capNoticeShown_ = true;
+    s_.view.showStatusText(
+        QStringLiteral("The frames before motion fill their 64 MiB: recordings begin %1 s "
+                       "before the motion.")
+            .arg(progress.keptSeconds, 0, 'f', 1));
+  }
   if (progress.streamChanged) {
     return Tick::kStreamChanged;
   }

@@ -114,6 +114,7 @@ class AviRecorder {
   bool writerOpen_ = false;         // the writer holds a file, also one whose build failed
   bool writeFailureShown_ = false;  // for this recording, since its last written frame
   bool copying_ = false;            // the open file takes the camera's own stream
+  bool capNoticeShown_ = false;     // since the camera's stream is watched
 };
 
 }  // namespace vigilor

@@ -28,6 +28,7 @@ class CameraStreamRecorder {
                                  // is finished, nothing more goes into it
     bool keptCapped = false;     // the memory cap, not the seconds, limits
                                  // what is kept from before writing starts
+    double keptSeconds = 0;      // how far back what is kept reaches
   };
 
   // Connects to the main stream of `camera` and keeps its packets from the

@@ -323,6 +323,9 @@ TEST(CameraPacketRingTest, KeepsWholeGroupsReachingBackTheTimeAsked) {
     ASSERT_FALSE(kept.empty());
     EXPECT_TRUE(gst::isKeyFrame(kept.front()));
     EXPECT_EQ(capped, c.capped);
+    if (!c.capped) {
+      EXPECT_GE(ring.span(), std::min(c.keep, GstClockTime{99} * GST_SECOND / 10));
+    }
   }
 }
 

@@ -24,6 +24,7 @@ CameraPacketRing::Added CameraPacketRing::add(GstBuffer* packet) {
   bytes_ += size;
   // The group running at `now - keep` is the oldest one needed.
   if (GST_CLOCK_TIME_IS_VALID(time)) {
+    newest_ = time;
     while (groups_.size() >= 2 && groups_[1].start + keep_ <= time) {
       dropOldest();
     }
@@ -49,6 +50,10 @@ std::vector<GstBuffer*> CameraPacketRing::packets() const {
     }
   }
   return all;
+}
+
+GstClockTime CameraPacketRing::span() const {
+  return groups_.empty() || newest_ < groups_.front().start ? 0 : newest_ - groups_.front().start;
 }
 
 void CameraPacketRing::clear() {

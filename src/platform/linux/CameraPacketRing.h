@@ -30,6 +30,8 @@ class CameraPacketRing {
   void clear();
 
   std::size_t bytes() const { return bytes_; }
+  // From the oldest kept key frame to the newest packet.
+  GstClockTime span() const;
   bool empty() const { return groups_.empty(); }
 
  private:
@@ -42,6 +44,7 @@ class CameraPacketRing {
 
   std::size_t memoryCap_;
   GstClockTime keep_ = 0;
+  GstClockTime newest_ = 0;
   std::size_t bytes_ = 0;
   std::deque<Group> groups_;
 };

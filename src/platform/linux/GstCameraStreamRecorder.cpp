@@ -412,6 +412,7 @@ CameraStreamRecorder::Progress GstCameraStreamRecorder::Impl::progress() {
   Progress now;
   const std::lock_guard lock(mutex);
   now.keptCapped = std::exchange(keptCapped, false);
+  now.keptSeconds = static_cast<double>(ring.span()) / GST_SECOND;
   now.error = std::exchange(error, QString());
   now.streamChanged = streamChanged;
   if (file) {
