@@ -110,7 +110,7 @@ std::optional<CompressionChoice> AviRecorder::chooseCompression(const QString& f
   const bool mp4 = IsMp4VideoFile(fileName);
   // Only an RTSP camera sends a stream an MP4 file can take as it is.
   const NetworkCamera* camera = OpenNetworkCamera(s_.settings);
-  const bool cameraStreamOffered = mp4 && camera && isRtspAddress(camera->address);
+  const bool cameraStreamOffered = mp4 && camera != nullptr && isRtspAddress(camera->address);
   if (!s_.settings.VideoCompression) {
     // Without compression an AVI file takes full frames; an MP4 file can
     // only be H.264, at the usual quality.
