@@ -5,10 +5,11 @@
 
 Each Google Benchmark program runs with repetitions; a ratio is taken within
 each repetition (both sides measured in the same run) and printed as
-median (min-max) with the target beside it. The side-by-side Motion-JPEG CPU
-benchmark (watch_mjpeg_cpu.py) takes several minutes under Xvfb, so it runs
-only with --cpu. Times are wall-clock; the machine's other load shows up in
-every figure, so the ratios are what to compare.
+median (min-max) with the target beside it. The side-by-side CPU benchmarks
+(watch_mjpeg_cpu.py, watch_rtsp_cpu.py, record_rtsp_cpu.py) take several
+minutes under Xvfb, so they run only with --cpu. Times are wall-clock; the
+machine's other load shows up in every figure, so the ratios are what to
+compare.
 """
 
 import argparse
@@ -208,12 +209,27 @@ def rtsp_cpu(bench):
         print(line, flush=True)
 
 
+def record_rtsp_cpu(bench):
+    """Recording an RTSP H.264 camera as it sends it, beside re-encoding it
+    and beside the bare pipelines; the script gives each ratio's target."""
+    for line in cpu_script_lines("record_rtsp_cpu.py", bench):
+        match = re.fullmatch(r"ratio (\S+(?: \S+)*?)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+"
+                             r"target <= ([\d.]+)x\s+(\S+)", line.strip())
+        if not match:
+            continue
+        key, median, low, high, target, verdict = match.groups()
+        label = f"recording RTSP H.264 1920x1080@30 as sent: {key}"
+        print(f"{label:56s} {float(median):8.2f}x ({float(low):.2f}-{float(high):.2f})"
+              f"   target <= {target}x  {verdict}", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/test", help="the build folder")
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("--cpu", action="store_true",
-                        help="also run the Motion-JPEG and RTSP CPU benchmarks (several minutes)")
+                        help="also run the Motion-JPEG and RTSP CPU benchmarks, watching and "
+                        "recording (several minutes)")
     args = parser.parse_args()
     bench = os.path.join(args.build, "bench")
 
@@ -227,8 +243,9 @@ def main():
     if args.cpu:
         mjpeg_cpu(bench)
         rtsp_cpu(bench)
+        record_rtsp_cpu(bench)
     else:
-        print("(the Motion-JPEG and RTSP CPU benchmarks run with --cpu)")
+        print("(the Motion-JPEG and RTSP CPU benchmarks, watching and recording, run with --cpu)")
     return 0
 
 
