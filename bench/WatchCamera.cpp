@@ -27,6 +27,7 @@
 #include "RecordingShell.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -130,6 +131,8 @@ int main(int argc, char* argv[]) {
     // As the user would leave them: the file on the Video page, compression
     // asked for, and the dialog (answered OK by the fake) opening on the
     // last choice. The frame rate is the camera's, for the encoded pictures.
+    // A file left by an earlier run would bring the replace question.
+    QFile::remove(options.record);
     settings.VideoFile = options.record;
     settings.VideoCompression = true;
     settings.VideoCodecChoice =
