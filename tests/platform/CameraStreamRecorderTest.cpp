@@ -1,6 +1,7 @@
 #include "AviReaders.h"
 #include "CameraPacketRing.h"
 #include "EventWait.h"
+#include "FileSizeLimit.h"
 #include "GstCameraStreamRecorder.h"
 #include "QStringPrinter.h"
 #include "TempDir.h"
@@ -267,6 +268,81 @@ TEST_F(CameraStreamRecorderTest, AKilledRecordingPlaysUpToItsLastWholeFragment) 
   QString gstError;
   EXPECT_EQ(test::GstDecodeAll(path, &gstError).size(), static_cast<std::size_t>(stream.readFrames))
       << gstError.toStdString();
+}
+
+// A camera that drops off the network and comes back: the recorder connects
+// again by itself and the file goes on from the camera's next key frame.
+TEST_F(CameraStreamRecorderTest, ACameraThatComesBackGoesOnInTheSameFile) {
+  auto server = std::make_unique<ServerProcess>(QStringLiteral("rtsp_server.py"),
+                                                QStringList{QStringLiteral("--file"), *reference_});
+  const int port = server->port();
+  GstCameraStreamRecorder recorder;
+  recorder.watch(cameraAt(rtspUrl(*server, QStringLiteral("file"))), 0);
+  const QString path = dir_.path(QStringLiteral("lost.mp4"));
+  ASSERT_EQ(recorder.openFile(path), QString());
+  recorder.startWriting();
+  ASSERT_TRUE(waitUntil([&] { return recorder.progress().packets >= 15; }, 20'000));
+
+  server.reset();
+  QString error;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        error = recorder.progress().error;
+        return !error.isEmpty();
+      },
+      20'000));
+  EXPECT_TRUE(error.contains(QStringLiteral("Porch"))) << error.toStdString();
+  const std::uint64_t beforeReturn = recorder.progress().packets;
+  server =
+      std::make_unique<ServerProcess>(QStringLiteral("rtsp_server.py"),
+                                      QStringList{QStringLiteral("--file"), *reference_,
+                                                  QStringLiteral("--port"), QString::number(port)});
+  ASSERT_TRUE(waitUntil([&] { return recorder.progress().packets >= beforeReturn + 20; }, 30'000));
+  EXPECT_EQ(recorder.progress().error, QString()) << "told once";
+  const std::uint64_t packets = recorder.progress().packets;
+  ASSERT_EQ(recorder.closeFile(), QString());
+
+  const test::FfprobeStream stream = Ffprobe(path);
+  ASSERT_TRUE(stream.ok) << stream.errors.toStdString();
+  EXPECT_EQ(stream.readFrames, static_cast<int>(packets));
+  QString gstError;
+  const std::vector<test::DecodedFrame> decoded = test::GstDecodeAll(path, &gstError);
+  EXPECT_EQ(decoded.size(), packets) << gstError.toStdString();
+  for (std::size_t i = 1; i < decoded.size(); ++i) {
+    ASSERT_GT(decoded[i].ptsNs, decoded[i - 1].ptsNs) << "picture " << i;
+  }
+}
+
+// A full disk is told, the pictures wait in memory, and once there is room
+// they all reach the file.
+TEST_F(CameraStreamRecorderTest, AFullDiskIsToldAndTheFileGoesOnWhenThereIsRoom) {
+  ServerProcess server(QStringLiteral("rtsp_server.py"), {QStringLiteral("--file"), *reference_});
+  GstCameraStreamRecorder recorder;
+  recorder.watch(cameraAt(rtspUrl(server, QStringLiteral("file"))), 0);
+  const QString path = dir_.path(QStringLiteral("full.mp4"));
+  ASSERT_EQ(recorder.openFile(path), QString());
+  recorder.startWriting();
+  ASSERT_TRUE(waitUntil([&] { return recorder.progress().packets >= 5; }, 20'000));
+  QString error;
+  {
+    const test::FileSizeLimit limit(QFileInfo(path).size() + 20'000);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          error = recorder.progress().error;
+          return !error.isEmpty();
+        },
+        20'000));
+  }
+  EXPECT_TRUE(error.contains(QStringLiteral("full.mp4"))) << error.toStdString();
+  const std::uint64_t whenFull = recorder.progress().packets;
+  ASSERT_TRUE(waitUntil([&] { return recorder.progress().packets >= whenFull + 20; }, 20'000));
+  EXPECT_EQ(recorder.progress().error, QString()) << "room again";
+  const std::uint64_t packets = recorder.progress().packets;
+  ASSERT_EQ(recorder.closeFile(), QString());
+
+  const test::FfprobeStream stream = Ffprobe(path);
+  ASSERT_TRUE(stream.ok) << stream.errors.toStdString();
+  EXPECT_EQ(stream.readFrames, static_cast<int>(packets)) << "nothing lost while the disk was full";
 }
 
 TEST_F(CameraStreamRecorderTest, ACameraThatSendsJpegIsRefusedWithItsReason) {

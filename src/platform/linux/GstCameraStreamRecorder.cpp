@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kPollMs = 250;
 constexpr qint64 kReconnectMs = 2000;
-constexpr GstClockTime kCloseTimeout = 10 * GST_SECOND;
 // What a file takes as it is: whole pictures, with the parameter sets in
 // the sample description.
 constexpr const char* kStorableCaps =
@@ -393,19 +392,9 @@ QString GstCameraStreamRecorder::Impl::closeFile() {
   if (!closing) {
     return {};
   }
-  QString failure;
-  if (closing->graph) {
-    gst_app_src_end_of_stream(closing->source);
-    const gst::MessagePtr message(gst_bus_timed_pop_filtered(
-        closing->bus.get(), kCloseTimeout,
-        static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-    if (!message || GST_MESSAGE_TYPE(message.get()) != GST_MESSAGE_EOS) {
-      failure = QStringLiteral("The MP4 writer did not finish %1.").arg(closing->file.path());
-    }
-    gst_element_set_state(closing->graph.get(), GST_STATE_NULL);
-  }
-  const QString closeFailure = closing->file.close();
-  return failure.isEmpty() ? closeFailure : failure;
+  return closing->file.finishAndClose(
+      closing->graph.get(), closing->source,
+      QStringLiteral("The MP4 writer did not finish %1.").arg(closing->file.path()));
 }
 
 CameraStreamRecorder::Progress GstCameraStreamRecorder::Impl::progress() {

@@ -19,7 +19,6 @@ namespace vigilor {
 
 namespace {
 
-constexpr GstClockTime kCloseTimeout = 10 * GST_SECOND;
 constexpr int kRoomTimeoutMs = 5000;
 
 void initGstreamerOnce() {
@@ -190,21 +189,9 @@ QString GstMp4Writer::close() {
   if (!pipeline_) {
     return {};
   }
-  QString error;
-  if (pipeline_->graph) {
-    gst_app_src_end_of_stream(pipeline_->source);
-    const gst::MessagePtr message(gst_bus_timed_pop_filtered(
-        pipeline_->bus.get(), kCloseTimeout,
-        static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-    if (!message || GST_MESSAGE_TYPE(message.get()) != GST_MESSAGE_EOS) {
-      error = QStringLiteral("The H.264 encoder did not finish %1.").arg(pipeline_->file.path());
-    }
-    gst_element_set_state(pipeline_->graph.get(), GST_STATE_NULL);
-  }
-  const QString closeError = pipeline_->file.close();
-  if (error.isEmpty()) {
-    error = closeError;
-  }
+  QString error = pipeline_->file.finishAndClose(
+      pipeline_->graph.get(), pipeline_->source,
+      QStringLiteral("The H.264 encoder did not finish %1.").arg(pipeline_->file.path()));
   pipeline_.reset();
   return error;
 }

@@ -18,6 +18,7 @@ namespace {
 // While the disk is full, fragments wait in memory up to this much; then
 // they are given up, so a long full disk cannot eat the memory.
 constexpr qsizetype kMostPending = qsizetype{64} << 20;
+constexpr GstClockTime kFinishTimeout = 10 * GST_SECOND;
 
 // Whether `bytes` begin with an MP4 box of that type: the fragments and the
 // closing index each begin with one.
@@ -159,6 +160,24 @@ QString Mp4FragmentFile::close() {
   }
   fd_ = -1;
   return error;
+}
+
+QString Mp4FragmentFile::finishAndClose(GstElement* graph, GstAppSrc* source,
+                                        const QString& unfinished) {
+  QString error;
+  if (graph) {
+    gst_app_src_end_of_stream(source);
+    const gst::BusPtr bus(gst_element_get_bus(graph));
+    const gst::MessagePtr message(gst_bus_timed_pop_filtered(
+        bus.get(), kFinishTimeout,
+        static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    if (!message || GST_MESSAGE_TYPE(message.get()) != GST_MESSAGE_EOS) {
+      error = unfinished;
+    }
+    gst_element_set_state(graph, GST_STATE_NULL);
+  }
+  const QString closeError = close();
+  return error.isEmpty() ? closeError : error;
 }
 
 }  // namespace vigilor

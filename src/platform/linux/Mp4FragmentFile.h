@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
 
 #include <QByteArray>
 #include <QString>
@@ -35,6 +36,10 @@ class Mp4FragmentFile {
   // Writes what is still gathered (after the muxer's end of stream) and
   // closes the file; the reason of a failure.
   QString close();
+  // Ends the stream at `source`, waits for `graph` to finish its last
+  // fragment and index, stops it and closes the file. Without a graph, only
+  // closes. `unfinished` is the reason when the graph fails or never ends.
+  QString finishAndClose(GstElement* graph, GstAppSrc* source, const QString& unfinished);
 
   const QString& path() const { return path_; }
 
