@@ -24,6 +24,7 @@ constexpr qint64 kProbeWaitMs = 2000;
 const QString kMotionJpegCode = QStringLiteral("MJPG");
 const QString kCameraStreamCode = QStringLiteral("COPY");
 constexpr int kMaxPreSeconds = 10;
+constexpr int kCopyProgressMs = 250;
 
 QString CodecCode(VideoCodec codec) {
   switch (codec) {
@@ -225,7 +226,8 @@ void AviRecorder::stopCopying() {
 }
 
 // The camera's packets go into the file on GStreamer's threads; the frame
-// timer only shows how far the file has come.
+// timer only shows how far the file has come, which a few times a second
+// does as well as at the frame rate, for less.
 bool AviRecorder::createCopyFile(const QString& fileName) {
   if (!watchCameraStream()) {
     return false;
@@ -236,6 +238,7 @@ bool AviRecorder::createCopyFile(const QString& fileName) {
   copying_ = true;
   streamReady_ = true;
   s_.recording.setFileOpen(true);
+  s_.framesTimer.setIntervalMs(kCopyProgressMs);
   s_.framesTimer.setEnabled(true);
   if (s_.recording.manual()) {
     s_.streamCopy.startWriting();
