@@ -406,8 +406,9 @@ void VideoRecordingControl::onFrameTick() {
 }
 
 // The camera changed its own stream (size, codec, parameters): the finished
-// file plays as it is, and the recording goes on in a new one, the next clip
-// or, for one file, under its name with the finished one moved aside.
+// file plays as it is, and the recording goes on in a new one: the next
+// clip, or for one file a file named as a clip would be beside it, which
+// the rest of this recording goes into.
 void VideoRecordingControl::goOnInNewFile() {
   const bool writing = s_.recording.mode() == RecordingState::Mode::kMotionFrames ||
                        s_.recording.mode() == RecordingState::Mode::kManual;
@@ -417,12 +418,13 @@ void VideoRecordingControl::goOnInNewFile() {
     built = startClip();
   } else {
     recorder_.finishFile();
-    if (const std::optional<QString> backup = backupNameFor(recordingFile_)) {
-      QFile::rename(recordingFile_, *backup);
-    }
+    recordingFile_ = ClipFileName(s_.settings.VideoFile, s_.clock.localNow(), nativeEntryExists);
     beforeNewFile();
     built = recorder_.createFile(recordingFile_, s_.settings.Fps,
                                  CompressionChoice{VideoCodec::kCameraStream});
+    if (built) {
+      s_.view.showStatusText(recordingFile_);
+    }
   }
   if (!built) {
     if (s_.recording.manual()) {

@@ -23,7 +23,8 @@ class CameraStreamRecorder {
   struct Progress {
     std::uint64_t packets = 0;   // pictures in the open file
     double seconds = 0;          // the open file's length
-    QString error;               // a failed write or connection, told once
+    QString error;               // a failed write, or a camera whose stream
+                                 // never came or cannot be stored, told once
     bool streamChanged = false;  // the camera changed its stream: the file
                                  // is finished, nothing more goes into it
     bool keptCapped = false;     // the memory cap, not the seconds, limits
@@ -33,7 +34,8 @@ class CameraStreamRecorder {
 
   // Connects to the main stream of `camera` and keeps its packets from the
   // key frame at or before `keepSeconds` ago, within 64 MiB. A connection
-  // that fails or ends is made again every few seconds. Replaces a camera
+  // that fails or ends is made again every few seconds, quietly once the
+  // camera's pictures have come. Replaces a camera
   // watched before, whose file is closed.
   virtual void watch(const NetworkCamera& camera, int keepSeconds) = 0;
   // Closes the file and the connection.

@@ -259,5 +259,64 @@ TEST(NetworkCameraTest, ClipsKeepTheMainStreamAsTheCameraSendsIt) {
   form.close();
 }
 
+// A camera whose stream changes its size while it is recorded as it sends
+// it: the file ends whole and the recording goes on in a new one, without a
+// message, one clip after the other or, for one file, beside it.
+TEST(NetworkCameraTest, AStreamThatChangesMidRecordingGoesOnInANewFile) {
+  for (const bool clipPerEvent : {true, false}) {
+    TempDir dir;
+    const QString clips = dir.path(QStringLiteral("clips"));
+    ASSERT_TRUE(QDir().mkpath(clips));
+    test::ServerProcess camera(
+        QStringLiteral("rtsp_server.py"),
+        {QStringLiteral("--width"), QStringLiteral("640"), QStringLiteral("--height"),
+         QStringLiteral("480"), QStringLiteral("--sub"), QStringLiteral("320x240"),
+         QStringLiteral("--change-after"), QStringLiteral("5")});
+    const QString address = QStringLiteral("rtsp://127.0.0.1:%1/").arg(camera.port());
+    TempDir::writeBytes(dir.path(QStringLiteral("vigilor.ini")),
+                        QStringLiteral("[Video]\nVidFile=%1/door.mp4\nComp=1\nDelay=1\n"
+                                       "[Recording]\nClipPerEvent=%4\nCodec=COPY\n"
+                                       "[Network]\nCount=1\nName1=%2\n"
+                                       "Address1=%3h264change\nDetect1=%3h264sub\n")
+                            .arg(clips, kCameraName, address)
+                            .arg(clipPerEvent ? 1 : 0)
+                            .toUtf8());
+
+    test::FakeUi ui;
+    test::MemorySecretStore secrets;
+    test::RecordingShell shell;
+    PlatformServices platform(PlatformChoices{&ui, nullptr, &secrets, &shell, {}, {}, {}});
+    MainWindow form(platform.mainWindowServices(dir.path(QStringLiteral("vigilor"))));
+    form.show();
+    form.setSourceItem(static_cast<int>(platform.video().deviceNames().indexOf(kCameraName)));
+    form.openSelectedSource();
+    ASSERT_TRUE(platform.video().isActive()) << ui.texts().join(QLatin1Char('|')).toStdString();
+    form.toggleMotionVideo();
+    const auto files = [&] {
+      return QDir(clips).entryList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Name);
+    };
+    // The picture moves all the time, so one event runs across the change.
+    ASSERT_TRUE(test::waitUntil([&] { return files().size() == 2; }, 30'000))
+        << files().join(QLatin1Char(' ')).toStdString();
+    test::runEventsFor(2000);
+    form.toggleMotionVideo();
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+
+    QList<QSize> sizes;
+    for (const QString& name : files()) {
+      const test::FfprobeStream stream = test::Ffprobe(QDir(clips).filePath(name));
+      ASSERT_TRUE(stream.ok) << name.toStdString() << ": " << stream.errors.toStdString();
+      EXPECT_GT(stream.readFrames, 0) << name.toStdString();
+      sizes.append(QSize(stream.width, stream.height));
+    }
+    EXPECT_TRUE(sizes.contains(QSize(640, 480)) && sizes.contains(QSize(320, 240)))
+        << "clip per event " << clipPerEvent;
+    if (!clipPerEvent) {
+      EXPECT_TRUE(files().contains(QStringLiteral("door.mp4"))) << "the first file keeps its name";
+    }
+    form.close();
+  }
+}
+
 }  // namespace
 }  // namespace vigilor

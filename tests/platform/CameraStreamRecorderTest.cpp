@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -271,7 +272,8 @@ TEST_F(CameraStreamRecorderTest, AKilledRecordingPlaysUpToItsLastWholeFragment) 
 }
 
 // A camera that drops off the network and comes back: the recorder connects
-// again by itself and the file goes on from the camera's next key frame.
+// again by itself, without a word (the camera watch tells the user), and the
+// file goes on from the camera's next key frame.
 TEST_F(CameraStreamRecorderTest, ACameraThatComesBackGoesOnInTheSameFile) {
   auto server = std::make_unique<ServerProcess>(QStringLiteral("rtsp_server.py"),
                                                 QStringList{QStringLiteral("--file"), *reference_});
@@ -284,21 +286,15 @@ TEST_F(CameraStreamRecorderTest, ACameraThatComesBackGoesOnInTheSameFile) {
   ASSERT_TRUE(waitUntil([&] { return recorder.progress().packets >= 15; }, 20'000));
 
   server.reset();
-  QString error;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        error = recorder.progress().error;
-        return !error.isEmpty();
-      },
-      20'000));
-  EXPECT_TRUE(error.contains(QStringLiteral("Porch"))) << error.toStdString();
+  test::runEventsFor(5000);  // several tries to connect again
+  EXPECT_EQ(recorder.progress().error, QString());
   const std::uint64_t beforeReturn = recorder.progress().packets;
   server =
       std::make_unique<ServerProcess>(QStringLiteral("rtsp_server.py"),
                                       QStringList{QStringLiteral("--file"), *reference_,
                                                   QStringLiteral("--port"), QString::number(port)});
   ASSERT_TRUE(waitUntil([&] { return recorder.progress().packets >= beforeReturn + 20; }, 30'000));
-  EXPECT_EQ(recorder.progress().error, QString()) << "told once";
+  EXPECT_EQ(recorder.progress().error, QString());
   const std::uint64_t packets = recorder.progress().packets;
   ASSERT_EQ(recorder.closeFile(), QString());
 
@@ -343,6 +339,25 @@ TEST_F(CameraStreamRecorderTest, AFullDiskIsToldAndTheFileGoesOnWhenThereIsRoom)
   const test::FfprobeStream stream = Ffprobe(path);
   ASSERT_TRUE(stream.ok) << stream.errors.toStdString();
   EXPECT_EQ(stream.readFrames, static_cast<int>(packets)) << "nothing lost while the disk was full";
+}
+
+TEST_F(CameraStreamRecorderTest, AMainStreamThatNeverComesIsToldOnce) {
+  GstCameraStreamRecorder recorder;
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();  // nothing listens there now
+  recorder.watch(cameraAt(QStringLiteral("rtsp://127.0.0.1:%1/main").arg(port)), 1);
+  QString error;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        error = recorder.progress().error;
+        return !error.isEmpty();
+      },
+      15'000));
+  EXPECT_TRUE(error.contains(QStringLiteral("Porch"))) << error.toStdString();
+  test::runEventsFor(5000);  // tried again meanwhile
+  EXPECT_EQ(recorder.progress().error, QString());
 }
 
 TEST_F(CameraStreamRecorderTest, ACameraThatSendsJpegIsRefusedWithItsReason) {

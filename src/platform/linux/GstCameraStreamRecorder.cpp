@@ -111,7 +111,8 @@ struct GstCameraStreamRecorder::Impl {
   GstClockTime frameDuration = GST_SECOND / 25;
   bool streamChanged = false;
   bool keptCapped = false;
-  bool errorTold = false;  // since the last packet
+  bool errorTold = false;  // since watch()
+  bool received = false;   // a packet came since watch()
   QString error;
 };
 
@@ -122,6 +123,7 @@ void GstCameraStreamRecorder::Impl::watch(const NetworkCamera& watched, int keep
     const std::lock_guard lock(mutex);
     ring.setKeepTime(static_cast<GstClockTime>(std::max(keepSeconds, 0)) * GST_SECOND);
     errorTold = false;
+    received = false;
   }
   watching = true;
   connect();
@@ -182,7 +184,7 @@ void GstCameraStreamRecorder::Impl::disconnect() {
   runStarts = true;
 }
 
-// A connection that keeps failing is told once, until packets flow again.
+// A camera whose stream cannot be had is told once.
 void GstCameraStreamRecorder::Impl::noteError(const QString& text) {
   const std::lock_guard lock(mutex);
   if (!errorTold) {
@@ -197,7 +199,15 @@ void GstCameraStreamRecorder::Impl::onTimer() {
     const gst::MessagePtr message(gst_bus_pop_filtered(
         connection->bus.get(), static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS)));
     if (message) {
-      noteError(connection->stream->describeFailure(message.get()));
+      // Once its pictures came, a camera that drops off and comes back is
+      // the camera watch's to tell; here it is simply connected again.
+      const bool pictured = [this] {
+        const std::lock_guard lock(mutex);
+        return received;
+      }();
+      if (!pictured) {
+        noteError(connection->stream->describeFailure(message.get()));
+      }
       disconnect();
       reconnectAtMs = QDateTime::currentMSecsSinceEpoch() + kReconnectMs;
     }
@@ -253,7 +263,7 @@ GstFlowReturn GstCameraStreamRecorder::Impl::onPacket(GstAppSink* sink, gpointer
 
 void GstCameraStreamRecorder::Impl::keepPacket(GstBuffer* packet, GstCaps* packetCaps) {
   const std::lock_guard lock(mutex);
-  errorTold = false;
+  received = true;
   if (packetCaps && (!caps || !gst_caps_is_equal(packetCaps, caps.get()))) {
     // Another size, codec or parameter set: what was kept cannot go into a
     // file of the old one, and neither can anything after it.
