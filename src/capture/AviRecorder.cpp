@@ -149,6 +149,7 @@ bool AviRecorder::createFile(const QString& fileName, std::uint32_t fps,
     QFile::remove(fileName);
   }
   if (compression && compression->codec == VideoCodec::kCameraStream) {
+    compression_ = *compression;
     return createCopyFile(fileName);
   }
   QImage probe;
@@ -171,11 +172,13 @@ bool AviRecorder::createFile(const QString& fileName, std::uint32_t fps,
       if (!compression) {
         return false;
       }
-      if (compression->codec == VideoCodec::kCameraStream) {
-        static_cast<void>(s_.writer.close());
-        writerOpen_ = false;
-        return createCopyFile(fileName);
-      }
+    }
+    compression_ = *compression;
+    if (compression->codec == VideoCodec::kCameraStream) {
+      // Chosen in the dialog: the frame writer is not needed after all.
+      static_cast<void>(s_.writer.close());
+      writerOpen_ = false;
+      return createCopyFile(fileName);
     }
     if (const QString error = s_.writer.setFormat(format, *compression); !error.isEmpty()) {
       return buildFailed(error);

@@ -78,6 +78,8 @@ class AviRecorder {
   // The camera's own stream, stored as it arrives: whether the open file
   // takes it, and the watch on the camera that keeps its last seconds.
   bool copiesCameraStream() const { return copying_; }
+  // How the last file built stores its frames.
+  const CompressionChoice& compression() const { return compression_; }
   // Starts keeping the open network camera's packets; false, after telling
   // the user, when the open source is not a network camera.
   bool watchCameraStream();
@@ -114,7 +116,8 @@ class AviRecorder {
   bool writerOpen_ = false;         // the writer holds a file, also one whose build failed
   bool writeFailureShown_ = false;  // for this recording, since its last written frame
   bool copying_ = false;            // the open file takes the camera's own stream
-  bool capNoticeShown_ = false;     // since the camera's stream is watched
+  CompressionChoice compression_;
+  bool capNoticeShown_ = false;  // since the camera's stream is watched
 };
 
 }  // namespace vigilor

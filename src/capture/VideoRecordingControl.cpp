@@ -389,26 +389,26 @@ void VideoRecordingControl::chooseVideoFile() {
 
 void VideoRecordingControl::onFrameTick() {
   const AviRecorder::Tick tick = recorder_.writeNextFrame();
-  if (tick == AviRecorder::Tick::kStreamChanged) {
+  // A camera that changed its picture (it came back with another size, or
+  // its own stream changed) must not end a watch left alone: motion video
+  // goes on in a new file.
+  if (tick == AviRecorder::Tick::kStreamChanged ||
+      (tick == AviRecorder::Tick::kFormatError && s_.recording.motionArmed())) {
     goOnInNewFile();
     return;
   }
   if (tick != AviRecorder::Tick::kFormatError) {
     return;
   }
-  if (s_.recording.manual()) {
-    stopManualVideo();
-  } else {
-    disarmMotionVideo();
-  }
+  stopManualVideo();
   s_.ui.showFailure(FailureKind::kRecordingWrite,
                     QStringLiteral("There is an error with the file format."));
 }
 
-// The camera changed its own stream (size, codec, parameters): the finished
-// file plays as it is, and the recording goes on in a new one: the next
-// clip, or for one file a file named as a clip would be beside it, which
-// the rest of this recording goes into.
+// The camera's picture changed (its size, or its own stream's codec or
+// parameters): the finished file plays as it is, and the recording goes on
+// in a new one: the next clip, or for one file a file named as a clip would
+// be beside it, which the rest of this recording goes into.
 void VideoRecordingControl::goOnInNewFile() {
   const bool writing = s_.recording.mode() == RecordingState::Mode::kMotionFrames ||
                        s_.recording.mode() == RecordingState::Mode::kManual;
@@ -420,8 +420,7 @@ void VideoRecordingControl::goOnInNewFile() {
     recorder_.finishFile();
     recordingFile_ = ClipFileName(s_.settings.VideoFile, s_.clock.localNow(), nativeEntryExists);
     beforeNewFile();
-    built = recorder_.createFile(recordingFile_, s_.settings.Fps,
-                                 CompressionChoice{VideoCodec::kCameraStream});
+    built = recorder_.createFile(recordingFile_, s_.settings.Fps, recorder_.compression());
     if (built) {
       s_.view.showStatusText(recordingFile_);
     }

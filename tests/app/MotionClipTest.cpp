@@ -257,6 +257,46 @@ TEST_F(MotionClipTest, DisarmingDuringAnEventFinishesItsClip) {
   EXPECT_EQ(clips().size(), 1);
 }
 
+// A camera that comes back with another picture size mid-event: the file
+// so far is finished whole and the recording goes on in a new one, with no
+// message, for clips and for one file alike.
+TEST_F(MotionClipTest, AnotherFrameSizeGoesOnInANewFile) {
+  for (const bool clipPerEvent : {true, false}) {
+    for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("door*")})) {
+      QFile::remove(dir.path(name));
+    }
+    form->settings().ClipPerEvent = clipPerEvent;
+    show(16);
+    form->toggleMotionVideo();
+    still(12);
+    moving(4);
+    for (int n = 8; n < 8 + 16 * 6; n += 16) {
+      show(n, 80, 60);
+      clock.advance(180);
+    }
+    ASSERT_TRUE(form->runState().VideoArmed) << "still armed, clip per event " << clipPerEvent;
+    form->toggleMotionVideo();
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+
+    QStringList files = clips();
+    if (!clipPerEvent) {
+      ASSERT_TRUE(QFileInfo::exists(videoFile)) << "the first file keeps its name";
+      files.prepend(QFileInfo(videoFile).fileName());
+    }
+    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+    QList<QSize> sizes;
+    for (const QString& file : files) {
+      const std::vector<test::DecodedFrame> frames = decoded(dir.path(file));
+      ASSERT_FALSE(frames.empty()) << file.toStdString();
+      sizes.append(frames.front().picture.size());
+    }
+    EXPECT_TRUE(sizes.contains(QSize(test::kAviTestWidth, test::kAviTestHeight)) &&
+                sizes.contains(QSize(80, 60)))
+        << "clip per event " << clipPerEvent;
+    show(16);
+  }
+}
+
 // Run by the next test in a process of its own, which it kills: one finished
 // clip, then a second that goes on until the end.
 TEST_F(MotionClipTest, DISABLED_RecordsClipsUntilKilled) {
