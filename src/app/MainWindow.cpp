@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace vigilor {
 
@@ -257,7 +258,26 @@ void MainWindow::onFirstShown() {
   if (!widgets_.openAtStartCheck->isChecked()) {
     return;
   }
-  openSelectedSource();
+  if (settings_.Reconnect && !settings_.CameraName.isEmpty()) {
+    // A computer that starts before its camera (a USB camera not ready yet,
+    // a network camera still booting after the same power cut) waits for it
+    // by its name, as for a lost one; arming follows its first picture.
+    const int index = static_cast<int>(video_.deviceNames().indexOf(settings_.CameraName));
+    if (index >= 0) {
+      setSourceItem(index);
+    }
+    if (index < 0 || !openSource(index).isEmpty()) {
+      armWhenCameraComes_ = true;
+      cameraWatch_.awaitMissing(settings_.CameraName);
+      return;
+    }
+  } else {
+    openSelectedSource();
+  }
+  armAtStart();
+}
+
+void MainWindow::armAtStart() {
   if (settings_.AutoSnap) {
     toggleMotionSnapshots();
   }
@@ -503,14 +523,23 @@ void MainWindow::openSelectedSource() {
   if (index < 0) {
     return;
   }
-  const QString failure = video_.open(index);
-  if (!failure.isEmpty()) {
+  if (const QString failure = openSource(index); !failure.isEmpty()) {
     onCaptureFailure(failure);
-    return;
+  }
+}
+
+QString MainWindow::openSource(int index) {
+  if (QString failure = video_.open(index); !failure.isEmpty()) {
+    return failure;
   }
   // The recorders find the open network camera by this name.
   settings_.CameraName = video_.deviceNames().value(index);
   cameraWatch_.watch(settings_.CameraName);
+  startWatching();
+  return {};
+}
+
+void MainWindow::startWatching() {
   motionTimer.setEnabled(true);
   widgets_.manualSnapshotButton->setEnabled(true);
   settings_.MotionEnabled = true;
@@ -557,6 +586,11 @@ void MainWindow::cameraBack(const QDateTime& at, std::int64_t /*lostSeconds*/,
   state_.ReferenceFrame = QImage();
   motionTimer.setEnabled(true);
   cameraMail_.cameraBack(at);
+  if (std::exchange(armWhenCameraComes_, false)) {
+    settings_.CameraName = cameraWatch_.cameraName();
+    startWatching();
+    armAtStart();
+  }
 }
 
 void MainWindow::showDevices(const QStringList& names, int selected) {

@@ -91,6 +91,7 @@ class MainWindow : public QMainWindow,
   // Start-up and shutdown.
   void loadStartupState();
   void onFirstShown();
+  void armAtStart();
   void exitProgram();
   void saveAndShutDown();
 
@@ -111,6 +112,9 @@ class MainWindow : public QMainWindow,
   void showSourcePanel();
   void onSourceSelectionChanged();
   void openSelectedSource();
+  // Opens device `index` and watches it; the reason when it fails.
+  QString openSource(int index);
+  void startWatching();
   void applyKeepAspect();
   // Network cameras, beside the source list.
   void addNetworkCamera();
@@ -245,6 +249,9 @@ class MainWindow : public QMainWindow,
   ImageBrowser* imageBrowser_ = nullptr;
   VideoBrowser* videoBrowser_ = nullptr;
   bool shownOnce_ = false;
+  // The camera to open at start was not there: the start's arming waits
+  // for its first picture.
+  bool armWhenCameraComes_ = false;
   bool closed_ = false;
 };
 

@@ -55,6 +55,10 @@ QString CameraWatch::lostText(const QString& cameraName, const QDateTime& at) {
       .arg(cameraName, timeText(at));
 }
 
+QString CameraWatch::waitingText(const QString& cameraName, const QDateTime& since) {
+  return QStringLiteral("Waiting for camera \"%1\" since %2").arg(cameraName, timeText(since));
+}
+
 QString CameraWatch::backText(const QString& cameraName, const QDateTime& at,
                               std::int64_t lostSeconds) {
   return QStringLiteral("Camera \"%1\" back at %2 (lost for %3 s)")
@@ -70,6 +74,19 @@ void CameraWatch::watch(const QString& deviceName) {
   retryTimer_.setEnabled(false);
   checkTimer_.setIntervalMs(kWatchCheckMs);
   checkTimer_.setEnabled(true);
+}
+
+void CameraWatch::awaitMissing(const QString& deviceName) {
+  deviceName_ = deviceName;
+  if (source_.isActive()) {
+    source_.close();
+  }
+  phase_ = Phase::kLost;
+  lostAt_ = clock_.localNow();
+  attempt_ = 0;
+  checkTimer_.setEnabled(false);
+  scheduleRetry();
+  view_.cameraLost(lostAt_, waitingText(deviceName_, lostAt_));
 }
 
 void CameraWatch::stop() {

@@ -30,6 +30,9 @@ class CameraWatch {
 
   // The device called `deviceName` was opened: watch it from now on.
   void watch(const QString& deviceName);
+  // The device called `deviceName` could not be opened at start (not there
+  // yet, or not answering): wait for it as for a lost one.
+  void awaitMissing(const QString& deviceName);
   // The source was closed or replaced on purpose: nothing to watch.
   void stop();
   // The open graph failed. True when the watch takes over (the camera is
@@ -46,6 +49,7 @@ class CameraWatch {
   static std::uint32_t retryDelayMs(int attempt);
   // The status bar texts.
   static QString lostText(const QString& cameraName, const QDateTime& at);
+  static QString waitingText(const QString& cameraName, const QDateTime& since);
   static QString backText(const QString& cameraName, const QDateTime& at, std::int64_t lostSeconds);
   // The camera watched or awaited.
   const QString& cameraName() const { return deviceName_; }

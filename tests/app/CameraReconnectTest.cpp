@@ -133,6 +133,54 @@ TEST_F(CameraReconnectTest, AnUnpluggedCameraIsWaitedForAndFoundUnderItsNewIndex
   EXPECT_TRUE(test::TempDir::readBytes(iniPath()).contains("[Camera]\nReconnect=1\n"));
 }
 
+// A computer that starts before its camera: with "Open at start" and
+// Reconnect, the camera named in the settings is waited for as a lost one,
+// with no message, and the start's arming follows its first picture. Without
+// Reconnect the start opens the saved row as before.
+struct CameraAtStartTest : test::MainWindowFixture, testing::WithParamInterface<bool> {};
+
+TEST_P(CameraAtStartTest, ACameraNotThereYetIsWaitedForAndArmingFollowsIt) {
+  const bool reconnect = GetParam();
+  devices.unplug();
+  writeIni(QStringLiteral("[Vigilor]\nSnapFile=%1\n[Source]\nAuto=1\nItem=0\n"
+                          "[Auto]\nSnap=1\n[Camera]\nReconnect=%2\nName=%3\n")
+               .arg(dir.path(QStringLiteral("door.jpg")))
+               .arg(reconnect ? 1 : 0)
+               .arg(TestVideoDevices::unpluggableName())
+               .toUtf8());
+  createAndShow();
+  test::runEventsFor(50);
+  if (!reconnect) {
+    EXPECT_FALSE(form->waitingForCamera()) << "the start opens the saved row, as it always did";
+    return;
+  }
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(form->waitingForCamera());
+  EXPECT_EQ(form->widgets().statusPath->text(),
+            QStringLiteral("Waiting for camera \"Test camera: unpluggable\" since 2:30:12 PM"));
+  EXPECT_FALSE(form->runState().SnapshotArmed) << "armed once there is a picture";
+
+  clock.advance(3000);  // the tries at 1 s and 3 s find nothing
+  devices.replugElsewhere();
+  clock.advance(4000);  // the try at 7 s opens it
+  ASSERT_TRUE(video().isActive());
+  ASSERT_TRUE(test::waitUntil([&] { return devices.plugFeed->push(NumberedFrame(5)); }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    clock.advance(250);
+    return !form->waitingForCamera();
+  }));
+  EXPECT_TRUE(form->runState().SnapshotArmed);
+  EXPECT_TRUE(form->motionTimer.enabled());
+  EXPECT_TRUE(ui.messages.isEmpty());
+  form->exitProgram();
+  EXPECT_TRUE(test::TempDir::readBytes(iniPath()).contains("Name=Test camera: unpluggable"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutReconnect, CameraAtStartTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "Reconnect" : "NoReconnect");
+                         });
+
 TEST_F(CameraReconnectTest, NoMotionIsComparedWhileTheCameraIsAwaited) {
   open(TestVideoDevices::unpluggableName());
   form->toggleMotionSnapshots();
