@@ -1,8 +1,10 @@
 #include "BrowserWindows.h"
 #include "ConfigDialog.h"
+#include "DataFiles.h"
 #include "MainWindow.h"
 #include "MallocArenas.h"
 #include "PlatformServices.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 
@@ -12,6 +14,15 @@ int main(int argc, char* argv[]) {
   vigilor::shareOneMallocArena();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vigilor"));
+
+  // A second start with the same settings (an autostart and a click) would
+  // number its snapshots from the same counter: it shows the first instead.
+  vigilor::SingleInstance instance(vigilor::DataFilesFor(QApplication::applicationFilePath(),
+                                                         vigilor::UserFoldersFromEnvironment())
+                                       .settingsFile);
+  if (!instance.claim()) {
+    return 0;
+  }
 
   QWidget* dialogParent = nullptr;  // dialogs are parented to the main window once it exists
   vigilor::PlatformChoices choices;
@@ -29,6 +40,11 @@ int main(int argc, char* argv[]) {
                                      &mainWindow);
   mainWindow.setCompanionWindows(&configDialog, &aboutBox, &imageBrowser, &videoBrowser);
 
+  instance.onRaiseRequested = [&mainWindow] {
+    mainWindow.showNormal();
+    mainWindow.raise();
+    mainWindow.activateWindow();
+  };
   mainWindow.show();
   return QApplication::exec();
 }
