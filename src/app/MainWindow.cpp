@@ -8,6 +8,7 @@
 #include "HelpFile.h"
 #include "IndicatorSquare.h"
 #include "MailSettingsCheck.h"
+#include "Profile.h"
 #include "RecordingRate.h"
 #include "ScreenColour.h"
 #include "Shell.h"
@@ -71,7 +72,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       clock_(services.clock),
       video_(services.video),
       shell_(services.shell),
-      dataFiles_(DataFilesFor(services.executablePath, UserFoldersFromEnvironment())),
+      dataFiles_(
+          DataFilesFor(services.executablePath, UserFoldersFromEnvironment(), services.profile)),
       settingsFile_(dataFiles_.settingsFile, dataFiles_.filesFolder, services.secrets, services.ui),
       motionDetector_(settings_, state_, services.video),
       snapshots_(settings_, services.video, services.jpeg, services.clock),
@@ -106,13 +108,10 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       cameraWatch_(settings_, services.video, services.clock, cameraCheckTimer, cameraRetryTimer,
                    *this),
       cameraMail_(settings_, services.ui, services.mail, debugMode_, email_, cameraMailTimer),
-      storage_(services.disk,
-               QFileInfo(dataFiles_.settingsFile).absolutePath() +
-                   QStringLiteral("/vigilor-storage.log"),
-               *this) {
+      storage_(services.disk, dataFiles_.storageLog, *this) {
   state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
   setObjectName(QStringLiteral("mainWindow"));
-  setWindowTitle(QStringLiteral("Vigilor"));
+  setWindowTitle(ProgramTitle(services.profile));
   widgets_.setup(this, video_);
   widgets_.central->installEventFilter(this);
   connectWidgets();

@@ -59,6 +59,7 @@ struct MainWindowServices {
   HttpClient& http;
   DiskSpace& disk;
   QString executablePath;
+  QString profile;  // empty for none
 };
 
 // The main window. It owns the settings, the run-time state and the timers,

@@ -20,11 +20,13 @@ Part& chosenOrReal(Part* chosen, std::unique_ptr<Part>& own, Args&&... args) {
 
 }  // namespace
 
-PlatformServices::PlatformServices(PlatformChoices choices)
+PlatformServices::PlatformServices(PlatformChoices choices, const QString& profile)
     : ui_(chosenOrReal<Ui, QtUi>(choices.ui, ownUi_, std::move(choices.dialogParent))),
       clock_(chosenOrReal<Clock, SystemClock>(choices.clock, ownClock_)),
       secrets_(chosenOrReal<SecretStore, KeychainSecretStore>(choices.secrets, ownSecrets_,
                                                               QStringLiteral("Vigilor"))),
+      profileSecrets_(secrets_, profile),
+      profile_(profile),
       shell_(chosenOrReal<Shell, DesktopShell>(choices.shell, ownShell_)),
       video_(std::move(choices.extraCameras)),
       sound_(std::move(choices.soundOutput)) {}
@@ -32,8 +34,8 @@ PlatformServices::PlatformServices(PlatformChoices choices)
 PlatformServices::~PlatformServices() = default;
 
 MainWindowServices PlatformServices::mainWindowServices(const QString& executablePath) {
-  return {ui_,   clock_, secrets_,     video_,      shell_, sound_, jpegWriter_,
-          mail_, ftp_,   videoWriter_, streamCopy_, http_,  disk_,  executablePath};
+  return {ui_,  clock_,       profileSecrets_, video_, shell_, sound_,         jpegWriter_, mail_,
+          ftp_, videoWriter_, streamCopy_,     http_,  disk_,  executablePath, profile_};
 }
 
 }  // namespace vigilor

@@ -10,6 +10,7 @@
 #include "LibJpegReader.h"
 #include "LibJpegWriter.h"
 #include "MainWindow.h"
+#include "Profile.h"
 #include "StatvfsDiskSpace.h"
 #include "VideoFileWriter.h"
 
@@ -40,7 +41,8 @@ struct PlatformChoices {
 // the program, the end-to-end tests and the benchmarks.
 class PlatformServices {
  public:
-  explicit PlatformServices(PlatformChoices choices = {});
+  // `profile` is the profile the program runs as, empty for none.
+  explicit PlatformServices(PlatformChoices choices = {}, const QString& profile = {});
   ~PlatformServices();
   PlatformServices(const PlatformServices&) = delete;
   PlatformServices& operator=(const PlatformServices&) = delete;
@@ -64,6 +66,8 @@ class PlatformServices {
   Ui& ui_;
   Clock& clock_;
   SecretStore& secrets_;
+  ProfileSecretStore profileSecrets_;  // what the windows see of the keyring
+  QString profile_;
   Shell& shell_;
   GstVideoSource video_;
   GstSoundPlayer sound_;

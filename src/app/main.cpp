@@ -1,4 +1,5 @@
 #include "BrowserWindows.h"
+#include "CommandLine.h"
 #include "ConfigDialog.h"
 #include "DataFiles.h"
 #include "MainWindow.h"
@@ -8,9 +9,30 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 // The composition root: the real platform, the main window and the windows
 // it opens.
 int main(int argc, char* argv[]) {
+  // Answered before any window, so it works without a display too.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) {
+    arguments << QString::fromLocal8Bit(argv[i]);
+  }
+  const vigilor::CommandLine line = vigilor::ReadCommandLine(arguments);
+  switch (line.action) {
+    case vigilor::CommandLine::Action::kPrintHelp:
+    case vigilor::CommandLine::Action::kPrintVersion:
+      std::printf("%s\n", line.text.trimmed().toLocal8Bit().constData());
+      return 0;
+    case vigilor::CommandLine::Action::kRefuse:
+    case vigilor::CommandLine::Action::kInvalid:
+      std::fprintf(stderr, "vigilor: %s\n", line.text.toLocal8Bit().constData());
+      return 2;
+    case vigilor::CommandLine::Action::kRun:
+      break;
+  }
+
   vigilor::shareOneMallocArena();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vigilor"));
@@ -18,7 +40,8 @@ int main(int argc, char* argv[]) {
   // A second start with the same settings (an autostart and a click) would
   // number its snapshots from the same counter: it shows the first instead.
   vigilor::SingleInstance instance(vigilor::DataFilesFor(QApplication::applicationFilePath(),
-                                                         vigilor::UserFoldersFromEnvironment())
+                                                         vigilor::UserFoldersFromEnvironment(),
+                                                         line.profile)
                                        .settingsFile);
   if (!instance.claim()) {
     return 0;
@@ -27,7 +50,7 @@ int main(int argc, char* argv[]) {
   QWidget* dialogParent = nullptr;  // dialogs are parented to the main window once it exists
   vigilor::PlatformChoices choices;
   choices.dialogParent = [&dialogParent] { return dialogParent; };
-  vigilor::PlatformServices platform(std::move(choices));
+  vigilor::PlatformServices platform(std::move(choices), line.profile);
 
   vigilor::MainWindow mainWindow(platform.mainWindowServices(QApplication::applicationFilePath()));
   dialogParent = &mainWindow;

@@ -26,16 +26,28 @@ UserFolders UserFoldersFromEnvironment() {
           baseFolder("XDG_CACHE_HOME", QStringLiteral(".cache")), QDir::homePath()};
 }
 
-DataFiles DataFilesFor(const QString& executablePath, const UserFolders& user) {
+DataFiles DataFilesFor(const QString& executablePath, const UserFolders& user,
+                       const QString& profile) {
   const QFileInfo folder(QFileInfo(executablePath).absolutePath());
-  DataFiles beside{SettingsFilePath(executablePath),
-                   ReplaceExtension(executablePath, QStringLiteral(".html")),
-                   folder.absoluteFilePath()};
+  const QString logName =
+      (profile.isEmpty() ? QStringLiteral("vigilor") : profile) + QStringLiteral("-storage.log");
+  DataFiles beside{
+      SettingsFilePath(executablePath), ReplaceExtension(executablePath, QStringLiteral(".html")),
+      folder.absoluteFilePath(), folder.absoluteFilePath() + QLatin1Char('/') + logName};
+  if (!profile.isEmpty()) {
+    beside.settingsFile =
+        folder.absoluteFilePath() + QLatin1Char('/') + profile + QStringLiteral(".ini");
+    beside.helpFile =
+        folder.absoluteFilePath() + QLatin1Char('/') + profile + QStringLiteral(".html");
+  }
   if (folder.isWritable() || QFileInfo::exists(beside.settingsFile)) {
     return beside;
   }
-  return {user.configHome + QStringLiteral("/vigilor/vigilor.ini"),
-          user.cacheHome + QStringLiteral("/vigilor/vigilor.html"), user.home};
+  const QString base = profile.isEmpty() ? QStringLiteral("vigilor") : profile;
+  const QString settingsFolder = user.configHome + QStringLiteral("/vigilor");
+  return {settingsFolder + QLatin1Char('/') + base + QStringLiteral(".ini"),
+          user.cacheHome + QStringLiteral("/vigilor/") + base + QStringLiteral(".html"), user.home,
+          settingsFolder + QLatin1Char('/') + logName};
 }
 
 }  // namespace vigilor

@@ -9,6 +9,7 @@ struct DataFiles {
   QString settingsFile;
   QString helpFile;
   QString filesFolder;  // where the untitled snapshot and video go
+  QString storageLog;   // what the storage guard deleted, beside the settings
 };
 
 // The per-user folders of the desktop's base-directory convention.
@@ -23,7 +24,10 @@ UserFolders UserFoldersFromEnvironment();
 // does one whose folder already holds its settings file. An installed copy
 // (its folder takes no new files, like /usr/bin) keeps the settings in the
 // user's configuration folder, the manual in the user's cache folder and the
-// untitled snapshot and video in the user's home folder.
-DataFiles DataFilesFor(const QString& executablePath, const UserFolders& user);
+// untitled snapshot and video in the user's home folder. A profile's
+// settings file is "<profile>.ini" where "vigilor.ini" would be, and its
+// manual and storage log are named after it too.
+DataFiles DataFilesFor(const QString& executablePath, const UserFolders& user,
+                       const QString& profile = {});
 
 }  // namespace vigilor

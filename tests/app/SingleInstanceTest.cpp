@@ -64,5 +64,29 @@ TEST(SingleInstanceTest, TheProgramRunsOncePerSettingsFileAndAKilledOneNeverBloc
   third.waitForFinished();
 }
 
+// Two profiles are two watchers: both run at once, each with its own lock.
+TEST(SingleInstanceTest, EachProfileIsAWatcherOfItsOwn) {
+  TempDir dir;
+  const QString program = dir.path(QStringLiteral("vigilor"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VIGILOR_PROGRAM), program));
+  QProcess plain;
+  QProcess porch;
+  plain.start(program, {});
+  porch.start(program, {QStringLiteral("--profile"), QStringLiteral("porch")});
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return QFileInfo::exists(dir.path(QStringLiteral("vigilor.ini.lock"))) &&
+               QFileInfo::exists(dir.path(QStringLiteral("porch.ini.lock")));
+      },
+      30'000));
+  test::runEventsFor(1000);
+  EXPECT_EQ(plain.state(), QProcess::Running);
+  EXPECT_EQ(porch.state(), QProcess::Running);
+  plain.kill();
+  porch.kill();
+  plain.waitForFinished();
+  porch.waitForFinished();
+}
+
 }  // namespace
 }  // namespace vigilor

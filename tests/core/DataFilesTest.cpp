@@ -47,15 +47,18 @@ TEST(DataFilesTest, BesideTheProgramUnlessItsFolderTakesNoFileAndHoldsNone) {
     }
     const DataFiles expected =
         c.beside ? DataFiles{prog + QStringLiteral("/vigilor.ini"),
-                             prog + QStringLiteral("/vigilor.html"), prog}
+                             prog + QStringLiteral("/vigilor.html"), prog,
+                             prog + QStringLiteral("/vigilor-storage.log")}
                  : DataFiles{QStringLiteral("/home/u/.config/vigilor/vigilor.ini"),
                              QStringLiteral("/home/u/.cache/vigilor/vigilor.html"),
-                             QStringLiteral("/home/u")};
+                             QStringLiteral("/home/u"),
+                             QStringLiteral("/home/u/.config/vigilor/vigilor-storage.log")};
 
     const int matched = test::runUnprivileged([&] {
       const DataFiles chosen = DataFilesFor(exe, user);
       return chosen.settingsFile == expected.settingsFile && chosen.helpFile == expected.helpFile &&
-                     chosen.filesFolder == expected.filesFolder
+                     chosen.filesFolder == expected.filesFolder &&
+                     chosen.storageLog == expected.storageLog
                  ? 0
                  : 1;
     });
@@ -63,6 +66,20 @@ TEST(DataFilesTest, BesideTheProgramUnlessItsFolderTakesNoFileAndHoldsNone) {
     test::unlockFolder(prog);
     EXPECT_EQ(matched, 0) << c.name;
   }
+}
+
+// A profile's files are named after it, where the program's own would be.
+TEST(DataFilesTest, AProfileHasFilesOfItsOwn) {
+  test::TempDir dir;
+  const QString exe = dir.path(QStringLiteral("vigilor"));
+  const UserFolders user{QStringLiteral("/home/u/.config"), QStringLiteral("/home/u/.cache"),
+                         QStringLiteral("/home/u")};
+  const DataFiles porch = DataFilesFor(exe, user, QStringLiteral("porch"));
+  EXPECT_EQ(porch.settingsFile, dir.path(QStringLiteral("porch.ini")));
+  EXPECT_EQ(porch.helpFile, dir.path(QStringLiteral("porch.html")));
+  EXPECT_EQ(porch.storageLog, dir.path(QStringLiteral("porch-storage.log")));
+  EXPECT_EQ(porch.filesFolder, DataFilesFor(exe, user).filesFolder);
+  EXPECT_EQ(DataFilesFor(exe, user).settingsFile, dir.path(QStringLiteral("vigilor.ini")));
 }
 
 TEST(DataFilesTest, UserFoldersFollowTheEnvironmentAndFallBackUnderHome) {
