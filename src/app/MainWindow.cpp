@@ -74,6 +74,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       shell_(services.shell),
       dataFiles_(
           DataFilesFor(services.executablePath, UserFoldersFromEnvironment(), services.profile)),
+      autostart_(UserFoldersFromEnvironment(), services.executablePath, services.profile),
       settingsFile_(dataFiles_.settingsFile, dataFiles_.filesFolder, services.secrets, services.ui),
       motionDetector_(settings_, state_, services.video),
       snapshots_(settings_, services.video, services.jpeg, services.clock),
@@ -602,6 +603,12 @@ void MainWindow::showDevices(const QStringList& names, int selected) {
 void MainWindow::cameraGivenUp() {
   showMotionIndicator(kClSilver);
   onCaptureFailure({});
+}
+
+void MainWindow::setStartAtLogin(bool start) {
+  if (const QString error = start ? autostart_.write() : autostart_.remove(); !error.isEmpty()) {
+    ui_.showMessage(error);
+  }
 }
 
 void MainWindow::applyKeepAspect() { video_.setKeepAspect(widgets_.keepAspectCheck->isChecked()); }

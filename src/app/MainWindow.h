@@ -2,6 +2,7 @@
 
 #include "Alarm.h"
 #include "AppLauncher.h"
+#include "AutostartEntry.h"
 #include "AviRecorder.h"
 #include "CameraMail.h"
 #include "CameraWatch.h"
@@ -171,6 +172,8 @@ class MainWindow : public QMainWindow,
   void setEmailButtonHint(const QString& hint) override;
   void setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) override;
   StorageUse storageUse() const override { return storage_.lastUse(); }
+  bool startsAtLogin() const override { return autostart_.exists(); }
+  void setStartAtLogin(bool start) override;
 
   // The storage guard: hands a check to its worker and returns at once.
   void checkStorage();
@@ -227,6 +230,7 @@ class MainWindow : public QMainWindow,
   Settings settings_;
   RunState state_;
   DataFiles dataFiles_;
+  AutostartEntry autostart_;
   SettingsFile settingsFile_;
   MainWindowUi widgets_;
   MotionDetector motionDetector_;

@@ -46,6 +46,10 @@ class ConfigHost {
   virtual void setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) = 0;
   // What the storage check last measured; nothing before the first check.
   virtual StorageUse storageUse() const { return {}; }
+  // Whether the desktop starts this program (as its profile) at login.
+  virtual bool startsAtLogin() const { return false; }
+  // Writes or removes that autostart entry; a failure is told to the user.
+  virtual void setStartAtLogin(bool start) { static_cast<void>(start); }
 };
 
 }  // namespace vigilor

@@ -8,7 +8,7 @@
 namespace vigilor {
 
 ExtrasPage::ExtrasPage(PageContext& context, QWidget* parent) : QWidget(parent), context_(context) {
-  QGroupBox* sounds = makeGroup(this, QStringLiteral("Sounds"), 6, 6, 320, 130);
+  QGroupBox* sounds = makeGroup(this, QStringLiteral("Sounds"), 6, 6, 320, 124);
   makeLabel(sounds, QStringLiteral("Select a sound to play when movement is detected"), 10, 20,
             300);
   sirenCheck = makeCheck(sounds, QStringLiteral("Use default 'siren' sound"), 10, 42, 260);
@@ -21,16 +21,16 @@ ExtrasPage::ExtrasPage(PageContext& context, QWidget* parent) : QWidget(parent),
   playSoundButton->setGeometry(284, 90, 25, 25);
   playSoundButton->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
 
-  QGroupBox* app = makeGroup(this, QStringLiteral("Launch External Program "), 6, 142, 320, 100);
+  QGroupBox* app = makeGroup(this, QStringLiteral("Launch External Program "), 6, 134, 320, 96);
   launchProgramCheck = makeCheck(app, QStringLiteral("Enable"), 10, 20, 100);
   makeLabel(app, QStringLiteral("Filename"), 10, 50, 60);
   programFileEdit = makeEdit(app, 10, 66, 220);
   browseProgramButton = makeButton(app, QStringLiteral("Browse..."), 236, 64, 74);
 
-  debugCheck = makeCheck(this, QStringLiteral("Debug (Disables e-mail and FTP)"), 12, 256, 300);
+  debugCheck = makeCheck(this, QStringLiteral("Debug (Disables e-mail and FTP)"), 12, 236, 300);
 
   constexpr int kMost = std::numeric_limits<std::int32_t>::max();
-  QGroupBox* storage = makeGroup(this, QStringLiteral("Storage"), 6, 280, 320, 128);
+  QGroupBox* storage = makeGroup(this, QStringLiteral("Storage"), 6, 258, 320, 126);
   storageGuardCheck =
       makeCheck(storage, QStringLiteral("Delete our oldest snapshots and clips to stay within:"),
                 10, 18, 300);
@@ -41,6 +41,7 @@ ExtrasPage::ExtrasPage(PageContext& context, QWidget* parent) : QWidget(parent),
   makeLabel(storage, QStringLiteral("Delete after (days, 0: never)"), 10, 92, 190);
   maxAgeSpin = new SpinEdit(storage, 0, kMost, 0, 210, 88, 100);
   storageUseLabel = makeLabel(storage, QString(), 10, 110, 300);
+  startAtLoginCheck = makeCheck(this, QStringLiteral("Start Vigilor when I log in"), 12, 388, 300);
 
   const auto common = [this] { context_.commonChange(); };
   connect(soundFileEdit, &QLineEdit::textChanged, this, common);
@@ -69,6 +70,7 @@ void ExtrasPage::load(const Settings& settings) {
   maxTotalSpin->setClampedValue(settings.MaxTotalMB);
   maxAgeSpin->setClampedValue(settings.MaxAgeDays);
   showStorageUse();
+  startAtLoginCheck->setChecked(context_.host.startsAtLogin());
 }
 
 void ExtrasPage::takeOver(Settings& settings) const {
@@ -82,6 +84,10 @@ void ExtrasPage::takeOver(Settings& settings) const {
   settings.KeepFreeMB = keepFreeSpin->takeOverValue();
   settings.MaxTotalMB = maxTotalSpin->takeOverValue();
   settings.MaxAgeDays = maxAgeSpin->takeOverValue();
+  // Kept by the desktop, not in the settings: only a change is written.
+  if (startAtLoginCheck->isChecked() != context_.host.startsAtLogin()) {
+    context_.host.setStartAtLogin(startAtLoginCheck->isChecked());
+  }
 }
 
 void ExtrasPage::showStorageUse() {

@@ -8,8 +8,8 @@
 
 namespace vigilor {
 
-// "Extras": the alarm sound, the external program, debug mode and the
-// storage limits.
+// "Extras": the alarm sound, the external program, debug mode, the storage
+// limits and starting at login.
 class ExtrasPage : public QWidget {
   Q_OBJECT
 
@@ -38,6 +38,7 @@ class ExtrasPage : public QWidget {
   SpinEdit* maxTotalSpin;
   SpinEdit* maxAgeSpin;
   QLabel* storageUseLabel;  // the free space and what our files take
+  QCheckBox* startAtLoginCheck;
 
   // Shows what the storage check last measured.
   void showStorageUse();

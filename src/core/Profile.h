@@ -21,7 +21,7 @@ QString ProgramTitle(const QString& profile);
 // profiles never share a password. With no profile, entries are as named.
 class ProfileSecretStore final : public SecretStore {
  public:
-  ProfileSecretStore(SecretStore& store, QString profile)
+  ProfileSecretStore(SecretStore& store, const QString& profile)
       : store_(store), prefix_(profile.isEmpty() ? QString() : profile + QLatin1Char('/')) {}
 
   ReadResult read(const QString& entry) override { return store_.read(prefix_ + entry); }

@@ -1,7 +1,9 @@
 #include "ConfigDialogFixture.h"
 #include "DisplayText.h"
+#include "TempDir.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -93,6 +95,24 @@ TEST_F(ConfigDialogTest, TheOverlaysPageSaysWhenVideosKeepTheCamerasOwnStream) {
     EXPECT_EQ(dialog->overlaysPage->cameraStreamNote->isVisibleTo(dialog->overlaysPage), noted)
         << codec;
   }
+}
+
+// The check box is the desktop's autostart entry itself: nothing goes into
+// the settings file.
+TEST_F(ConfigDialogTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
+  test::TempDir config;
+  const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  createDialog();
+  const QString entry = config.path(QStringLiteral("autostart/vigilor.desktop"));
+  QCheckBox* check = dialog->extrasPage->startAtLoginCheck;
+  EXPECT_FALSE(check->isChecked());
+  openAndClose([&] { check->setChecked(true); });
+  EXPECT_TRUE(QFileInfo::exists(entry));
+  openAndClose([&] { check->setChecked(false); });
+  EXPECT_FALSE(QFileInfo::exists(entry));
+  EXPECT_TRUE(ui.texts().isEmpty());
+  qputenv("XDG_CONFIG_HOME", before);
 }
 
 TEST_F(ConfigDialogTest, AStoredSensitivityOutsideTheSliderBecomesItsBound) {
