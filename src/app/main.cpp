@@ -6,6 +6,7 @@
 #include "MallocArenas.h"
 #include "PlatformServices.h"
 #include "SingleInstance.h"
+#include "TerminationSignal.h"
 
 #include <QApplication>
 
@@ -68,6 +69,12 @@ int main(int argc, char* argv[]) {
     mainWindow.raise();
     mainWindow.activateWindow();
   };
+  // A shutdown or a logout ends the watcher as its Exit button does: the
+  // recording finished, the settings and snapshot counter saved.
+  const vigilor::TerminationSignal termination([&mainWindow] {
+    mainWindow.exitProgram();
+    QApplication::quit();
+  });
   mainWindow.show();
   return QApplication::exec();
 }
