@@ -288,6 +288,8 @@ TEST_F(MotionClipTest, AnotherFrameSizeGoesOnInANewFile) {
     for (const QString& file : files) {
       const std::vector<test::DecodedFrame> frames = decoded(dir.path(file));
       ASSERT_FALSE(frames.empty()) << file.toStdString();
+      EXPECT_EQ(test::Ffprobe(dir.path(file)).readFrames, static_cast<int>(frames.size()))
+          << file.toStdString();
       sizes.append(frames.front().picture.size());
     }
     EXPECT_TRUE(sizes.contains(QSize(test::kAviTestWidth, test::kAviTestHeight)) &&
