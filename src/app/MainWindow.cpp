@@ -83,8 +83,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       debugMode_(settings_),
       email_(settings_, state_, services.ui, services.clock, services.mail, debugMode_,
              emailWaitTimer, dailyEmailTimer),
-      ftp_(settings_, state_, services.ui, services.ftp, debugMode_, ftpInhibitTimer, motionTimer,
-           [this] { return video_.isActive(); }),
+      ftp_(settings_, state_, services.ui, services.ftp, debugMode_, ftpInhibitTimer),
       phone_(settings_, services.ui, services.clock, services.http, debugMode_),
       recordingView_(
           widgets_, *this,
@@ -693,7 +692,7 @@ void MainWindow::takeManualSnapshot() {
   if (!video_.isActive()) {
     return;
   }
-  // An upload waiting for its server has paused the ticks; that pause holds.
+  // Ticks switched off (detection off) stay off.
   const bool ticking = motionTimer.enabled();
   motionTimer.setEnabled(false);
   checkStorage();

@@ -11,16 +11,13 @@
 namespace vigilor {
 
 FtpUploader::FtpUploader(const Settings& settings, RunState& state, Ui& ui, FtpClient& client,
-                         const DebugMode& debugMode, Timer& ftpTimer, Timer& motionTimer,
-                         std::function<bool()> graphActive)
+                         const DebugMode& debugMode, Timer& ftpTimer)
     : settings_(settings),
       state_(state),
       ui_(ui),
       client_(client),
       debugMode_(debugMode),
-      ftpTimer_(ftpTimer),
-      motionTimer_(motionTimer),
-      graphActive_(std::move(graphActive)) {
+      ftpTimer_(ftpTimer) {
   client_.onConnected = [this] { onConnected(); };
   client_.onDisconnected = [this] { onDisconnected(); };
 }
@@ -45,33 +42,31 @@ void FtpUploader::upload() {
   if (client_.busy()) {
     return;
   }
+  // The inhibit period runs from the start, so the snapshots taken while
+  // this one is on its way are not uploaded after it.
   state_.FtpInhibitActive = true;
   ftpTimer_.setEnabled(true);
-  motionTimer_.setEnabled(false);  // no motion snapshot while the upload waits
+  // Snapshots taken meanwhile move the last saved one on; the box names
+  // the file that failed.
+  const QString file = settings_.LastSnapshotPath;
   bool uploaded = false;
   bool cancelled = false;
   if (debugMode_.on()) {
-    ui_.showMessage(QStringLiteral("Debug -> FTP Client connect: ") + settings_.LastSnapshotPath);
+    ui_.showMessage(QStringLiteral("Debug -> FTP Client connect: ") + file);
     uploaded = true;
   } else {
     const TransferResult result =
-        client_.upload({settings_.FtpServer, settings_.FtpUser, settings_.FtpPassword,
-                        settings_.LastSnapshotPath, remoteName(settings_)});
+        client_.upload({settings_.FtpServer, settings_.FtpUser, settings_.FtpPassword, file,
+                        remoteName(settings_)});
     uploaded = result.status == TransferStatus::kDone;
     cancelled = result.status == TransferStatus::kCancelled;
   }
   if (uploaded && !settings_.FtpEvery) {
     state_.FtpFirstDone = true;
   }
-  // The client has already sent QUIT and closed the connection. Detection
-  // resumes before any box, which would otherwise keep it off while open;
-  // not when the program is closing, which has stopped it for the save.
-  if (!cancelled && graphActive_()) {
-    motionTimer_.setEnabled(true);
-  }
   if (!uploaded && !cancelled) {
-    ui_.showFailure(FailureKind::kFtp, QStringLiteral("FTP Error - unable to upload image file:") +
-                                           settings_.LastSnapshotPath);
+    ui_.showFailure(FailureKind::kFtp,
+                    QStringLiteral("FTP Error - unable to upload image file:") + file);
   }
 }
 

@@ -2,8 +2,6 @@
 
 #include "FtpClient.h"
 
-#include <functional>
-
 namespace vigilor {
 
 class DebugMode;
@@ -13,13 +11,14 @@ struct RunState;
 struct Settings;
 
 // Uploads the last saved snapshot by FTP, one connection per upload, and
-// keeps the inhibit period (the FTP inhibit timer) and the "1st snapshot only" mark. The
-// motion timer is paused for the upload. The timers belong to the main window.
+// keeps the inhibit period (the FTP inhibit timer) and the "1st snapshot only"
+// mark. The timer belongs to the main window. An upload runs on the client's
+// worker, so motion detection goes on meanwhile: a server that hangs never
+// blinds the watcher.
 class FtpUploader {
  public:
   FtpUploader(const Settings& settings, RunState& state, Ui& ui, FtpClient& client,
-              const DebugMode& debugMode, Timer& ftpTimer, Timer& motionTimer,
-              std::function<bool()> graphActive);
+              const DebugMode& debugMode, Timer& ftpTimer);
   ~FtpUploader();
   FtpUploader(const FtpUploader&) = delete;
   FtpUploader& operator=(const FtpUploader&) = delete;
@@ -45,8 +44,6 @@ class FtpUploader {
   FtpClient& client_;
   const DebugMode& debugMode_;
   Timer& ftpTimer_;
-  Timer& motionTimer_;
-  std::function<bool()> graphActive_;
 };
 
 }  // namespace vigilor

@@ -194,11 +194,11 @@ TEST_F(MotionWindowTest, NoSnapshotIsTakenWhileTheSettingsAreSaved) {
   EXPECT_TRUE(test::TempDir::readBytes(iniPath()).contains("SnapNumber=1\n"));
 }
 
-// An upload waiting for its server pauses the ticks; a manual snapshot
-// taken meanwhile leaves that pause alone.
-TEST_F(MotionWindowTest, AManualSnapshotKeepsThePauseOfAnUpload) {
+// Ticks that are off (a lost camera awaited) stay off after a manual
+// snapshot.
+TEST_F(MotionWindowTest, AManualSnapshotLeavesStoppedTicksStopped) {
   tickWith(picture(90));
-  form->motionTimer.setEnabled(false);  // as the upload does
+  form->motionTimer.setEnabled(false);  // as a lost camera does
   form->takeManualSnapshot();
   EXPECT_TRUE(snapshots().contains(QStringLiteral("door.jpg")));
   EXPECT_FALSE(form->motionTimer.enabled());

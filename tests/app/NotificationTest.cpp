@@ -1,9 +1,10 @@
 #include "MainWindowFixture.h"
 #include "TestServers.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTimer>
+
+#include <memory>
 
 namespace vigilor {
 namespace {
@@ -41,13 +42,13 @@ struct NotificationWindowTest : test::MainWindowFixture {
     MainWindowFixture::tickWith(picture(red));
     lastRed_ = red;
   }
-  // Motion, then the snapshot delay: the snapshot is saved and dispatched.
+  // Motion, then the snapshot delay (which may end within the tick's own
+  // step): the snapshot is saved and dispatched.
   void motionSnapshot() {
     if (lastRed_ < 0) {
       tickWith(10);  // the first tick only takes a reference
     }
     tickWith(lastRed_ == 10 ? 200 : 10);
-    ASSERT_TRUE(form->snapshotDelayTimer.enabled());
     clock.advance(100);
   }
 
@@ -157,15 +158,65 @@ TEST_F(NotificationWindowTest, TimersRunDuringAStalledUploadAndClosingEndsIt) {
     inhibitEndedDuring = !form->runState().FtpInhibitActive;
     form->close();
   });
-  QElapsedTimer elapsed;
-  elapsed.start();
+  // Had closing not ended the upload, it would fail at the stall limit with
+  // a box; a closing program reports nothing.
   motionSnapshot();
-  EXPECT_LT(elapsed.elapsed(), 3000) << "closing does not wait for the server";
-  EXPECT_FALSE(motionDuring) << "no motion tick while the upload runs";
+  EXPECT_TRUE(motionDuring) << "detection goes on while the upload waits";
   EXPECT_TRUE(connectedDuring);
   EXPECT_TRUE(inhibitEndedDuring) << "ftpInhibitTimer ticked in the middle of the upload";
   EXPECT_FALSE(form->runState().FtpFirstDone);
   EXPECT_TRUE(ui.texts().isEmpty()) << "a closing program reports no failure";
+}
+
+// A server that lets us log in and then hangs blinds nothing: for 20 s of
+// motion a snapshot is taken after every hold while the upload waits, none
+// of them starts a second upload, and once the hung one has failed the next
+// snapshot goes to the working server.
+TEST_F(NotificationWindowTest, AHungUploadNeverPausesSnapshotsAndTheNextReachesAWorkingServer) {
+  TempDir ftpRoot;
+  test::FtpServer working(ftpRoot.path(), kUser, kPassword);
+  auto hung = std::make_unique<test::SilentServer>(
+      "220 ready",
+      QMap<QByteArray, QByteArray>{{"USER", "331 password please"}, {"PASS", "230 logged in"}});
+  Settings& s = form->settings();
+  s.IncrementSnap = true;
+  s.FtpEnabled = true;
+  s.FtpEvery = true;
+  s.FtpServer = hung->address();
+  form->snapshotHoldTimer.setIntervalMs(1000);
+  form->toggleMotionSnapshots();
+  int numberAtStart = 0;
+  int numberAfterStall = 0;
+  QTimer whileUploading;
+  whileUploading.setInterval(20);
+  QObject::connect(&whileUploading, &QTimer::timeout, [&] {
+    if (!form->runState().FtpConnected) {
+      return;
+    }
+    whileUploading.stop();
+    numberAtStart = s.SnapNumber;
+    for (int tick = 0; tick < 80; ++tick) {  // 20 s, motion on every tick
+      tickWith(tick % 2 == 0 ? 200 : 10);
+    }
+    numberAfterStall = s.SnapNumber;
+    s.FtpServer = working.address();
+    hung.reset();  // the hung server goes away: the upload fails
+  });
+  whileUploading.start();
+  motionSnapshot();
+  EXPECT_GE(numberAfterStall - numberAtStart, 14) << "a snapshot after each hold";
+  EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("FTP Error - unable to upload image file:") +
+                                    dir.path(QStringLiteral("door1.jpg"))});
+  EXPECT_TRUE(QDir(ftpRoot.path(QStringLiteral("login")))
+                  .entryList(QDir::Files | QDir::NoDotAndDotDot)
+                  .isEmpty())
+      << "no second upload started while the first waited";
+
+  clock.advance(1000);  // past the hold
+  motionSnapshot();
+  EXPECT_EQ(TempDir::readBytes(ftpRoot.path(QStringLiteral("login/")) +
+                               QFileInfo(s.LastSnapshotPath).fileName()),
+            TempDir::readBytes(s.LastSnapshotPath));
 }
 
 TEST_F(NotificationWindowTest, TimersRunDuringAStalledSendAndNothingFollowsTheClose) {
@@ -195,17 +246,19 @@ TEST_F(NotificationWindowTest, TimersRunDuringAStalledSendAndNothingFollowsTheCl
       << "no upload starts once the window has closed";
 }
 
-TEST_F(NotificationWindowTest, AnUploadWithoutASourceLeavesTheMotionTimerStopped) {
+// An upload, with a source or without one, leaves the motion ticks as they
+// were.
+TEST_F(NotificationWindowTest, AnUploadLeavesTheMotionTicksAsTheyWere) {
   form->settings().DebugMode = true;
   form->settings().LastSnapshotPath = dir.path(QStringLiteral("door.jpg"));
   form->uploadSnapshot();
   EXPECT_TRUE(form->motionTimer.enabled());
-  form->openSelectedSource();  // no device chosen: the source closes
   form->setSourceItem(-1);
-  form->openSelectedSource();
+  form->openSelectedSource();  // no device chosen: the source closes
   ASSERT_FALSE(video().isActive());
+  const bool ticking = form->motionTimer.enabled();
   form->uploadSnapshot();
-  EXPECT_FALSE(form->motionTimer.enabled());
+  EXPECT_EQ(form->motionTimer.enabled(), ticking);
   EXPECT_EQ(ui.texts(), QStringList(2, QStringLiteral("Debug -> FTP Client connect: ") +
                                            dir.path(QStringLiteral("door.jpg"))));
 }

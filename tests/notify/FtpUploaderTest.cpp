@@ -30,8 +30,8 @@ const QString kFtpError = QStringLiteral("FTP Error - unable to upload image fil
 // The program's 30 s, shortened so that no test waits for it.
 constexpr std::chrono::seconds kTestStallTimeout{1};
 
-// The uploader with the main window's FTP and motion timers on a steppable
-// clock, against a real FTP server rooted in `root` (login folder root/login).
+// The uploader with the main window's FTP inhibit timer on a steppable clock,
+// against a real FTP server rooted in `root` (login folder root/login).
 struct FtpUploaderTest : testing::Test {
   TempDir root;
   TempDir local;
@@ -42,10 +42,7 @@ struct FtpUploaderTest : testing::Test {
   CurlFtpClient client{kTestStallTimeout};
   DebugMode debugMode{settings};
   Timer ftpInhibitTimer{clock, 5000, false, nullptr};
-  Timer motionTimer{clock, 250, true, nullptr};
-  bool graphActive = true;
-  FtpUploader uploader{settings,  state,           ui,          client,
-                       debugMode, ftpInhibitTimer, motionTimer, [this] { return graphActive; }};
+  FtpUploader uploader{settings, state, ui, client, debugMode, ftpInhibitTimer};
   std::unique_ptr<test::FtpServer> server;
 
   void SetUp() override {
@@ -111,12 +108,9 @@ TEST_F(FtpUploaderTest, TheInhibitPeriodAndFirstOnlyHoldBackLaterSnapshots) {
 }
 
 TEST_F(FtpUploaderTest, AFailedUploadNamesTheFileAndIsTriedAgainAfterTheInhibit) {
-  QList<bool> detectingDuringBox;
-  ui.whileMessageShown = [&](const QString&) { detectingDuringBox << motionTimer.enabled(); };
   settings.FtpPassword = QStringLiteral("wrong");
   snapshot(QStringLiteral("door 1.jpg"), "a");
   EXPECT_EQ(ui.texts(), QStringList{kFtpError + settings.LastSnapshotPath});
-  EXPECT_EQ(detectingDuringBox, QList<bool>{true}) << "the open box does not keep detection off";
   EXPECT_FALSE(state.FtpFirstDone);
   EXPECT_TRUE(state.FtpInhibitActive) << "the inhibit period runs all the same";
   EXPECT_FALSE(state.FtpConnected);
@@ -134,12 +128,9 @@ TEST_F(FtpUploaderTest, AFailedUploadNamesTheFileAndIsTriedAgainAfterTheInhibit)
   EXPECT_TRUE(state.FtpFirstDone);
   EXPECT_EQ(remote(QStringLiteral("login/door 3.jpg")), "c");
 
-  graphActive = false;  // a Test upload with no video source: detection stays off
   settings.FtpPassword = QStringLiteral("wrong");
-  uploader.upload();
+  uploader.upload();  // the Test button's upload
   EXPECT_EQ(ui.texts().size(), 3);
-  EXPECT_EQ(detectingDuringBox, QList<bool>({true, true, false}));
-  EXPECT_FALSE(motionTimer.enabled());
 }
 
 TEST_F(FtpUploaderTest, AStalledUploadFailsLikeAnyOtherAndTheNextSnapshotTriesAgain) {
@@ -149,11 +140,8 @@ TEST_F(FtpUploaderTest, AStalledUploadFailsLikeAnyOtherAndTheNextSnapshotTriesAg
       {{"AUTH", "502 no TLS here"}, {"USER", "331 password please"}, {"PASS", "230 logged in"}});
   settings.FtpServer = stalled.address();
   const test::Watchdog watchdog(20'000, [this] { client.shutDown(); });
-  bool detectingDuringBox = false;
-  ui.whileMessageShown = [&](const QString&) { detectingDuringBox = motionTimer.enabled(); };
   snapshot(QStringLiteral("door 1.jpg"), "a");
   EXPECT_EQ(ui.texts(), QStringList{kFtpError + settings.LastSnapshotPath});
-  EXPECT_TRUE(detectingDuringBox);
   EXPECT_FALSE(state.FtpFirstDone);
   EXPECT_FALSE(state.FtpConnected);
 
@@ -179,23 +167,34 @@ TEST_F(FtpUploaderTest, ASnapshotNameThatIsNotUtf8IsUploadedByItsBytes) {
       << "stored under the same bytes";
 }
 
-TEST_F(FtpUploaderTest, TheMotionTimerPausesForTheUploadAndResumesOnlyWithAGraph) {
-  bool motionDuring = true;
+// Motion goes on while an upload waits for its server: a snapshot saved
+// meanwhile falls inside the inhibit period and is not uploaded, at most one
+// upload runs, and a failure names the file that failed.
+TEST_F(FtpUploaderTest, SnapshotsSavedWhileAnUploadWaitsAreNotUploaded) {
+  test::SilentServer stalled(
+      "220 ready",
+      {{"AUTH", "502 no TLS here"}, {"USER", "331 password please"}, {"PASS", "230 logged in"}});
+  settings.FtpServer = stalled.address();
+  settings.FtpEvery = true;
   bool connectedDuring = false;
   client.onConnected = [&] {
     uploader.onConnected();
-    motionDuring = motionTimer.enabled();
     connectedDuring = state.FtpConnected;
+    snapshot(QStringLiteral("door 2.jpg"), "b");  // inside the first's upload
   };
-  snapshot(QStringLiteral("a.jpg"), "a");
-  EXPECT_FALSE(motionDuring);
+  const test::Watchdog watchdog(20'000, [this] { client.shutDown(); });
+  snapshot(QStringLiteral("door 1.jpg"), "a");
   EXPECT_TRUE(connectedDuring);
   EXPECT_FALSE(state.FtpConnected);
-  EXPECT_TRUE(motionTimer.enabled());
+  EXPECT_EQ(ui.texts(), QStringList{kFtpError + local.path(QStringLiteral("door 1.jpg"))});
+  EXPECT_EQ(stalled.received().count("PASS " + kPassword.toUtf8()), 1) << "one upload";
 
-  graphActive = false;  // a Test upload with no video source
-  uploader.upload();
-  EXPECT_FALSE(motionTimer.enabled());
+  client.onConnected = [this] { uploader.onConnected(); };
+  settings.FtpServer = server->address();
+  clock.advance(5000);
+  snapshot(QStringLiteral("door 3.jpg"), "c");
+  EXPECT_EQ(remote(QStringLiteral("login/door 3.jpg")), "c");
+  EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("login/door 2.jpg"))));
 }
 
 TEST_F(FtpUploaderTest, DebugModeShowsThePathAndCountsAsTheFirstUpload) {
