@@ -71,6 +71,7 @@ class CopyingCamera final : public VideoSource {
   bool openDeviceListed() const override { return true; }
   QWidget* createPreview(QWidget*) override { return nullptr; }
   void setKeepAspect(bool) override {}
+  void setPlaceholder(const QString&) override {}
 
  private:
   QImage frame_;

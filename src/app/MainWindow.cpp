@@ -32,6 +32,15 @@ namespace vigilor {
 
 namespace {
 
+// What the live picture says while it has none.
+QString noCameraText() {
+  return QStringLiteral(
+      "No camera open\nChoose one with the camera button or File > Video source...");
+}
+QString waitingForCameraText(const QString& cameraName) {
+  return QStringLiteral("Waiting for %1...").arg(cameraName);
+}
+
 // A timer interval from a setting: negative values and overflow cannot reach
 // the unsigned millisecond count.
 std::uint32_t intervalMs(std::int64_t value, std::int64_t factorMs) {
@@ -113,6 +122,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(ProgramTitle(services.profile));
   widgets_.setup(this, video_);
+  video_.setPlaceholder(noCameraText());
   widgets_.central->installEventFilter(this);
   connectWidgets();
   video_.onFailure = [this](const QString& reason) { onCaptureFailure(reason); };
@@ -515,6 +525,7 @@ void MainWindow::openSelectedSource() {
     showMotionIndicator(kClSilver);  // the user's choice ends the wait
   }
   cameraWatch_.stop();
+  video_.setPlaceholder(noCameraText());
   if (video_.isActive()) {
     video_.close();
   }
@@ -572,6 +583,7 @@ void MainWindow::cameraLost(const QDateTime& at, const QString& statusText) {
   indicatorTimer.setEnabled(false);
   widgets_.statusPath->setText(statusText);
   showMotionIndicator(kClGray);
+  video_.setPlaceholder(waitingForCameraText(cameraWatch_.cameraName()));
   recording_.onCameraLost();
   cameraMail_.cameraLost(at, cameraWatch_.cameraName());
 }
@@ -580,6 +592,7 @@ void MainWindow::cameraBack(const QDateTime& at, std::int64_t /*lostSeconds*/,
                             const QString& statusText) {
   widgets_.statusPath->setText(statusText);
   showMotionIndicator(kClSilver);
+  video_.setPlaceholder(noCameraText());
   // The first picture after the return is the new reference, so the return
   // itself is no motion.
   state_.ReferenceFrame = QImage();
@@ -601,6 +614,7 @@ void MainWindow::showDevices(const QStringList& names, int selected) {
 
 void MainWindow::cameraGivenUp() {
   showMotionIndicator(kClSilver);
+  video_.setPlaceholder(noCameraText());
   onCaptureFailure({});
 }
 

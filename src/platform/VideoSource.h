@@ -83,6 +83,9 @@ class VideoSource {
   // Keep the source's aspect ratio inside the preview, or stretch to fill it.
   // Applies at once, also while running.
   virtual void setKeepAspect(bool keep) = 0;
+  // What the preview says, centred on its black, while it has no picture:
+  // how to open a camera, or which one is awaited. Lines split at "\n".
+  virtual void setPlaceholder(const QString& text) = 0;
 
   // Called once when a running graph fails (device unplugged, stream error);
   // the graph is already inactive when it runs.

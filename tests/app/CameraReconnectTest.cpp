@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 #include "QStringPrinter.h"
 #include "TestServers.h"
+#include "VideoPreview.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,54 @@ struct CameraReconnectTest : test::MainWindowFixture {
     return QDir(dir.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files);
   }
 };
+
+// Pixels of the placeholder's light grey text in the preview as painted.
+int placeholderPixels(QWidget& preview) {
+  const QImage painted = preview.grab().toImage();
+  int count = 0;
+  for (int y = 0; y < painted.height(); ++y) {
+    for (int x = 0; x < painted.width(); ++x) {
+      const QColor colour = painted.pixelColor(x, y);
+      count +=
+          colour.red() > 120 && colour.red() == colour.green() && colour.green() == colour.blue()
+              ? 1
+              : 0;
+    }
+  }
+  return count;
+}
+
+// The empty live picture says what to do while no camera is open, and which
+// camera is awaited while a lost one is waited for; the first picture
+// replaces the text.
+TEST_F(CameraReconnectTest, TheEmptyPictureSaysHowToOpenACameraOrWhichIsAwaited) {
+  auto& preview = dynamic_cast<VideoPreview&>(*form->widgets().preview);
+  EXPECT_EQ(preview.placeholder(),
+            QStringLiteral("No camera open\n"
+                           "Choose one with the camera button or File > Video source..."));
+  EXPECT_GT(placeholderPixels(preview), 100);
+
+  open(TestVideoDevices::unpluggableName());
+  show(1);
+  EXPECT_TRUE(test::waitUntil([&] { return placeholderPixels(preview) == 0; }));
+
+  unplug();
+  EXPECT_EQ(preview.placeholder(), QStringLiteral("Waiting for Test camera: unpluggable..."));
+  EXPECT_GT(placeholderPixels(preview), 100);
+
+  devices.replugElsewhere();
+  clock.advance(1000);
+  show(2);
+  ASSERT_TRUE(test::waitUntil([&] {
+    clock.advance(250);
+    return !form->waitingForCamera();
+  }));
+  EXPECT_TRUE(test::waitUntil([&] { return placeholderPixels(preview) == 0; }));
+  form->setSourceItem(-1);
+  form->openSelectedSource();
+  EXPECT_TRUE(preview.placeholder().startsWith(QStringLiteral("No camera open\n")));
+  EXPECT_GT(placeholderPixels(preview), 100);
+}
 
 TEST_F(CameraReconnectTest, AnUnpluggedCameraIsWaitedForAndFoundUnderItsNewIndex) {
   EXPECT_TRUE(form->widgets().reconnectCheck->isChecked());

@@ -52,6 +52,22 @@ TEST_F(ScreenshotTest, MainWindowWithTheTestPicture) {
   std::printf("screenshot: %s\n", qPrintable(file));
 }
 
+// What a first start shows before any camera is open.
+TEST_F(ScreenshotTest, MainWindowWithNoCameraOpen) {
+  const QString artifacts = qEnvironmentVariable("VIGILOR_ARTIFACTS");
+  if (artifacts.isEmpty()) {
+    GTEST_SKIP() << "VIGILOR_ARTIFACTS names the folder for the screenshot";
+  }
+  createAndShow();
+  test::runEventsFor(300);
+  const QPixmap shot = form->screen()->grabWindow(form->winId());
+  ASSERT_FALSE(shot.isNull());
+  QDir().mkpath(artifacts);
+  const QString file = QDir(artifacts).filePath(QStringLiteral("main-window-no-camera.png"));
+  ASSERT_TRUE(shot.save(file));
+  std::printf("screenshot: %s\n", qPrintable(file));
+}
+
 // The source panel with a network camera beside the devices, and the camera
 // dialog after a successful Try, for the manual.
 TEST_F(ScreenshotTest, SourcePanelAndNetworkCameraDialog) {

@@ -81,6 +81,7 @@ class FakeVideoSource final : public VideoSource {
   bool openDeviceListed() const override { return !active || listed; }
   QWidget* createPreview(QWidget* parent) override { return new QWidget(parent); }
   void setKeepAspect(bool keep) override { keepAspect = keep; }
+  void setPlaceholder(const QString& text) override { placeholder = text; }
 
   QImage frame;  // what the next grab returns; null for "no frame yet"
   QStringList names{QStringLiteral("Test camera")};
@@ -91,6 +92,7 @@ class FakeVideoSource final : public VideoSource {
   bool listed = true;  // the open device is still in the system's list
   bool active = false;
   bool keepAspect = false;
+  QString placeholder;
   int grabCount = 0;
   std::vector<NetworkCamera> networkCameras;
   std::vector<NetworkCamera> tried;

@@ -211,6 +211,7 @@ struct GstVideoSource::Impl {
   std::shared_ptr<const bool> openPlugged;
   std::atomic<bool> openRemoved{false};
   bool keepAspect = false;
+  QString placeholder;
 };
 
 GstVideoSource::GstVideoSource(std::vector<ExtraDevice> extraDevices)
@@ -381,8 +382,18 @@ bool GstVideoSource::decodeDelivered(const DeliveredFrame& frame, QImage& bitmap
 QWidget* GstVideoSource::createPreview(QWidget* parent) {
   auto* preview = new VideoPreview(impl_->frames, parent);
   preview->setKeepAspect(impl_->keepAspect);
+  preview->setPlaceholder(impl_->placeholder);
   impl_->previews.emplace_back(preview);
   return preview;
+}
+
+void GstVideoSource::setPlaceholder(const QString& text) {
+  impl_->placeholder = text;
+  for (const QPointer<VideoPreview>& preview : impl_->previews) {
+    if (preview) {
+      preview->setPlaceholder(text);
+    }
+  }
 }
 
 void GstVideoSource::setKeepAspect(bool keep) {

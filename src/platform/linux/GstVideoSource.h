@@ -61,6 +61,7 @@ class GstVideoSource : public VideoSource {
   bool openDeviceListed() const override;
   QWidget* createPreview(QWidget* parent) override;
   void setKeepAspect(bool keep) override;
+  void setPlaceholder(const QString& text) override;
 
  private:
   QString openDevice(int index, bool waitForPicture);

@@ -3,9 +3,19 @@
 #include "GstFrameConverter.h"
 #include "GstFrameSlot.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vigilor {
+
+namespace {
+
+// Light grey: readable on the black, yet plainly not part of a picture.
+constexpr QRgb kPlaceholderColour = qRgb(200, 200, 200);
+
+}  // namespace
 
 VideoPreview::VideoPreview(std::shared_ptr<const gst::FrameSlot> frames, QWidget* parent)
     : QWidget(parent),
@@ -22,6 +32,14 @@ void VideoPreview::setKeepAspect(bool keep) {
     return;
   }
   keepAspect_ = keep;
+  update();
+}
+
+void VideoPreview::setPlaceholder(const QString& text) {
+  if (text == placeholder_) {
+    return;
+  }
+  placeholder_ = text;
   update();
 }
 
@@ -48,7 +66,7 @@ void VideoPreview::paintEvent(QPaintEvent* /*event*/) {
   const gst::SamplePtr sample = frames_->latest(&sequence);
   if (!sample) {
     picture_ = QImage();
-    painter.fillRect(area, Qt::black);
+    paintEmpty(painter);
     return;
   }
 
@@ -63,7 +81,7 @@ void VideoPreview::paintEvent(QPaintEvent* /*event*/) {
     pictureSequence_ = sequence;
   }
   if (picture_.isNull()) {
-    painter.fillRect(area, Qt::black);
+    paintEmpty(painter);
     return;
   }
 
@@ -79,6 +97,39 @@ void VideoPreview::paintEvent(QPaintEvent* /*event*/) {
   } else {
     // A Motion-JPEG picture decoded at the nearest reduced scale.
     painter.drawImage(target, picture_);
+  }
+}
+
+void VideoPreview::paintEmpty(QPainter& painter) {
+  painter.fillRect(rect(), Qt::black);
+  if (placeholder_.isEmpty()) {
+    return;
+  }
+  // The first line says what is going on, the rest what to do about it.
+  const QString heading = placeholder_.section(QLatin1Char('\n'), 0, 0);
+  const QString hint = placeholder_.section(QLatin1Char('\n'), 1);
+  QFont headingFont = font();
+  headingFont.setPixelSize(16);
+  headingFont.setBold(true);
+  QFont hintFont = font();
+  hintFont.setPixelSize(12);
+  const QRect textArea = rect().adjusted(12, 12, -12, -12);
+  constexpr int kFlags = Qt::AlignHCenter | Qt::TextWordWrap;
+  const QRect headingSize = QFontMetrics(headingFont).boundingRect(textArea, kFlags, heading);
+  const QRect hintSize =
+      hint.isEmpty() ? QRect() : QFontMetrics(hintFont).boundingRect(textArea, kFlags, hint);
+  constexpr int kGap = 6;
+  const int height = headingSize.height() + (hint.isEmpty() ? 0 : kGap + hintSize.height());
+  int top = textArea.top() + std::max(0, (textArea.height() - height) / 2);
+  painter.setPen(QColor(kPlaceholderColour));
+  painter.setFont(headingFont);
+  painter.drawText(QRect(textArea.left(), top, textArea.width(), headingSize.height()), kFlags,
+                   heading);
+  if (!hint.isEmpty()) {
+    top += headingSize.height() + kGap;
+    painter.setFont(hintFont);
+    painter.drawText(QRect(textArea.left(), top, textArea.width(), hintSize.height()), kFlags,
+                     hint);
   }
 }
 

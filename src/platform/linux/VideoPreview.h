@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+
+class QPainter;
 
 namespace vigilor {
 
@@ -17,8 +20,8 @@ class FrameSlot;
 // widget or letterboxed on black. Each frame is turned into a picture of the
 // size it is shown at (scaled before colour conversion, or decoded at a
 // reduced scale), so painting needs no conversion. Black while the graph
-// holds no frame. Work happens only in paint events, so a hidden or
-// minimised preview costs nothing.
+// holds no frame, with the placeholder text on it. Work happens only in
+// paint events, so a hidden or minimised preview costs nothing.
 class VideoPreview : public QWidget {
  public:
   VideoPreview(std::shared_ptr<const gst::FrameSlot> frames, QWidget* parent);
@@ -28,6 +31,8 @@ class VideoPreview : public QWidget {
 
   void setKeepAspect(bool keep);
   bool keepAspect() const { return keepAspect_; }
+  void setPlaceholder(const QString& text);
+  const QString& placeholder() const { return placeholder_; }
 
   // Whether a new frame is worth a repaint: the widget is on screen.
   bool isShowing() const;
@@ -39,10 +44,12 @@ class VideoPreview : public QWidget {
 
  private:
   QRect pictureArea(QSize frameSize) const;
+  void paintEmpty(QPainter& painter);
 
   std::shared_ptr<const gst::FrameSlot> frames_;
   std::unique_ptr<gst::FrameConverter> converter_;
   bool keepAspect_ = false;
+  QString placeholder_;
   // The last good picture, for the frame numbered `pictureSequence_` at
   // `pictureTarget_`; a corrupt frame leaves it on screen.
   QImage picture_;
