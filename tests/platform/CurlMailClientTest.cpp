@@ -123,6 +123,42 @@ TEST_F(MailClientTest, HeaderTextCannotAddHeadersAndNonAsciiSubjectsArrive) {
             QStringLiteral("Bewegung vor der T\u00fcr \u2014 Kamera 1  Bcc: evil@example.com"));
 }
 
+// A name that is not plain ASCII arrives whole, decoded by the reader from
+// RFC 2231, also when it is long enough to be cut into continuations; the
+// message itself stays 7-bit, its lines within the limit of mail.
+TEST_F(MailClientTest, NonAsciiAttachmentNamesArriveDecoded) {
+  SmtpServer server(store.path(), kUser, kPassword);
+  const QString names[] = {
+      QStringLiteral("caf\u00e9 #1.jpg"),
+      QStringLiteral("say \"hi\" \\ \u00fc.jpg"),
+      QString(40, QChar(0x00e9)) + QStringLiteral(" \U0001F6AA door%20.jpg"),
+  };
+  int n = 0;
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    MailMessage m = message(server.address());
+    m.attachmentName = name;
+    m.attachmentData = QByteArray("\xff\xd8 picture");
+    ASSERT_EQ(client.send(m).status, TransferStatus::kDone);
+    ASSERT_EQ(server.messageCount(), ++n);
+    const QJsonArray attachments = server.message(n)[QStringLiteral("attachments")].toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments[0].toObject()[QStringLiteral("name")].toString(), name);
+    EXPECT_EQ(server.attachment(n, 0), QByteArray("\xff\xd8 picture"));
+
+    const QByteArray raw = test::TempDir::readBytes(store.path(QStringLiteral("%1.eml").arg(n)));
+    for (const QByteArray& line : raw.split('\n')) {
+      EXPECT_LE(line.size(), 998) << line.toStdString();
+      for (const char byte : line) {
+        ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << line.toStdString();
+      }
+    }
+  }
+  EXPECT_TRUE(test::TempDir::readBytes(store.path(QStringLiteral("1.eml")))
+                  .contains("filename=\"caf_ #1.jpg\""))
+      << "an ASCII stand-in for readers without RFC 2231";
+}
+
 TEST_F(MailClientTest, FailuresAreReportedAndNothingIsDelivered) {
   SmtpServer server(store.path(), kUser, kPassword);
   MailMessage wrongPassword = message(server.address());

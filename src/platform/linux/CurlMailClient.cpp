@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vigilor {
@@ -22,13 +23,13 @@ QString oneLine(QString text) {
   return text;
 }
 
+bool isAscii(const QString& text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // Non-ASCII header text as RFC 2047 encoded words, each short enough for a line.
 QString headerText(const QString& text) {
-  bool ascii = true;
-  for (const QChar c : text) {
-    ascii = ascii && c.unicode() < 0x80;
-  }
-  if (ascii) {
+  if (isAscii(text)) {
     return text;
   }
   QStringList words;
@@ -66,6 +67,50 @@ QString messageId(const QString& from) {
          oneLine(domain).remove(QLatin1Char(' ')) + QLatin1Char('>');
 }
 
+// The Content-Disposition header lines of an attachment whose name is not
+// plain ASCII: the name itself as RFC 2231 UTF-8, cut into numbered
+// continuations so no line grows long, then an ASCII stand-in for readers
+// without RFC 2231. Readers that know both take the first.
+std::vector<std::string> dispositionLines(const QString& name) {
+  // attr-char of RFC 5987; every other byte is percent-encoded.
+  const auto isAttrChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos;
+  };
+  std::vector<std::string> chunks{"UTF-8''"};
+  for (const char byte : name.toUtf8()) {
+    std::string encoded(1, byte);
+    if (!isAttrChar(byte)) {
+      encoded = '%' + QByteArray::number(static_cast<unsigned char>(byte), 16)
+                          .toUpper()
+                          .rightJustified(2, '0')
+                          .toStdString();
+    }
+    if (chunks.back().size() + encoded.size() > 60) {
+      chunks.emplace_back();
+    }
+    chunks.back() += encoded;
+  }
+  std::string fallback;
+  for (const char32_t c : name.toUcs4()) {
+    if (c == U'"' || c == U'\\') {
+      fallback += '\\';
+    }
+    fallback += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '_';
+  }
+
+  std::vector<std::string> lines{"Content-Disposition: attachment;"};
+  if (chunks.size() == 1) {
+    lines.push_back(" filename*=" + chunks.front() + ";");
+  } else {
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      lines.push_back(" filename*" + std::to_string(i) + "*=" + chunks[i] + ";");
+    }
+  }
+  lines.push_back(" filename=\"" + fallback + "\"");
+  return lines;
+}
+
 std::string mimeTypeFor(const QString& name) {
   const QString lower = name.toLower();
   if (lower.endsWith(QStringLiteral(".jpg")) || lower.endsWith(QStringLiteral(".jpeg"))) {
@@ -83,6 +128,7 @@ struct PreparedMail {
   std::vector<std::string> headers;
   std::string body;
   std::string attachmentName;
+  std::vector<std::string> attachmentDisposition;  // for a name that is not ASCII
   std::string attachmentType;
   QByteArray attachmentData;
   bool login = false;
@@ -122,7 +168,19 @@ TransferResult sendPrepared(const PreparedMail& mail, const std::atomic<bool>& a
     curl_mimepart* file = curl_mime_addpart(mime.get());
     curl_mime_data(file, mail.attachmentData.constData(),
                    static_cast<size_t>(mail.attachmentData.size()));
-    curl_mime_filename(file, mail.attachmentName.c_str());
+    if (mail.attachmentDisposition.empty()) {
+      curl_mime_filename(file, mail.attachmentName.c_str());
+    } else {
+      // The library writes a name as raw 8-bit text, which mail readers
+      // show as "caf?.jpg"; our own header takes the place of its one.
+      curl::Slist disposition;
+      for (const std::string& line : mail.attachmentDisposition) {
+        if (!curl::append(disposition, line)) {
+          return {TransferStatus::kFailed, QStringLiteral("out of memory")};
+        }
+      }
+      curl_mime_headers(file, disposition.release(), 1);
+    }
     curl_mime_type(file, mail.attachmentType.c_str());
     // Without it the lines of binary data are too long for any server.
     curl_mime_encoder(file, "base64");
@@ -181,7 +239,11 @@ TransferResult CurlMailClient::send(const MailMessage& message) {
   header(QStringLiteral("Message-ID: ") + messageId(message.from));
   mail.body = message.body.toStdString();
   if (!message.attachmentName.isEmpty()) {
-    mail.attachmentName = oneLine(message.attachmentName).toStdString();
+    const QString name = oneLine(message.attachmentName);
+    mail.attachmentName = name.toStdString();
+    if (!isAscii(name)) {
+      mail.attachmentDisposition = dispositionLines(name);
+    }
     mail.attachmentType = mimeTypeFor(message.attachmentName);
     mail.attachmentData = message.attachmentData;
   }
