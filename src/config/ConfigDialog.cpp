@@ -301,9 +301,14 @@ void ConfigDialog::onEmailServerPageShown() {
   emailDebugMark->setVisible(host_.settings().DebugMode);
 }
 
+// A test takes the values as typed, without applying them: a user who
+// corrects the server and presses Test expects the correction to be tried.
 void ConfigDialog::testEmail() {
+  Settings values = host_.settings();
+  emailMessagePage->takeOver(values);
+  emailServerPage->takeOver(values);
   if (sendEmail) {
-    sendEmail();
+    sendEmail(values);
   }
 }
 
@@ -313,8 +318,11 @@ void ConfigDialog::testFtp() {
     ui_.showMessage(QStringLiteral("No file to upload!"));
     return;
   }
+  Settings values = host_.settings();
+  ftpPage->takeOver(values);
+  ftpPage->takeOverOverwrite(values);
   if (sendFtp) {
-    sendFtp();
+    sendFtp(values);
   }
 }
 

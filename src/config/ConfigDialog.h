@@ -70,9 +70,10 @@ class ConfigDialog : public QDialog, public SoundChoice, public DebugModeSource 
   const AreaEditor& areaEditor() const { return *areaEditor_; }
 
   // What the e-mail and FTP "Test" buttons and the sound button run: the
-  // main window's sending routines and the alarm. Unset, they do nothing.
-  std::function<void()> sendEmail;
-  std::function<void()> sendFtp;
+  // main window's sending routines, with the values the pages show, and the
+  // alarm. Unset, they do nothing.
+  std::function<void(const Settings&)> sendEmail;
+  std::function<void(const Settings&)> sendFtp;
   std::function<void()> playAlarm;
   std::function<void(PhoneChannel, const Settings&)> testPhone;
 

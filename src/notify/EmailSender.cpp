@@ -48,52 +48,52 @@ void EmailSender::motionSnapshotSaved() {
   }
 }
 
-MailMessage EmailSender::composeMessage() const {
+MailMessage EmailSender::composeMessage(const Settings& values) const {
   MailMessage message;
-  message.server = settings_.EmailServer;
-  message.from = settings_.EmailFrom;
-  for (const QString& address : settings_.EmailTo.split(QLatin1Char(','))) {
+  message.server = values.EmailServer;
+  message.from = values.EmailFrom;
+  for (const QString& address : values.EmailTo.split(QLatin1Char(','))) {
     if (!address.trimmed().isEmpty()) {
       message.to << address.trimmed();
     }
   }
-  message.subject = settings_.EmailSubject;
+  message.subject = values.EmailSubject;
   message.date = clock_.localNow();
   message.body = FormatDateTime(QStringLiteral("ddd dd mmm  hh:nn:ss"), message.date) +
                  QStringLiteral("\r\n") + QString(35, QLatin1Char('-')) + QStringLiteral("\r\n") +
-                 settings_.EmailBody;
-  if (settings_.EmailAttach) {
+                 values.EmailBody;
+  if (values.EmailAttach) {
     // Read now: a file that vanishes or cannot be read goes unmentioned. By
     // the name's exact bytes, so a name that is not UTF-8 is found too.
     QFile file;
-    if (openNativeFile(file, settings_.LastSnapshotPath, QIODevice::ReadOnly)) {
-      message.attachmentName = QFileInfo(settings_.LastSnapshotPath).fileName();
+    if (openNativeFile(file, values.LastSnapshotPath, QIODevice::ReadOnly)) {
+      message.attachmentName = QFileInfo(values.LastSnapshotPath).fileName();
       message.attachmentData = file.readAll();
     }
   }
   message.connectTimeoutMs = kConnectTimeoutMs;
-  message.login = settings_.EmailLogin;
-  if (settings_.EmailLogin) {
-    message.user = settings_.EmailUser;
-    message.password = settings_.EmailPassword;
+  message.login = values.EmailLogin;
+  if (values.EmailLogin) {
+    message.user = values.EmailUser;
+    message.password = values.EmailPassword;
   }
   return message;
 }
 
-void EmailSender::send() {
-  if (!CheckMailSettings(settings_, ui_) || client_.busy()) {
+void EmailSender::send(const Settings& values) {
+  if (!CheckMailSettings(values, ui_) || client_.busy()) {
     return;
   }
   bool sent = false;
   if (debugMode_.on()) {
     QString text = QStringLiteral("Debug -> Sending e-mail. ");
-    if (settings_.EmailAttach) {
-      text += QStringLiteral("Attachment: ") + settings_.LastSnapshotPath;
+    if (values.EmailAttach) {
+      text += QStringLiteral("Attachment: ") + values.LastSnapshotPath;
     }
     ui_.showFailure(FailureKind::kEmail, text);
     sent = true;
   } else {
-    const TransferResult result = client_.send(composeMessage());
+    const TransferResult result = client_.send(composeMessage(values));
     if (result.status == TransferStatus::kCancelled || result.status == TransferStatus::kBusy) {
       return;  // closing, or another send began meanwhile: nothing to report
     }
@@ -106,7 +106,7 @@ void EmailSender::send() {
   } else {
     ui_.showFailure(FailureKind::kEmail, kSendError);
   }
-  if (settings_.EmailLimitDaily && !state_.DailyTimerRunning) {
+  if (values.EmailLimitDaily && !state_.DailyTimerRunning) {
     state_.DailyTimerRunning = true;
     dailyEmailTimer_.setEnabled(true);
   }

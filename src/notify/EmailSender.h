@@ -22,7 +22,9 @@ class EmailSender {
   // Checks the settings, then sends one message (or shows it in debug mode)
   // and moves the counters. While a send is still waiting for its server, a
   // second one is skipped: it would reach the same recipients twice.
-  void send();
+  void send() { send(settings_); }
+  // The same with other values: the Test button's, as its pages show them.
+  void send(const Settings& values);
   void onWaitElapsed();
   void onDailyPeriodElapsed();
   // After a motion snapshot is saved: first-only, then wait-and-limit.
@@ -31,7 +33,8 @@ class EmailSender {
   void shutDown() { client_.shutDown(); }
   // The message a send would go out with now: server, addresses, subject,
   // the dated body and, when EmailAttach is set, the last snapshot.
-  MailMessage composeMessage() const;
+  MailMessage composeMessage() const { return composeMessage(settings_); }
+  MailMessage composeMessage(const Settings& values) const;
 
  private:
   const Settings& settings_;

@@ -38,7 +38,7 @@ void FtpUploader::motionSnapshotSaved() {
   }
 }
 
-void FtpUploader::upload() {
+void FtpUploader::upload(const Settings& values) {
   if (client_.busy()) {
     return;
   }
@@ -48,20 +48,19 @@ void FtpUploader::upload() {
   ftpTimer_.setEnabled(true);
   // Snapshots taken meanwhile move the last saved one on; the box names
   // the file that failed.
-  const QString file = settings_.LastSnapshotPath;
+  const QString file = values.LastSnapshotPath;
   bool uploaded = false;
   bool cancelled = false;
   if (debugMode_.on()) {
     ui_.showMessage(QStringLiteral("Debug -> FTP Client connect: ") + file);
     uploaded = true;
   } else {
-    const TransferResult result =
-        client_.upload({settings_.FtpServer, settings_.FtpUser, settings_.FtpPassword, file,
-                        remoteName(settings_)});
+    const TransferResult result = client_.upload(
+        {values.FtpServer, values.FtpUser, values.FtpPassword, file, remoteName(values)});
     uploaded = result.status == TransferStatus::kDone;
     cancelled = result.status == TransferStatus::kCancelled;
   }
-  if (uploaded && !settings_.FtpEvery) {
+  if (uploaded && !values.FtpEvery) {
     state_.FtpFirstDone = true;
   }
   if (!uploaded && !cancelled) {

@@ -24,7 +24,9 @@ class FtpUploader {
   FtpUploader& operator=(const FtpUploader&) = delete;
 
   // An upload asked for while one still waits for its server is skipped.
-  void upload();
+  void upload() { upload(settings_); }
+  // The same with other values: the Test button's, as its page shows them.
+  void upload(const Settings& values);
   void onInhibitElapsed();
   void onConnected();
   void onDisconnected();

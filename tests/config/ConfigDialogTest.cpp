@@ -1,6 +1,7 @@
 #include "ConfigDialogFixture.h"
 #include "DisplayText.h"
 #include "TempDir.h"
+#include "TestServers.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -301,7 +302,7 @@ TEST_F(ConfigDialogTest, AutoStartBoxesFollowTheRememberedSource) {
 TEST_F(ConfigDialogTest, DebugBoxIsReadAtOnceAndAppliedToTheMainWindow) {
   createDialog();
   bool debugWhenSent = false;
-  dialog->sendEmail = [&] { debugWhenSent = dialog->debugCheck()->isChecked(); };
+  dialog->sendEmail = [&](const Settings&) { debugWhenSent = dialog->debugCheck()->isChecked(); };
   dialog->debugCheck()->setChecked(true);
   EXPECT_TRUE(dialog->emailDebugMark->isVisibleTo(dialog->emailTab));
   dialog->emailMessagePage->testButton->click();
@@ -399,7 +400,7 @@ TEST_F(ConfigDialogTest, LeavingTheFtpDirectoryEndsItWithASlash) {
 TEST_F(ConfigDialogTest, FtpTestNeedsTheSnapshotFileItself) {
   createDialog();
   int uploads = 0;
-  dialog->sendFtp = [&] { ++uploads; };
+  dialog->sendFtp = [&](const Settings&) { ++uploads; };
   settings().SnapFile = dir.path(QStringLiteral("snap.jpg"));
   test::TempDir::writeBytes(dir.path(QStringLiteral("snap0001.jpg")), "x");
   dialog->ftpPage->testButton->click();
@@ -408,6 +409,47 @@ TEST_F(ConfigDialogTest, FtpTestNeedsTheSnapshotFileItself) {
   test::TempDir::writeBytes(settings().SnapFile, "x");
   dialog->ftpPage->testButton->click();
   EXPECT_EQ(uploads, 1);
+}
+
+// The e-mail and FTP Test buttons try what their pages show, typed but not
+// applied, against real servers; the applied settings stay as they were.
+TEST_F(ConfigDialogTest, EmailAndFtpTestsSendWhatThePagesShowWithoutApplyingIt) {
+  createDialog();
+  const QString user = QStringLiteral("camera");
+  const QString password = QStringLiteral("secret");
+  test::TempDir mailStore;
+  test::TempDir ftpRoot;
+  test::SmtpServer smtp(mailStore.path(), user, password);
+  test::FtpServer ftp(ftpRoot.path(), user, password);
+
+  EmailMessagePage& message = *dialog->emailMessagePage;
+  message.toEdit->setText(QStringLiteral("owner@example.com"));
+  message.fromEdit->setText(QStringLiteral("camera@example.com"));
+  message.subjectEdit->setText(QStringLiteral("Typed, not applied"));
+  EmailServerPage& server = *dialog->emailServerPage;
+  server.serverEdit->setText(smtp.address());
+  server.loginCheck->setChecked(true);
+  server.userEdit->setText(user);
+  server.passwordEdit->setText(password);
+  message.testButton->click();
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(smtp.messageCount(), 1);
+  EXPECT_EQ(smtp.message(1)[QStringLiteral("headers")].toObject()[QStringLiteral("Subject")],
+            QStringLiteral("Typed, not applied"));
+
+  settings().SnapFile = dir.path(QStringLiteral("door.jpg"));
+  settings().LastSnapshotPath = settings().SnapFile;
+  test::TempDir::writeBytes(settings().SnapFile, "picture");
+  FtpPage& page = *dialog->ftpPage;
+  page.serverEdit->setText(ftp.address());
+  page.userEdit->setText(user);
+  page.passwordEdit->setText(password);
+  page.testButton->click();
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(test::TempDir::readBytes(ftpRoot.path(QStringLiteral("login/door.jpg"))), "picture");
+
+  EXPECT_TRUE(settings().EmailServer.isEmpty() && settings().EmailTo.isEmpty());
+  EXPECT_TRUE(settings().FtpServer.isEmpty() && settings().FtpUser.isEmpty());
 }
 
 TEST_F(ConfigDialogTest, ThePhonePageLoadsTakesOverAndTestsWithWhatItShows) {
