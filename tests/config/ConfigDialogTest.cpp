@@ -3,6 +3,7 @@
 #include "TempDir.h"
 #include "TestServers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 
 #include <utility>
@@ -84,6 +87,45 @@ TEST_F(ConfigDialogTest, NoCaptionIsHiddenUnderAControl) {
     }
   }
   EXPECT_TRUE(covered.isEmpty()) << covered.join(QStringLiteral(" | ")).toStdString();
+}
+
+// A control in a group sits inside the group's frame, never across its line
+// or over its title. The style's contents area keeps a few pixels from the
+// line; the line itself is what must not be crossed.
+TEST_F(ConfigDialogTest, EveryControlOfAGroupIsInsideItsFrame) {
+  createDialog();
+  QStringList across;
+  for (QGroupBox* group : dialog->findChildren<QGroupBox*>()) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect inside =
+        group->style()
+            ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group)
+            .adjusted(-2, -2, 2, 2);
+    for (const QObject* child : group->children()) {
+      const auto* control = qobject_cast<const QWidget*>(child);
+      if (!control || control->isHidden()) {
+        continue;
+      }
+      // A caption's box may run on past its text; the text is what shows.
+      const auto* label = qobject_cast<const QLabel*>(control);
+      const QRect shown =
+          label && label->frameShape() == QFrame::NoFrame
+              ? QRect(label->pos(),
+                      QSize(label->fontMetrics().horizontalAdvance(label->text()), label->height()))
+              : control->geometry();
+      if (!inside.contains(shown)) {
+        const auto* button = qobject_cast<const QAbstractButton*>(control);
+        across << group->title() + QStringLiteral(": ") +
+                      (button ? button->text()
+                              : QString::fromLatin1(control->metaObject()->className()));
+      }
+    }
+  }
+  EXPECT_TRUE(across.isEmpty()) << across.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(ConfigDialogTest, TheOverlaysPageSaysWhenVideosKeepTheCamerasOwnStream) {
