@@ -26,6 +26,7 @@ constexpr int kFiles = 100'000;
 class NoView : public StorageGuardView {
  public:
   void showStorageShortfall(const QString&) override {}
+  void storageMeasured() override {}
 };
 
 // One folder for every benchmark: making it takes a few seconds.

@@ -795,4 +795,10 @@ void MainWindow::checkStorage() {
 
 void MainWindow::showStorageShortfall(const QString& text) { widgets_.statusPath->setText(text); }
 
+void MainWindow::storageMeasured() {
+  if (configDialog_) {
+    configDialog_->showStorageUse();
+  }
+}
+
 }  // namespace vigilor

@@ -172,6 +172,7 @@ class MainWindow : public QMainWindow,
   void setEmailButtonHint(const QString& hint) override;
   void setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) override;
   StorageUse storageUse() const override { return storage_.lastUse(); }
+  void measureStorage() override { checkStorage(); }
   bool startsAtLogin() const override { return autostart_.exists(); }
   void setStartAtLogin(bool start) override;
 
@@ -222,6 +223,7 @@ class MainWindow : public QMainWindow,
   void showMotionIndicator(ColourValue colour);
   // StorageGuardView
   void showStorageShortfall(const QString& text) override;
+  void storageMeasured() override;
 
   Ui& ui_;
   Clock& clock_;

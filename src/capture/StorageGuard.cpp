@@ -197,6 +197,7 @@ bool StorageGuard::stillKept(const QByteArray& path) {
 void StorageGuard::report(const Outcome& outcome) {
   if (outcome.use.measured) {
     lastUse_ = outcome.use;
+    view_.storageMeasured();
   }
   if (outcome.limitsMet) {
     shortfallShown_ = false;

@@ -19,6 +19,8 @@ class StorageGuardView {
   virtual ~StorageGuardView() = default;
   // Once each time the limits stop being reachable with our own files.
   virtual void showStorageShortfall(const QString& text) = 0;
+  // A check has measured: StorageGuard::lastUse() holds what it found.
+  virtual void storageMeasured() = 0;
 };
 
 }  // namespace vigilor

@@ -56,6 +56,8 @@ class ConfigDialog : public QDialog, public SoundChoice, public DebugModeSource 
   // The motion monitor's first frame and its indicator.
   void setPreviewPicture(const QImage& frame);
   void setIndicatorColour(const QColor& colour) { motionPage->setIndicatorColour(colour); }
+  // A storage check has measured.
+  void showStorageUse() { extrasPage->showStorageUse(); }
 
   // The boxes other parts of the program read directly, and the file names
   // the main window's file commands keep in step.

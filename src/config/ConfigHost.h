@@ -46,6 +46,9 @@ class ConfigHost {
   virtual void setTimerInterval(ConfigTimer timer, std::uint32_t intervalMs) = 0;
   // What the storage check last measured; nothing before the first check.
   virtual StorageUse storageUse() const { return {}; }
+  // Asks for a check now, on the storage guard's worker; the dialog hears of
+  // its figures through showStorageUse().
+  virtual void measureStorage() {}
   // Whether the desktop starts this program (as its profile) at login.
   virtual bool startsAtLogin() const { return false; }
   // Writes or removes that autostart entry; a failure is told to the user.

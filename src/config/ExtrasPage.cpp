@@ -105,6 +105,8 @@ void ExtrasPage::showStorageUse() {
 void ExtrasPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   showStorageUse();
+  // Fresh figures for the page, rather than those of the last minute's check.
+  context_.host.measureStorage();
 }
 
 void ExtrasPage::onSirenToggled() {

@@ -62,7 +62,9 @@ class SmallDisk {
 class ShortfallTexts : public StorageGuardView {
  public:
   void showStorageShortfall(const QString& text) override { texts.push_back(text); }
+  void storageMeasured() override { ++measures; }
   std::vector<QString> texts;
+  int measures = 0;
 };
 
 bool exists(const QByteArray& path) {

@@ -239,17 +239,23 @@ TEST_F(ConfigDialogTest, TheStorageGroupShowsTakesOverAndFitsThePage) {
   EXPECT_EQ(settings().MaxAgeDays, 2);
 }
 
-TEST_F(ConfigDialogTest, TheStoragePageShowsWhatTheLastCheckMeasured) {
+// Opening the page measures at once, on the guard's worker, and the figures
+// appear when they come; the minute's check never runs here (the clock
+// stands still).
+TEST_F(ConfigDialogTest, TheStoragePageMeasuresWhenItOpens) {
   createDialog();
   QLabel* use = dialog->extrasPage->storageUseLabel;
   dialog->extrasPage->showStorageUse();
   EXPECT_EQ(use->text(), QStringLiteral("Free space: not measured yet"));
-  form->checkStorage();
-  ASSERT_TRUE(test::waitUntil([&] { return form->storageUse().measured; }));
-  dialog->extrasPage->showStorageUse();
-  EXPECT_TRUE(use->text().startsWith(QStringLiteral("Free: "))) << use->text().toStdString();
-  EXPECT_TRUE(use->text().contains(QStringLiteral("Our files take: 0 bytes")))
-      << use->text().toStdString();
+  openAndClose(
+      [&] {
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return use->text().startsWith(QStringLiteral("Free: ")); }, 10'000))
+            << use->text().toStdString();
+        EXPECT_TRUE(use->text().contains(QStringLiteral("Our files take: 0 bytes")))
+            << use->text().toStdString();
+      },
+      [&] { form->openConfigDialogOn(ConfigPage::kExtras); });
 }
 
 TEST_F(ConfigDialogTest, TheFalseAlarmRulesSitUnderTheSliderAndAreTakenOver) {
