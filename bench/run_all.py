@@ -158,6 +158,18 @@ def storage(bench, repetitions):
            [r["real_time"] for r in runs["BM_WholeCheckOnWorker/iterations:10/real_time"]], unit=" ms")
 
 
+def shutdown(bench, repetitions):
+    runs = run_benchmark(os.path.join(bench, "shutdown_bench"), repetitions)
+    # Closing the program ends an upload or a send stuck on a hung server;
+    # the window is gone only then.
+    report("closing: a hung FTP upload ends after",
+           [r["real_time"] for r in runs["BM_ShutDownEndsAHungFtpUpload/iterations:10/manual_time"]],
+           unit=" ms")
+    report("closing: a hung e-mail send ends after",
+           [r["real_time"] for r in runs["BM_ShutDownEndsAHungMailSend/iterations:10/manual_time"]],
+           unit=" ms")
+
+
 def watch(bench, repetitions):
     runs = run_benchmark(os.path.join(bench, "watch_bench"), repetitions)
     program = runs["BM_WholeProgram/iterations:1"]

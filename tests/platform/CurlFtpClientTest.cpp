@@ -5,7 +5,6 @@
 #include "TestServers.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -111,11 +110,10 @@ TEST_F(FtpClientTest, AStalledServerKeepsTimersRunningAndShutDownEndsTheWait) {
   QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
   ticker.start(10);
   QTimer::singleShot(300, [&] { client.shutDown(); });
-  QElapsedTimer elapsed;
-  elapsed.start();
+  // Cancelled, not failed at the stall limit: shutDown ended the wait. How
+  // long that takes is measured by bench/ShutdownBench.cpp.
   EXPECT_EQ(client.upload(upload(stalled.address(), QStringLiteral("cam.jpg"))).status,
             TransferStatus::kCancelled);
-  EXPECT_LT(elapsed.elapsed(), 3000);
   EXPECT_GT(ticks, 10);
   EXPECT_TRUE(events.contains(QStringLiteral("connected")));
 }

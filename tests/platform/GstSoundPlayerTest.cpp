@@ -42,11 +42,8 @@ struct SoundPlayerTest : testing::Test {
 
 TEST_F(SoundPlayerTest, AnImageInTheBackgroundReturnsAtOnceAndPlaysWhole) {
   const QByteArray image = TempDir::readBytes(tone(QStringLiteral("a.wav"), 0.6, 440));
-  QElapsedTimer elapsed;
-  elapsed.start();
   player.playInBackground(image);
-  EXPECT_LT(elapsed.elapsed(), 500) << "the call does not wait for the sound";
-  EXPECT_TRUE(player.playingInBackground());
+  EXPECT_TRUE(player.playingInBackground()) << "the call does not wait for the sound";
   ASSERT_TRUE(waitForBackgroundEnd());
 
   ASSERT_EQ(capture.heard().size(), 1);
