@@ -1,11 +1,11 @@
 #include "AviRecorder.h"
 
 #include "CameraAddress.h"
+#include "NativeFile.h"
 #include "Overlay.h"
 #include "RecordingRate.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 
@@ -145,8 +145,8 @@ bool AviRecorder::createFile(const QString& fileName, std::uint32_t fps,
   streamReady_ = false;
   writeFailureShown_ = false;
   copying_ = false;
-  if (QFile::exists(fileName)) {
-    QFile::remove(fileName);
+  if (nativeEntryExists(fileName)) {
+    nativeRemove(fileName);
   }
   if (compression && compression->codec == VideoCodec::kCameraStream) {
     compression_ = *compression;

@@ -6,8 +6,6 @@
 #include "NativeFile.h"
 #include "RecordingRate.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -32,7 +30,7 @@ VideoRecordingControl::VideoRecordingControl(const AviRecorder::Services& servic
 std::optional<QString> VideoRecordingControl::backupNameFor(const QString& path) {
   for (int n = 0; n <= kMostBackupNumber; ++n) {
     const QString name = BackupFileName(path, n);
-    if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink()) {
+    if (!nativeEntryExists(name) && !nativeIsSymLink(name)) {
       return name;
     }
   }
@@ -42,7 +40,7 @@ std::optional<QString> VideoRecordingControl::backupNameFor(const QString& path)
 // The replace confirmation. Returns false when the click ends here.
 bool VideoRecordingControl::confirmReplace() {
   QString& videoFile = s_.settings.VideoFile;
-  if (!QFileInfo::exists(videoFile)) {
+  if (!nativeEntryExists(videoFile)) {
     return true;
   }
   s_.ui.beep();
@@ -69,7 +67,7 @@ bool VideoRecordingControl::folderExists() const {
   if (slash < 0) {
     return false;  // a name without a folder
   }
-  return QFileInfo(slash == 0 ? QStringLiteral("/") : videoFile.left(slash)).isDir();
+  return nativeIsFolder(slash == 0 ? QStringLiteral("/") : videoFile.left(slash));
 }
 
 // Moves an existing file at VideoFile to a free backup name. Refuses, with a
@@ -77,11 +75,11 @@ bool VideoRecordingControl::folderExists() const {
 bool VideoRecordingControl::moveAside(QString& backup) {
   backup.clear();
   const QString& videoFile = s_.settings.VideoFile;
-  if (!QFileInfo::exists(videoFile)) {
+  if (!nativeEntryExists(videoFile)) {
     return true;
   }
   const std::optional<QString> name = backupNameFor(videoFile);
-  if (name && QFile::rename(videoFile, *name)) {
+  if (name && nativeRename(videoFile, *name)) {
     backup = *name;
     return true;
   }
@@ -92,17 +90,17 @@ bool VideoRecordingControl::moveAside(QString& backup) {
 }
 
 void VideoRecordingControl::restore(const QString& backup) {
-  if (QFileInfo::exists(recordingFile_)) {
-    QFile::remove(recordingFile_);
+  if (nativeEntryExists(recordingFile_)) {
+    nativeRemove(recordingFile_);
   }
   if (!backup.isEmpty()) {
-    QFile::rename(backup, recordingFile_);
+    nativeRename(backup, recordingFile_);
   }
 }
 
 void VideoRecordingControl::dropBackup(const QString& backup) {
-  if (!backup.isEmpty() && QFileInfo::exists(backup)) {
-    QFile::remove(backup);
+  if (!backup.isEmpty() && nativeEntryExists(backup)) {
+    nativeRemove(backup);
   }
 }
 
@@ -198,8 +196,8 @@ void VideoRecordingControl::disarmMotionVideo() {
   recorder_.stopWatchingCameraStream();
   s_.recording.setMode(RecordingState::Mode::kIdle);
   s_.view.showMotionVideoSwitch(false);
-  if (!clipPerEvent_ && s_.state.NextFramePosition < 2 && QFileInfo::exists(recordingFile_)) {
-    QFile::remove(recordingFile_);  // no frame was written
+  if (!clipPerEvent_ && s_.state.NextFramePosition < 2 && nativeEntryExists(recordingFile_)) {
+    nativeRemove(recordingFile_);  // no frame was written
   }
 }
 
@@ -271,8 +269,8 @@ bool VideoRecordingControl::startClip() {
   recordingFile_ = ClipFileName(s_.settings.VideoFile, s_.clock.localNow(), nativeEntryExists);
   beforeNewFile();
   if (!recorder_.createFile(recordingFile_, s_.settings.Fps, clipCompression_)) {
-    if (QFileInfo::exists(recordingFile_)) {
-      QFile::remove(recordingFile_);  // what the failed build left
+    if (nativeEntryExists(recordingFile_)) {
+      nativeRemove(recordingFile_);  // what the failed build left
     }
     recordingFile_.clear();
     disarmMotionVideo();
@@ -290,7 +288,7 @@ void VideoRecordingControl::finishClip() {
     return;  // no clip was begun, or it was finished already
   }
   if (s_.state.NextFramePosition < 2) {
-    QFile::remove(recordingFile_);  // no frame was written
+    nativeRemove(recordingFile_);  // no frame was written
   } else {
     s_.settings.LastVideo = recordingFile_;
   }

@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -56,6 +57,34 @@ bool nativeEntryExists(const QString& path) {
   struct stat info {};
   return ::stat(nativePath(path).constData(), &info) == 0;
 }
+
+bool nativeIsFolder(const QString& path) {
+  struct stat info {};
+  return ::stat(nativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool nativeIsSymLink(const QString& path) {
+  struct stat info {};
+  return ::lstat(nativePath(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool nativeRename(const QString& from, const QString& to) {
+  const QByteArray source = nativePath(from);
+  const QByteArray target = nativePath(to);
+  if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+      0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  // A file system without the no-replace rename: look first.
+  struct stat info {};
+  return ::lstat(target.constData(), &info) != 0 &&
+         ::rename(source.constData(), target.constData()) == 0;
+}
+
+bool nativeRemove(const QString& path) { return ::unlink(nativePath(path).constData()) == 0; }
 
 bool nativeIsExecutableFile(const QString& path) {
   const QByteArray bytes = nativePath(path);

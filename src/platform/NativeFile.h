@@ -20,6 +20,18 @@ bool nativeFileExists(const QString& path);
 // Whether anything (file, folder, device...) is at `path`, links followed.
 bool nativeEntryExists(const QString& path);
 
+// Whether `path` is a folder, links followed.
+bool nativeIsFolder(const QString& path);
+
+// Whether `path` itself is a symbolic link, also one that leads nowhere.
+bool nativeIsSymLink(const QString& path);
+
+// Renames `from` to `to`, never replacing a file at `to`.
+bool nativeRename(const QString& from, const QString& to);
+
+// Removes the file (or link) at `path`.
+bool nativeRemove(const QString& path);
+
 // Whether `path` is a regular file that this user may run, links followed.
 bool nativeIsExecutableFile(const QString& path);
 

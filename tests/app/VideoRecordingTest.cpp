@@ -1,5 +1,6 @@
 #include "AviFrames.h"
 #include "AviReaders.h"
+#include "ByteText.h"
 #include "FileSizeLimit.h"
 #include "MainWindowFixture.h"
 #include "QStringPrinter.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace vigilor {
 namespace {
@@ -315,6 +318,46 @@ TEST_F(VideoRecordingTest, ManualMp4VideoPausesAndTheDialogRemembersItsChoice) {
   EXPECT_EQ(ui.compressionDialogs[3], (CompressionChoice{VideoCodec::kMotionJpeg, 80}));
   EXPECT_EQ(settings.VideoCodecChoice, QStringLiteral("MJPG"));
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A video file named in Latin-1 ("café", not UTF-8) is used by its exact
+// bytes: recorded, found again and moved aside for the next recording, and
+// its clips are counted by the storage guard as ours.
+TEST_F(VideoRecordingTest, ALatin1VideoFileNameIsUsedByItsExactBytes) {
+  const QByteArray file = dir.nativePath("caf\xE9.avi");
+  form->settings().VideoFile = textFromBytes(file);
+  form->toggleManualVideo();
+  record(2, 6);
+  form->toggleManualVideo();
+  const QByteArray first = test::TempDir::readNativeBytes(file);
+  ASSERT_FALSE(first.isEmpty()) << "recorded under its own name";
+
+  ui.answers = {MessageAnswer::kYes};
+  form->toggleManualVideo();
+  ASSERT_EQ(ui.messages.size(), 1) << "the file was found: replace it?";
+  record(7, 12);
+  form->toggleManualVideo();
+  EXPECT_NE(test::TempDir::readNativeBytes(file), first);
+  const QString copy = dir.path(QStringLiteral("copy.avi"));
+  test::TempDir::writeBytes(copy, test::TempDir::readNativeBytes(file));
+  EXPECT_EQ(framesIn(copy), range(7, 12));
+  QFile::remove(copy);
+
+  const auto exists = [](const QByteArray& path) { return ::access(path.constData(), F_OK) == 0; };
+  EXPECT_FALSE(exists(dir.nativePath("caf\xE9.tmp"))) << "the moved-aside file went once built";
+  EXPECT_FALSE(exists(dir.nativePath("caf\xEF\xBF\xBD.avi"))) << "no name with U+FFFD";
+
+  form->settings().ClipPerEvent = true;
+  form->toggleMotionVideo();
+  clock.advance(1000);
+  show(30);
+  clock.advance(250);  // motion: a clip begins
+  record(31, 36);
+  form->toggleMotionVideo();
+  form->checkStorage();
+  ASSERT_TRUE(test::waitUntil([&] { return form->storageUse().measured; }));
+  EXPECT_GT(form->storageUse().ownBytes, 0) << "the clip, named after the file, is ours";
+  EXPECT_EQ(ui.messages.size(), 1U) << ui.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(VideoRecordingTest, ManualVideoRecordsPausesAndStops) {

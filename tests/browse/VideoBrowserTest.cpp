@@ -2,12 +2,14 @@
 
 #include "BrowserFiles.h"
 #include "BrowserStatusBar.h"
+#include "ByteText.h"
 #include "EventWait.h"
 #include "FakeUi.h"
 #include "FileListView.h"
 #include "FolderTreeCombo.h"
 #include "GstMediaPlayer.h"
 #include "MediaView.h"
+#include "NativeFile.h"
 #include "Settings.h"
 #include "TempDir.h"
 #include "TestRecordings.h"
@@ -20,6 +22,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace vigilor {
 namespace {
@@ -153,6 +157,23 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, PlaysRecording, testing::ValuesIn(kRecording
                          [](const testing::TestParamInfo<Recording>& param) {
                            return std::string(param.param.codec);
                          });
+
+// A recording whose name is not UTF-8 (Latin-1 "café") is listed and
+// played by the file system's exact bytes.
+TEST_F(VideoBrowserTest, ARecordingNamedInLatin1IsListedAndPlays) {
+  const QString made = video(QStringLiteral("made.avi"));
+  ASSERT_TRUE(makeRecording(kRecordings[0], 20, made));
+  const QByteArray odd = nativePath(videos()) + "/caf\xE9.avi";
+  ASSERT_EQ(std::rename(nativePath(made).constData(), odd.constData()), 0);
+  settings.VideoFile = textFromBytes(odd);
+  show();
+  const QStringList names = listedNames(form.fileList);
+  ASSERT_EQ(names.size(), 1);
+  EXPECT_EQ(bytesFromText(names[0]), QByteArray("caf\xE9.avi"));
+  playEntry(names[0]);
+  EXPECT_TRUE(test::waitUntil([&] { return litShare(form.videoView) > 0.5; }));
+  EXPECT_TRUE(ui.messages.isEmpty());
+}
 
 TEST_F(VideoBrowserTest, PauseResumeSeekAndStop) {
   ASSERT_TRUE(makeRecording(kRecordings[1], 60, video(QStringLiteral("long.avi"))));

@@ -1,8 +1,7 @@
 #include "OpenDmlAviWriter.h"
 
 #include "LibJpegFrameEncoder.h"
-
-#include <QFile>
+#include "NativeFile.h"
 
 #include <algorithm>
 #include <array>
@@ -136,7 +135,7 @@ QString OpenDmlAviWriter::writeAt(std::uint64_t offset, const void* data, std::s
 QString OpenDmlAviWriter::open(const QString& path) {
   close();
   path_ = path;
-  fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     return QStringLiteral("Unable to create %1: %2")
         .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
