@@ -706,7 +706,7 @@ void MainWindow::takeManualSnapshot() {
   if (!video_.isActive()) {
     return;
   }
-  // Ticks switched off (detection off) stay off.
+  // Ticks that are off (a lost camera awaited) stay off.
   const bool ticking = motionTimer.enabled();
   motionTimer.setEnabled(false);
   checkStorage();

@@ -354,9 +354,10 @@ TEST_F(VideoRecordingTest, ALatin1VideoFileNameIsUsedByItsExactBytes) {
   clock.advance(250);  // motion: a clip begins
   record(31, 36);
   form->toggleMotionVideo();
+  // The check at the clip's start measured it empty; this one sees it.
   form->checkStorage();
-  ASSERT_TRUE(test::waitUntil([&] { return form->storageUse().measured; }));
-  EXPECT_GT(form->storageUse().ownBytes, 0) << "the clip, named after the file, is ours";
+  EXPECT_TRUE(test::waitUntil([&] { return form->storageUse().ownBytes > 0; }))
+      << "the clip, named after the file, is ours";
   EXPECT_EQ(ui.messages.size(), 1U) << ui.texts().join(QLatin1Char('|')).toStdString();
 }
 
