@@ -45,8 +45,9 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
   "$share/metainfo/$id.metainfo.xml" || fail "the metainfo launches another desktop entry"
 
 # The installed program, in a folder its user may not write, starts and puts
-# its manual in the user's cache folder. Root may write anywhere, so as root
-# it runs as "nobody".
+# its manual in the user's cache folder; SIGTERM, as at a shutdown, closes it
+# as its Exit button does, which removes the manual again. Root may write
+# anywhere, so as root it runs as "nobody".
 home=$out/home
 mkdir -p "$home"
 chmod a-w "$out/root/usr/bin"
@@ -64,11 +65,16 @@ for _ in $(seq 1 100); do
   kill -0 "$program" 2>/dev/null || break
   sleep 0.2
 done
+manual_written=no
+grep -q "<html" "$home/.cache/vigilor/vigilor.html" 2>/dev/null && manual_written=yes
 kill "$program" 2>/dev/null || true
-wait "$program" 2>/dev/null || true
+status=0
+wait "$program" 2>/dev/null || status=$?
 chmod u+w "$out/root/usr/bin"
-grep -q "<html" "$home/.cache/vigilor/vigilor.html" ||
+[ "$manual_written" = yes ] ||
   { cat "$out/run.log"; fail "the installed program wrote no manual to the cache folder"; }
 [ ! -e "$out/root/usr/bin/vigilor.html" ] || fail "the manual went beside the installed program"
+[ "$status" -eq 0 ] && [ ! -e "$home/.cache/vigilor/vigilor.html" ] ||
+  { cat "$out/run.log"; fail "SIGTERM did not close the program as its Exit button does"; }
 
 echo "package ok: $(basename "$deb")"
