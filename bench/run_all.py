@@ -251,6 +251,7 @@ def main():
     recording(bench, args.repetitions)
     bilinear_resize(bench, args.repetitions)
     storage(bench, args.repetitions)
+    shutdown(bench, args.repetitions)
     watch(bench, args.repetitions)
     if args.cpu:
         mjpeg_cpu(bench)
