@@ -16,6 +16,19 @@ using test::TestVideoDevices;
 // watching the moving test camera, so a person can look at it.
 using ScreenshotTest = test::MainWindowFixture;
 
+// Grabs `window` from the screen into the folder `artifacts` as `name`; the
+// picture, or a null one when it could not be grabbed or saved.
+QImage saveScreenshot(const QWidget& window, const QString& artifacts, const QString& name) {
+  const QPixmap shot = window.screen()->grabWindow(window.winId());
+  QDir().mkpath(artifacts);
+  const QString file = QDir(artifacts).filePath(name);
+  if (shot.isNull() || !shot.save(file)) {
+    return {};
+  }
+  std::printf("screenshot: %s\n", qPrintable(file));
+  return shot.toImage();
+}
+
 TEST_F(ScreenshotTest, MainWindowWithTheTestPicture) {
   const QString artifacts = qEnvironmentVariable("VIGILOR_ARTIFACTS");
   if (artifacts.isEmpty()) {
@@ -32,16 +45,12 @@ TEST_F(ScreenshotTest, MainWindowWithTheTestPicture) {
   ASSERT_TRUE(test::waitUntil([&] { return form->grabFrame(frame); }));
   test::runEventsFor(500);
 
-  const QPixmap shot = form->screen()->grabWindow(form->winId());
-  ASSERT_FALSE(shot.isNull());
-  QDir().mkpath(artifacts);
-  const QString file = QDir(artifacts).filePath(QStringLiteral("main-window.png"));
-  ASSERT_TRUE(shot.save(file));
+  const QImage image = saveScreenshot(*form, artifacts, QStringLiteral("main-window.png"));
+  ASSERT_FALSE(image.isNull());
 
   // The preview area shows the picture (a ball on black), not an empty window.
   const QWidget* preview = form->widgets().preview;
   const QRect area(preview->mapTo(form.get(), QPoint(0, 0)), preview->size());
-  const QImage image = shot.toImage();
   int lit = 0;
   for (int y = area.top(); y <= area.bottom(); y += 2) {
     for (int x = area.left(); x <= area.right(); x += 2) {
@@ -49,7 +58,6 @@ TEST_F(ScreenshotTest, MainWindowWithTheTestPicture) {
     }
   }
   EXPECT_GT(lit, 50);
-  std::printf("screenshot: %s\n", qPrintable(file));
 }
 
 // What a first start shows before any camera is open.
@@ -60,12 +68,8 @@ TEST_F(ScreenshotTest, MainWindowWithNoCameraOpen) {
   }
   createAndShow();
   test::runEventsFor(300);
-  const QPixmap shot = form->screen()->grabWindow(form->winId());
-  ASSERT_FALSE(shot.isNull());
-  QDir().mkpath(artifacts);
-  const QString file = QDir(artifacts).filePath(QStringLiteral("main-window-no-camera.png"));
-  ASSERT_TRUE(shot.save(file));
-  std::printf("screenshot: %s\n", qPrintable(file));
+  ASSERT_FALSE(
+      saveScreenshot(*form, artifacts, QStringLiteral("main-window-no-camera.png")).isNull());
 }
 
 // The source panel with a network camera beside the devices, and the camera
@@ -75,7 +79,6 @@ TEST_F(ScreenshotTest, SourcePanelAndNetworkCameraDialog) {
   if (artifacts.isEmpty()) {
     GTEST_SKIP() << "VIGILOR_ARTIFACTS names the folder for the screenshots";
   }
-  QDir().mkpath(artifacts);
   writeIni(
       "[Network]\nCount=1\nName1=Front door\nAddress1=rtsp://192.168.1.20:554/stream1\n"
       "User1=admin\nTransport1=tcp\n[Camera]\nName=Front door\n");
@@ -86,10 +89,7 @@ TEST_F(ScreenshotTest, SourcePanelAndNetworkCameraDialog) {
   form->widgets().sourceList->setCurrentRow(form->widgets().sourceList->count() - 1);
   form->showSourcePanel();
   test::runEventsFor(300);
-  const QPixmap panel = form->screen()->grabWindow(form->winId());
-  const QString panelFile = QDir(artifacts).filePath(QStringLiteral("source-panel.png"));
-  ASSERT_TRUE(panel.save(panelFile));
-  std::printf("screenshot: %s\n", qPrintable(panelFile));
+  ASSERT_FALSE(saveScreenshot(*form, artifacts, QStringLiteral("source-panel.png")).isNull());
 
   NetworkCameraEdit edit;
   edit.title = QStringLiteral("Edit network camera");
@@ -104,10 +104,7 @@ TEST_F(ScreenshotTest, SourcePanelAndNetworkCameraDialog) {
   dialog.tryButton()->click();
   test::runEventsFor(300);
   EXPECT_EQ(dialog.resultLabel()->text(), QStringLiteral("320 x 240, H.264"));
-  const QPixmap shot = dialog.screen()->grabWindow(dialog.winId());
-  const QString dialogFile = QDir(artifacts).filePath(QStringLiteral("network-camera.png"));
-  ASSERT_TRUE(shot.save(dialogFile));
-  std::printf("screenshot: %s\n", qPrintable(dialogFile));
+  ASSERT_FALSE(saveScreenshot(dialog, artifacts, QStringLiteral("network-camera.png")).isNull());
 }
 
 }  // namespace

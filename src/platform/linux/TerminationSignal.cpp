@@ -20,6 +20,16 @@ void writeSignalByte(int /*signal*/) {
   [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
 }
 
+void handleSignals(void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : kSignals) {
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
 }  // namespace
 
 TerminationSignal::TerminationSignal(std::function<void()> onSignal)
@@ -29,25 +39,14 @@ TerminationSignal::TerminationSignal(std::function<void()> onSignal)
   }
   notifier_ = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignal::readSignal);
-  struct sigaction action = {};
-  action.sa_handler = writeSignalByte;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : kSignals) {
-    ::sigaction(signal, &action, nullptr);
-  }
+  handleSignals(writeSignalByte);
 }
 
 TerminationSignal::~TerminationSignal() {
   if (notifier_ == nullptr) {
     return;
   }
-  struct sigaction action = {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kSignals) {
-    ::sigaction(signal, &action, nullptr);
-  }
+  handleSignals(SIG_DFL);
   ::close(signalSockets[0]);
   ::close(signalSockets[1]);
   signalSockets[0] = signalSockets[1] = -1;
