@@ -148,6 +148,28 @@ struct Settings {
   // [Network]: cameras reached by their address. Their passwords are never
   // written to the file: the keyring holds them as "Camera/<name>".
   std::vector<NetworkCamera> NetworkCameras;
+
+  // [Schedule]: while ScheduleEnabled, the eye switch follows each day's
+  // windows, "22:00-07:00,12:00-13:00" (empty: off all day). The text is kept
+  // as written; the schedule reads it.
+  bool ScheduleEnabled = false;
+  QString ScheduleMon;
+  QString ScheduleTue;
+  QString ScheduleWed;
+  QString ScheduleThu;
+  QString ScheduleFri;
+  QString ScheduleSat;
+  QString ScheduleSun;
+
+  // [MQTT]: the watcher's state published to a broker for the home. The
+  // password is never written to the file: the keyring holds it as "MQTT/Pass".
+  bool Mqtt = false;
+  QString MqttServer;  // "host" or "host:port"
+  bool MqttTls = false;
+  QString MqttUser;
+  QString MqttTopic;  // empty: "vigilor/" and the profile or host name
+  bool MqttDiscovery = true;
+  QString MqttPassword;
   // NOLINTEND(readability-identifier-naming)
 };
 

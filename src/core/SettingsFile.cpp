@@ -33,7 +33,9 @@ enum class Encoding {
   kBodyText,
   kPanelAuto,
   kPanelItem,
-  kPanelAspect
+  kPanelAspect,
+  kNetworkCameras,  // the [Network] section's numbered keys
+  kKeyringOnly      // no key in the file: the keyring holds the value
 };
 
 using Member =
@@ -50,7 +52,7 @@ struct Key {
 // The keys in the order they are written; a new file lists them this way.
 // Keys added since the first 70 go into sections of their own after [Auto],
 // so older files keep their layout.
-const std::array<Key, 95> kKeys{{
+const std::array<Key, 111> kKeys{{
     {"Vigilor", "Motion", Encoding::kInvertedBoolean, &Settings::MotionEnabled},
     {"Vigilor", "SnapFile", Encoding::kString, &Settings::SnapFile},
     {"Vigilor", "SnapNumber", Encoding::kInteger, &Settings::SnapNumber},
@@ -146,6 +148,22 @@ const std::array<Key, 95> kKeys{{
     {"Detect", "LightPercent", Encoding::kInteger, &Settings::LightPercent},
     {"Detect", "MinFrames", Encoding::kInteger, &Settings::MinFrames},
     {"Detect", "Despeckle", Encoding::kBoolean, &Settings::Despeckle},
+    {"Network", "Count", Encoding::kNetworkCameras, {}},
+    {"Schedule", "Enabled", Encoding::kBoolean, &Settings::ScheduleEnabled},
+    {"Schedule", "Mon", Encoding::kString, &Settings::ScheduleMon},
+    {"Schedule", "Tue", Encoding::kString, &Settings::ScheduleTue},
+    {"Schedule", "Wed", Encoding::kString, &Settings::ScheduleWed},
+    {"Schedule", "Thu", Encoding::kString, &Settings::ScheduleThu},
+    {"Schedule", "Fri", Encoding::kString, &Settings::ScheduleFri},
+    {"Schedule", "Sat", Encoding::kString, &Settings::ScheduleSat},
+    {"Schedule", "Sun", Encoding::kString, &Settings::ScheduleSun},
+    {"MQTT", "Enabled", Encoding::kBoolean, &Settings::Mqtt},
+    {"MQTT", "Server", Encoding::kString, &Settings::MqttServer},
+    {"MQTT", "TLS", Encoding::kBoolean, &Settings::MqttTls},
+    {"MQTT", "User", Encoding::kString, &Settings::MqttUser},
+    {"MQTT", "Topic", Encoding::kString, &Settings::MqttTopic},
+    {"MQTT", "Discovery", Encoding::kBoolean, &Settings::MqttDiscovery},
+    {"MQTT", "Pass", Encoding::kKeyringOnly, &Settings::MqttPassword},
 }};
 
 // Secrets that have no key in the file at all: the keyring holds them while
@@ -173,6 +191,10 @@ const T& field(const Settings& settings, const Key& key) {
 bool rememberFlag(const Settings& settings, const Key& key) {
   return &field<QString>(settings, key) == &settings.EmailPassword ? settings.EmailRememberPassword
                                                                    : settings.FtpRememberPassword;
+}
+
+QString keyringEntry(const Key& key) {
+  return QLatin1String(key.section) + QLatin1Char('/') + QLatin1String(key.name);
 }
 
 QString boolText(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
@@ -376,6 +398,12 @@ void SettingsFile::load(Settings& settings, SourcePanel& panel) const {
       case Encoding::kPanelAspect:
         panel.setSourceAspect(read.boolean(key).value_or(false));
         break;
+      case Encoding::kNetworkCameras:
+        break;  // read first, so the source list holds them before its row is chosen
+      case Encoding::kKeyringOnly:
+        field<QString>(settings, key) =
+            secrets_.read(keyringEntry(key)).secret.value_or(QString());
+        break;
     }
   }
   for (const KeyringOnly& token : kTokens) {
@@ -448,10 +476,22 @@ bool SettingsFile::save(const Settings& settings, const SourcePanel& panel) cons
       case Encoding::kPanelAspect:
         value = boolText(panel.sourceAspect());
         break;
+      case Encoding::kNetworkCameras:
+        writeNetworkCameras(file, settings.NetworkCameras);
+        continue;
+      case Encoding::kKeyringOnly: {
+        const auto& secret = field<QString>(settings, key);
+        if (secret.isEmpty()) {
+          secrets_.remove(keyringEntry(key));
+        } else if (const QString error = secrets_.write(keyringEntry(key), secret);
+                   !error.isEmpty()) {
+          keyringErrors << error;
+        }
+        continue;
+      }
     }
     file.setValue(key.section, key.name, bytesFromText(value).toStdString());
   }
-  writeNetworkCameras(file, settings.NetworkCameras);
   for (const KeyringOnly& token : kTokens) {
     const QString entry = QLatin1String(token.entry);
     const QString& secret = settings.*token.member;

@@ -58,7 +58,9 @@ const char kNewFile[] =
     "\n[Storage]\nGuard=0\nKeepFreeMB=2048\nMaxTotalMB=0\nMaxAgeDays=0\n"
     "\n[Notify]\nNtfy=0\nNtfyUrl=\nTelegram=0\nTelegramChat=\n"
     "TelegramApi=https://api.telegram.org\nHook=0\nHookUrl=\nCooldown=60\nRemember=0\n"
-    "\n[Detect]\nLightPercent=0\nMinFrames=1\nDespeckle=0\n";
+    "\n[Detect]\nLightPercent=0\nMinFrames=1\nDespeckle=0\n"
+    "\n[Schedule]\nEnabled=0\nMon=\nTue=\nWed=\nThu=\nFri=\nSat=\nSun=\n"
+    "\n[MQTT]\nEnabled=0\nServer=\nTLS=0\nUser=\nTopic=\nDiscovery=1\n";
 
 struct SettingsFileTest : testing::Test {
   test::TempDir dir;
@@ -74,7 +76,7 @@ struct SettingsFileTest : testing::Test {
   void load() { file.load(settings, panel); }
 };
 
-TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll95) {
+TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll109) {
   load();
   EXPECT_EQ(settings.SnapFile, QStringLiteral("/prog/untitled.jpg"));
   EXPECT_EQ(settings.LastSnapshotPath, QStringLiteral("/prog/untitled.jpg"));
@@ -84,7 +86,7 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveLists
 
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), std::string(kNewFile));
-  EXPECT_EQ(saved().count('='), 95);
+  EXPECT_EQ(saved().count('='), 109);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
@@ -164,8 +166,8 @@ TEST_F(SettingsFileTest, DetectValuesAreReadAndHandEditedOnesBroughtIntoRange) {
     const QByteArray section = QByteArray("[Detect]\nLightPercent=") +
                                QByteArray::number(c.lightPercent) +
                                "\nMinFrames=" + QByteArray::number(c.minFrames) +
-                               "\nDespeckle=" + (c.despeckle ? "1" : "0") + "\n";
-    EXPECT_TRUE(saved().endsWith(section)) << saved().toStdString();
+                               "\nDespeckle=" + (c.despeckle ? "1" : "0") + "\n\n[Schedule]";
+    EXPECT_TRUE(saved().contains(section)) << saved().toStdString();
   }
 }
 
@@ -278,6 +280,41 @@ TEST_F(SettingsFileTest, TheNotificationTokensLiveInTheKeyringOnlyAndOnlyWhenRem
   EXPECT_TRUE(loaded.HookToken.isEmpty());
 }
 
+// The schedule's text is kept as written, even when it cannot be read: the
+// schedule reports it, the file must not lose it.
+TEST_F(SettingsFileTest, ScheduleAndMqttRoundTripAndTheBrokerPasswordStaysInTheKeyring) {
+  QByteArray edited(kNewFile);
+  edited.replace("[Schedule]\nEnabled=0\nMon=\nTue=\nWed=\nThu=\nFri=\n",
+                 "[Schedule]\nEnabled=1\nMon=22:00-07:00,12:00-13:00\nTue=\nWed=\nThu=\n"
+                 "Fri=25:00-soon\n");
+  edited.replace("[MQTT]\nEnabled=0\nServer=\nTLS=0\nUser=\nTopic=\nDiscovery=1",
+                 "[MQTT]\nEnabled=1\nServer=broker.lan:8883\nTLS=1\nUser=cam\n"
+                 "Topic=home/door\nDiscovery=0");
+  write(edited);
+  secrets.entries.insert(QStringLiteral("MQTT/Pass"), QStringLiteral("broker-pw"));
+  load();
+  EXPECT_TRUE(settings.ScheduleEnabled);
+  EXPECT_EQ(settings.ScheduleMon, QStringLiteral("22:00-07:00,12:00-13:00"));
+  EXPECT_EQ(settings.ScheduleFri, QStringLiteral("25:00-soon"));
+  EXPECT_TRUE(settings.Mqtt);
+  EXPECT_EQ(settings.MqttServer, QStringLiteral("broker.lan:8883"));
+  EXPECT_TRUE(settings.MqttTls);
+  EXPECT_EQ(settings.MqttUser, QStringLiteral("cam"));
+  EXPECT_EQ(settings.MqttTopic, QStringLiteral("home/door"));
+  EXPECT_FALSE(settings.MqttDiscovery);
+  EXPECT_EQ(settings.MqttPassword, QStringLiteral("broker-pw"));
+
+  settings.MotionEnabled = !settings.MotionEnabled;
+  settings.MqttPassword = QStringLiteral("new-pw");
+  ASSERT_TRUE(file.save(settings, panel));
+  EXPECT_EQ(saved().toStdString(), edited.toStdString());
+  EXPECT_EQ(secrets.entries.value(QStringLiteral("MQTT/Pass")), QStringLiteral("new-pw"));
+
+  settings.MqttPassword.clear();
+  ASSERT_TRUE(file.save(settings, panel));
+  EXPECT_FALSE(secrets.entries.contains(QStringLiteral("MQTT/Pass")));
+}
+
 TEST_F(SettingsFileTest, AnUnreachableKeyringGivesOneMessageAndNothingOnDisk) {
   secrets.unreachable = true;
   settings.EmailPassword = QStringLiteral("mail-pw");
@@ -314,7 +351,9 @@ TEST_F(SettingsFileTest, AnUnwritableFolderGivesTheMessage) {
 // keyring only, and the chosen camera is found again by its name.
 TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
   secrets.entries.insert(QStringLiteral("Camera/Door"), QStringLiteral("p@ss:#%w"));
-  write(QByteArray(kNewFile)
+  QByteArray withCameras(kNewFile);
+  withCameras.truncate(withCameras.indexOf("\n[Schedule]"));
+  write(withCameras
             .replace("StallSeconds=10\nName=", "StallSeconds=10\nName=Door")
             .append("\n[Network]\nCount=4\nName1=Garden\nAddress1=rtsp://10.0.0.5/s1\n"
                     "User1=\nTransport1=udp\nDetect1=\nName2=Door\n"
@@ -344,9 +383,10 @@ TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
   const QByteArray bytes = saved();
   EXPECT_FALSE(bytes.contains("p@ss")) << bytes.toStdString();
   EXPECT_TRUE(
-      bytes.endsWith("[Network]\nCount=1\nName1=Door\nAddress1=http://[::1]:8080/snap.jpg\n"
-                     "User1=admin\nTransport1=tcp\nDetect1=http://[::1]:8080/small.jpg\n"))
-      << "a removed camera's keys go: " << bytes.toStdString();
+      bytes.contains("\n[Network]\nCount=1\nName1=Door\nAddress1=http://[::1]:8080/snap.jpg\n"
+                     "User1=admin\nTransport1=tcp\nDetect1=http://[::1]:8080/small.jpg\n"
+                     "\n[Schedule]\n"))
+      << "a removed camera's keys go, and the later sections follow: " << bytes.toStdString();
 }
 
 // An installed copy's first save goes to a configuration folder not made yet.
@@ -354,7 +394,7 @@ TEST_F(SettingsFileTest, TheFirstSaveMakesTheSettingsFolder) {
   const QString nested = dir.path(QStringLiteral("config/vigilor/vigilor.ini"));
   SettingsFile firstRun(nested, QStringLiteral("/prog"), secrets, ui);
   ASSERT_TRUE(firstRun.save(settings, panel));
-  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 95);
+  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 109);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
