@@ -1,12 +1,10 @@
 #include "QStringPrinter.h"
+#include "ScopedTimeZone.h"
 #include "WeekSchedule.h"
 
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace vigilor {
 namespace {
@@ -15,22 +13,8 @@ namespace {
 // 2026-10-25 at 03:00 (to 02:00).
 class WeekScheduleTest : public testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* zone = std::getenv("TZ")) {
-      saved_ = zone;
-    }
-    setZone("Europe/Berlin");
-  }
-  void TearDown() override { setZone(saved_); }
+  test::ScopedTimeZone berlin_{"Europe/Berlin"};
 
-  static void setZone(const QByteArray& zone) {
-    if (zone.isEmpty()) {
-      qunsetenv("TZ");
-    } else {
-      qputenv("TZ", zone);
-    }
-    tzset();
-  }
   static QDateTime local(int month, int day, int hour, int minute) {
     return {QDate(2026, month, day), QTime(hour, minute)};
   }
@@ -39,9 +23,6 @@ class WeekScheduleTest : public testing::Test {
   static QDateTime fromUtc(int month, int day, int hour, int minute) {
     return QDateTime(QDate(2026, month, day), QTime(hour, minute), QTimeZone::utc()).toLocalTime();
   }
-
- private:
-  QByteArray saved_;
 };
 
 TEST_F(WeekScheduleTest, ReadsADaysWindowsAndRefusesWhatItCannotRead) {

@@ -19,6 +19,9 @@ class ManualClock final : public Clock {
   std::unique_ptr<ClockTimer> createTimer(std::function<void()> onTick) override;
 
   void advance(std::int64_t ms);
+  // Sets the wall clock by hand (or a resume from suspend): localNow() jumps,
+  // the timers' countdowns do not.
+  void setWallClock(const QDateTime& now) { start_ = now.addMSecs(-nowMs_); }
   std::int64_t elapsedMs() const { return nowMs_; }
 
   struct Entry {

@@ -1,0 +1,126 @@
+#include "ScheduleWatch.h"
+
+#include "Clock.h"
+#include "Settings.h"
+#include "Timer.h"
+
+#include <QLocale>
+
+#include <array>
+
+namespace vigilor {
+
+namespace {
+
+struct DayKey {
+  const char* key;
+  QString Settings::*text;
+};
+
+// In Qt's order, Monday first.
+const std::array<DayKey, 7> kDays{{
+    {"Mon", &Settings::ScheduleMon},
+    {"Tue", &Settings::ScheduleTue},
+    {"Wed", &Settings::ScheduleWed},
+    {"Thu", &Settings::ScheduleThu},
+    {"Fri", &Settings::ScheduleFri},
+    {"Sat", &Settings::ScheduleSat},
+    {"Sun", &Settings::ScheduleSun},
+}};
+
+}  // namespace
+
+ScheduleWatch::ScheduleWatch(const Settings& settings, Clock& clock, Timer& checkTimer,
+                             ScheduleView& view)
+    : settings_(settings), clock_(clock), checkTimer_(checkTimer), view_(view) {
+  checkTimer_.setIntervalMs(kCheckMs);
+}
+
+QStringList ScheduleWatch::readDays() {
+  QStringList unreadable;
+  for (int i = 0; i < 7; ++i) {
+    const QString& text = settings_.*kDays[static_cast<std::size_t>(i)].text;
+    auto windows = ParseScheduleDay(text);
+    if (!windows) {
+      unreadable << QStringLiteral("\"%1=%2\"")
+                        .arg(QLatin1String(kDays[static_cast<std::size_t>(i)].key), text);
+    }
+    schedule_.setDay(i + 1, windows.value_or(std::vector<ScheduleWindow>{}));
+  }
+  return unreadable;
+}
+
+void ScheduleWatch::apply() {
+  if (!settings_.ScheduleEnabled) {
+    active_ = false;
+    checkTimer_.setEnabled(false);
+    reportedTexts_.clear();
+    appliedTexts_.clear();
+    view_.showScheduleState({});
+    return;
+  }
+  QStringList texts;
+  for (const DayKey& day : kDays) {
+    texts << settings_.*day.text;
+  }
+  // Pressing OK on another page must not undo a switch made by hand.
+  if (active_ && texts == appliedTexts_) {
+    return;
+  }
+  appliedTexts_ = texts;
+  const QStringList unreadable = readDays();
+  // Told once, not at every press of OK while the text stays the same.
+  if (!unreadable.isEmpty() && unreadable != reportedTexts_) {
+    view_.showScheduleNotice(
+        QStringLiteral("Schedule: %1 cannot be read, so that day is off. Write up to two windows "
+                       "such as 22:00-07:00,12:00-13:00.")
+            .arg(unreadable.join(QStringLiteral(", "))));
+  }
+  reportedTexts_ = unreadable;
+  active_ = true;
+  follow(clock_.localNow());
+  checkTimer_.setEnabled(true);
+}
+
+void ScheduleWatch::onCheckTick() {
+  if (!active_) {
+    return;
+  }
+  const QDateTime now = clock_.localNow();
+  const qint64 sinceLastMs = lastCheck_.msecsTo(now);
+  const bool clockJumped =
+      sinceLastMs < -kJumpToleranceMs / 10 || sinceLastMs > kCheckMs + kJumpToleranceMs;
+  if (clockJumped || (nextChange_.isValid() && now >= nextChange_)) {
+    follow(now);
+    return;
+  }
+  lastCheck_ = now;
+  // The weekday in the text goes once the change is within a day.
+  view_.showScheduleState(stateText(schedule_.watchingAt(now), now, nextChange_));
+}
+
+void ScheduleWatch::follow(const QDateTime& now) {
+  const bool watching = schedule_.watchingAt(now);
+  lastCheck_ = now;
+  nextChange_ = schedule_.nextChange(now);
+  view_.setDetectionByClock(watching);
+  view_.showScheduleState(stateText(watching, now, nextChange_));
+}
+
+QString ScheduleWatch::stateText(bool watching, const QDateTime& now,
+                                 const QDateTime& nextChange) {
+  const QString state =
+      watching ? QStringLiteral("Scheduled: watching") : QStringLiteral("Scheduled: off");
+  if (!nextChange.isValid()) {
+    return state;
+  }
+  const QString time = nextChange.toString(QStringLiteral("HH:mm"));
+  if (now.secsTo(nextChange) < 24 * 3600) {
+    return state + QStringLiteral(" until ") + time;
+  }
+  return state + QStringLiteral(" until ") + QLocale::c().dayName(nextChange.date().dayOfWeek(),
+                                                                   QLocale::ShortFormat) +
+         QLatin1Char(' ') + time;
+}
+
+}  // namespace vigilor
