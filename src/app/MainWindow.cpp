@@ -8,6 +8,7 @@
 #include "HelpFile.h"
 #include "IndicatorSquare.h"
 #include "MailSettingsCheck.h"
+#include "NativeFile.h"
 #include "Profile.h"
 #include "RecordingRate.h"
 #include "ScreenColour.h"
@@ -50,6 +51,12 @@ std::uint32_t intervalMs(std::int64_t value, std::int64_t factorMs) {
       std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
 }
 
+// A saved snapshot's bytes for the broker; empty when it cannot be read back.
+QByteArray snapshotBytes(const QString& path) {
+  QFile file;
+  return openNativeFile(file, path, QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 const QString kNeedSource = QStringLiteral("A video source needs to be selected.");
 const QString kSnapshotSubject = QStringLiteral("motion snapshot");
 const QString kEmailSubject = QStringLiteral("motion e-mail");
@@ -77,6 +84,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       cameraRetryTimer(services.clock, 1000, false, nullptr),
       cameraMailTimer(services.clock, CameraMail::kLostMailDelayMs, false, nullptr),
       storageTimer(services.clock, 60'000, true, nullptr),
+      scheduleTimer(services.clock, ScheduleWatch::kCheckMs, false, nullptr),
+      mqttEventTimer(services.clock, 1000, false, nullptr),
       ui_(services.ui),
       clock_(services.clock),
       video_(services.video),
@@ -117,7 +126,10 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       cameraWatch_(settings_, services.video, services.clock, cameraCheckTimer, cameraRetryTimer,
                    *this),
       cameraMail_(settings_, services.ui, services.mail, debugMode_, email_, cameraMailTimer),
-      storage_(services.disk, dataFiles_.storageLog, *this) {
+      storage_(services.disk, dataFiles_.storageLog, *this),
+      schedule_(settings_, services.clock, scheduleTimer, *this),
+      mqtt_(settings_, services.mqtt, mqttEventTimer, *this, services.profile,
+            QStringLiteral(VIGILOR_VERSION)) {
   state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(ProgramTitle(services.profile));
@@ -140,6 +152,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
   cameraRetryTimer.setOnTick([this] { onCameraRetryTick(); });
   cameraMailTimer.setOnTick([this] { onCameraMailDelayElapsed(); });
   storageTimer.setOnTick([this] { checkStorage(); });
+  scheduleTimer.setOnTick([this] { schedule_.onCheckTick(); });
+  mqttEventTimer.setOnTick([this] { mqtt_.onEventTailElapsed(clock_.localNow()); });
   recording_.beforeNewFile = [this] { checkStorage(); };
   loadStartupState();
 
@@ -252,6 +266,7 @@ void MainWindow::loadStartupState() {
   widgets_.frameCounter->setVisible(settings_.DebugMode);
   applyKeepAspect();
   widgets_.reconnectCheck->setChecked(settings_.Reconnect);
+  settingsApplied();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -325,6 +340,7 @@ void MainWindow::saveAndShutDown() {
   email_.shutDown();
   ftp_.shutDown();
   phone_.shutDown();
+  mqtt_.shutDown();
   if (state_.RecordingFileOpen) {
     stopRecording();  // leaves a recording in progress complete and playable
   }
@@ -339,10 +355,10 @@ void MainWindow::saveAndShutDown() {
 }
 
 void MainWindow::stopTimers() {
-  for (Timer* timer :
-       {&motionTimer, &indicatorTimer, &snapshotDelayTimer, &snapshotHoldTimer, &dailyEmailTimer,
-        &emailWaitTimer, &videoTailTimer, &frameTimer, &keepFramesTimer, &ftpInhibitTimer,
-        &cameraCheckTimer, &cameraRetryTimer, &cameraMailTimer, &storageTimer}) {
+  for (Timer* timer : {&motionTimer, &indicatorTimer, &snapshotDelayTimer, &snapshotHoldTimer,
+                       &dailyEmailTimer, &emailWaitTimer, &videoTailTimer, &frameTimer,
+                       &keepFramesTimer, &ftpInhibitTimer, &cameraCheckTimer, &cameraRetryTimer,
+                       &cameraMailTimer, &storageTimer, &scheduleTimer, &mqttEventTimer}) {
     timer->setEnabled(false);
   }
 }
@@ -367,6 +383,7 @@ void MainWindow::showSwitch(QToolButton* button, bool on, const QString& picture
 void MainWindow::toggleMotionDetection() {
   settings_.MotionEnabled = !settings_.MotionEnabled;
   showMotionSwitch();
+  mqtt_.detectionChanged(settings_.MotionEnabled);
 }
 
 void MainWindow::showMotionSwitch() {
@@ -552,8 +569,10 @@ QString MainWindow::openSource(int index) {
 void MainWindow::startWatching() {
   motionTimer.setEnabled(true);
   widgets_.manualSnapshotButton->setEnabled(true);
-  settings_.MotionEnabled = true;
+  // A camera opened outside the schedule's windows is not watched.
+  settings_.MotionEnabled = !schedule_.active() || schedule_.watchingNow();
   showMotionSwitch();
+  mqtt_.detectionChanged(settings_.MotionEnabled);
 }
 
 void MainWindow::onCaptureFailure(const QString& reason) {
@@ -586,6 +605,7 @@ void MainWindow::cameraLost(const QDateTime& at, const QString& statusText) {
   video_.setPlaceholder(waitingForCameraText(cameraWatch_.cameraName()));
   recording_.onCameraLost();
   cameraMail_.cameraLost(at, cameraWatch_.cameraName());
+  mqtt_.cameraLost();
 }
 
 void MainWindow::cameraBack(const QDateTime& at, std::int64_t /*lostSeconds*/,
@@ -598,6 +618,7 @@ void MainWindow::cameraBack(const QDateTime& at, std::int64_t /*lostSeconds*/,
   state_.ReferenceFrame = QImage();
   motionTimer.setEnabled(true);
   cameraMail_.cameraBack(at);
+  mqtt_.cameraBack();
   if (std::exchange(armWhenCameraComes_, false)) {
     settings_.CameraName = cameraWatch_.cameraName();
     startWatching();
@@ -616,6 +637,28 @@ void MainWindow::cameraGivenUp() {
   showMotionIndicator(kClSilver);
   video_.setPlaceholder(noCameraText());
   onCaptureFailure({});
+}
+
+void MainWindow::setDetectionByClock(bool on) {
+  if (settings_.MotionEnabled != on) {
+    toggleMotionDetection();
+  }
+}
+
+void MainWindow::showScheduleState(const QString& text) {
+  widgets_.statusSchedule->setText(text);
+  widgets_.statusSchedule->setVisible(!text.isEmpty());
+}
+
+void MainWindow::showScheduleNotice(const QString& text) { widgets_.statusPath->setText(text); }
+
+void MainWindow::setDetectionByCommand(bool on) { setDetectionByClock(on); }
+
+void MainWindow::showMqttNotice(const QString& text) { widgets_.statusPath->setText(text); }
+
+void MainWindow::settingsApplied() {
+  schedule_.apply();
+  mqtt_.apply();
 }
 
 void MainWindow::setStartAtLogin(bool start) {
@@ -649,7 +692,9 @@ void MainWindow::onMotionTick() {
   if (!found.trigger) {
     return;
   }
-  if (state_.SnapshotArmed && !state_.SnapshotHoldActive) {
+  const bool snapshotComing = state_.SnapshotArmed && !state_.SnapshotHoldActive;
+  mqtt_.motionTriggered(clock_.localNow(), snapshotComing);
+  if (snapshotComing) {
     startSnapshotDelay();
   }
   if (state_.AlarmArmed) {
@@ -659,6 +704,7 @@ void MainWindow::onMotionTick() {
   if (settings_.LaunchProgramEnabled && !state_.AppLaunched) {
     launchProgram();
   }
+  mqtt_.motionReactionsDone(recording_.fileBeingWritten());
 }
 
 void MainWindow::startSnapshotDelay() {
@@ -684,7 +730,12 @@ void MainWindow::onSnapshotDelayElapsed() {
   checkStorage();
   const SnapshotResult result = snapshots_.takeMotionSnapshot();
   showSnapshotResult(result);
-  if (result.outcome != SnapshotResult::Outcome::kSaved) {
+  const bool saved = result.outcome == SnapshotResult::Outcome::kSaved;
+  if (mqtt_.running()) {
+    mqtt_.motionSnapshotTaken(saved ? result.path : QString(),
+                              saved ? snapshotBytes(result.path) : QByteArray());
+  }
+  if (!saved) {
     return;  // no hold: the next motion tries again
   }
   // A wait of 0 s would never end the hold, so it means no hold at all.
@@ -710,8 +761,12 @@ void MainWindow::takeManualSnapshot() {
   const bool ticking = motionTimer.enabled();
   motionTimer.setEnabled(false);
   checkStorage();
-  showSnapshotResult(snapshots_.takeManualSnapshot());
+  const SnapshotResult result = snapshots_.takeManualSnapshot();
+  showSnapshotResult(result);
   motionTimer.setEnabled(ticking);
+  if (mqtt_.running() && result.outcome == SnapshotResult::Outcome::kSaved) {
+    mqtt_.manualSnapshotTaken(snapshotBytes(result.path));
+  }
 }
 
 void MainWindow::showSnapshotResult(const SnapshotResult& result) {

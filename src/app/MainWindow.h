@@ -14,9 +14,11 @@
 #include "MainWindowRecordingView.h"
 #include "MainWindowUi.h"
 #include "MotionDetector.h"
+#include "MqttBridge.h"
 #include "NetworkCameraList.h"
 #include "PhoneNotifier.h"
 #include "RunState.h"
+#include "ScheduleWatch.h"
 #include "Settings.h"
 #include "SettingsFile.h"
 #include "SnapshotCapture.h"
@@ -59,6 +61,7 @@ struct MainWindowServices {
   CameraStreamRecorder& streamCopy;
   HttpClient& http;
   DiskSpace& disk;
+  MqttClient& mqtt;
   QString executablePath;
   QString profile;  // empty for none
 };
@@ -70,7 +73,9 @@ class MainWindow : public QMainWindow,
                    public SourcePanel,
                    public ConfigHost,
                    private CameraWatchView,
-                   private StorageGuardView {
+                   private StorageGuardView,
+                   private ScheduleView,
+                   private MqttBridgeView {
   Q_OBJECT
 
  public:
@@ -174,6 +179,7 @@ class MainWindow : public QMainWindow,
   StorageUse storageUse() const override { return storage_.lastUse(); }
   void measureStorage() override { checkStorage(); }
   bool startsAtLogin() const override { return autostart_.exists(); }
+  QString defaultMqttTopic() const override { return mqtt_.defaultTopic(); }
   void setStartAtLogin(bool start) override;
 
   // The storage guard: hands a check to its worker and returns at once.
@@ -193,6 +199,8 @@ class MainWindow : public QMainWindow,
   Timer cameraRetryTimer;
   Timer cameraMailTimer;
   Timer storageTimer;  // checks the disks we write to once a minute
+  Timer scheduleTimer;
+  Timer mqttEventTimer;  // ends a motion event for the broker after the video's tail
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -224,6 +232,16 @@ class MainWindow : public QMainWindow,
   // StorageGuardView
   void showStorageShortfall(const QString& text) override;
   void storageMeasured() override;
+  // ScheduleView
+  void setDetectionByClock(bool on) override;
+  void showScheduleState(const QString& text) override;
+  void showScheduleNotice(const QString& text) override;
+  // MqttBridgeView
+  void setDetectionByCommand(bool on) override;
+  void takeSnapshotByCommand() override { takeManualSnapshot(); }
+  void showMqttNotice(const QString& text) override;
+  // The settings the dialog took over are now in force.
+  void settingsApplied() override;
 
   Ui& ui_;
   Clock& clock_;
@@ -251,6 +269,8 @@ class MainWindow : public QMainWindow,
   CameraWatch cameraWatch_;
   CameraMail cameraMail_;
   StorageGuard storage_;
+  ScheduleWatch schedule_;
+  MqttBridge mqtt_;
   ConfigDialog* configDialog_ = nullptr;
   AboutBox* aboutBox_ = nullptr;
   ImageBrowser* imageBrowser_ = nullptr;

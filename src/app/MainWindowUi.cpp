@@ -132,7 +132,11 @@ void MainWindowUi::setup(QMainWindow* window, VideoSource& video) {
   statusRecordedLength = new QLabel(window);
   statusRecordedLength->setMinimumWidth(170);
   statusRecordedLength->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  statusSchedule = new QLabel(window);
+  statusSchedule->setObjectName(QStringLiteral("scheduleState"));
+  statusSchedule->hide();
   window->statusBar()->addWidget(statusPath, 1);
+  window->statusBar()->addPermanentWidget(statusSchedule);
   window->statusBar()->addPermanentWidget(statusRecordedLength);
 
   QMenuBar* bar = window->menuBar();

@@ -55,6 +55,7 @@ struct MainWindowUi {
 
   QLabel* statusPath = nullptr;
   QLabel* statusRecordedLength = nullptr;
+  QLabel* statusSchedule = nullptr;  // shown while a schedule switches detection
 
   QMenu* fileMenu = nullptr;
   QAction* videoSourceAction = nullptr;

@@ -34,8 +34,8 @@ PlatformServices::PlatformServices(PlatformChoices choices, const QString& profi
 PlatformServices::~PlatformServices() = default;
 
 MainWindowServices PlatformServices::mainWindowServices(const QString& executablePath) {
-  return {ui_,  clock_,       profileSecrets_, video_, shell_, sound_,         jpegWriter_, mail_,
-          ftp_, videoWriter_, streamCopy_,     http_,  disk_,  executablePath, profile_};
+  return {ui_,  clock_,       profileSecrets_, video_, shell_, sound_, jpegWriter_,    mail_,
+          ftp_, videoWriter_, streamCopy_,     http_,  disk_,  mqtt_,  executablePath, profile_};
 }
 
 }  // namespace vigilor

@@ -10,6 +10,7 @@
 #include "LibJpegReader.h"
 #include "LibJpegWriter.h"
 #include "MainWindow.h"
+#include "MosquittoMqttClient.h"
 #include "Profile.h"
 #include "StatvfsDiskSpace.h"
 #include "VideoFileWriter.h"
@@ -79,6 +80,7 @@ class PlatformServices {
   VideoFileWriter videoWriter_;
   GstCameraStreamRecorder streamCopy_;
   StatvfsDiskSpace disk_;
+  MosquittoMqttClient mqtt_;
   GstMediaPlayer mediaPlayer_;
 };
 

@@ -107,8 +107,7 @@ void ScheduleWatch::follow(const QDateTime& now) {
   view_.showScheduleState(stateText(watching, now, nextChange_));
 }
 
-QString ScheduleWatch::stateText(bool watching, const QDateTime& now,
-                                 const QDateTime& nextChange) {
+QString ScheduleWatch::stateText(bool watching, const QDateTime& now, const QDateTime& nextChange) {
   const QString state =
       watching ? QStringLiteral("Scheduled: watching") : QStringLiteral("Scheduled: off");
   if (!nextChange.isValid()) {
@@ -118,8 +117,8 @@ QString ScheduleWatch::stateText(bool watching, const QDateTime& now,
   if (now.secsTo(nextChange) < 24 * 3600) {
     return state + QStringLiteral(" until ") + time;
   }
-  return state + QStringLiteral(" until ") + QLocale::c().dayName(nextChange.date().dayOfWeek(),
-                                                                   QLocale::ShortFormat) +
+  return state + QStringLiteral(" until ") +
+         QLocale::c().dayName(nextChange.date().dayOfWeek(), QLocale::ShortFormat) +
          QLatin1Char(' ') + time;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "WeekSchedule.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 
 namespace vigilor {
 
-class Clock;
 class Timer;
 struct Settings;
 
@@ -42,6 +42,8 @@ class ScheduleWatch {
   void onCheckTick();
 
   bool active() const { return active_; }
+  // Whether a window covers the present moment.
+  bool watchingNow() const { return schedule_.watchingAt(clock_.localNow()); }
 
   // Checks this often; a jump of the clock is told from a late tick by
   // more than this much time passing between two checks.

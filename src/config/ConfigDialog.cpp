@@ -81,6 +81,7 @@ ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* pare
   ftpPage = new FtpPage(context_, pages);
   phonePage = new PhonePage(context_, pages);
   extrasPage = new ExtrasPage(context_, pages);
+  homePage = new HomePage(context_, pages);
   pages->addTab(motionPage, QStringLiteral("Motion"));
   pages->addTab(snapshotPage, QStringLiteral("Snapshot"));
   pages->addTab(videoPage, QStringLiteral("Video"));
@@ -89,6 +90,7 @@ ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* pare
   pages->addTab(ftpPage, QStringLiteral("FTP"));
   pages->addTab(phonePage, QStringLiteral("Phone"));
   pages->addTab(extrasPage, QStringLiteral("Extras"));
+  pages->addTab(homePage, QStringLiteral("Home"));
 
   applyButton = makeButton(this, QStringLiteral("Apply"), 8, 452);
   applyButton->setEnabled(false);
@@ -139,6 +141,7 @@ void ConfigDialog::loadControls() {
   ftpPage->load(settings);
   phonePage->load(settings);
   extrasPage->load(settings);
+  homePage->load(settings);
   loading_ = false;
 }
 
@@ -176,6 +179,9 @@ void ConfigDialog::selectPage(ConfigPage page) {
     case ConfigPage::kPhone:
       pages->setCurrentWidget(phonePage);
       break;
+    case ConfigPage::kHome:
+      pages->setCurrentWidget(homePage);
+      break;
     case ConfigPage::kExtras:
       pages->setCurrentWidget(extrasPage);
       break;
@@ -202,6 +208,8 @@ void ConfigDialog::takeOverControls() {
   ftpPage->takeOver(settings);
   host_.setTimerInterval(ConfigTimer::kFtp, intervalMs(settings.FtpInhibitSeconds, 1000));
   phonePage->takeOver(settings);
+  homePage->takeOver(settings);
+  host_.settingsApplied();
 }
 
 void ConfigDialog::showEvent(QShowEvent* event) {

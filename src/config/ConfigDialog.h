@@ -6,6 +6,7 @@
 #include "EmailPages.h"
 #include "ExtrasPage.h"
 #include "FtpPage.h"
+#include "HomePage.h"
 #include "MotionPage.h"
 #include "OverlaysPage.h"
 #include "PageContext.h"
@@ -92,6 +93,7 @@ class ConfigDialog : public QDialog, public SoundChoice, public DebugModeSource 
   FtpPage* ftpPage;
   PhonePage* phonePage;
   ExtrasPage* extrasPage;
+  HomePage* homePage;
   QPushButton* applyButton;
   QPushButton* okButton;
 

@@ -25,7 +25,8 @@ enum class ConfigPage {
   kServer,
   kFtp,
   kPhone,
-  kExtras
+  kExtras,
+  kHome
 };
 
 // What the configuration dialog needs of the main window: the two records,
@@ -53,6 +54,10 @@ class ConfigHost {
   virtual bool startsAtLogin() const { return false; }
   // Writes or removes that autostart entry; a failure is told to the user.
   virtual void setStartAtLogin(bool start) { static_cast<void>(start); }
+  // The broker topic used while the Home page leaves it empty.
+  virtual QString defaultMqttTopic() const { return {}; }
+  // The dialog has taken its values over (Apply, OK, closing).
+  virtual void settingsApplied() {}
 };
 
 }  // namespace vigilor

@@ -401,8 +401,7 @@ void SettingsFile::load(Settings& settings, SourcePanel& panel) const {
       case Encoding::kNetworkCameras:
         break;  // read first, so the source list holds them before its row is chosen
       case Encoding::kKeyringOnly:
-        field<QString>(settings, key) =
-            secrets_.read(keyringEntry(key)).secret.value_or(QString());
+        field<QString>(settings, key) = secrets_.read(keyringEntry(key)).secret.value_or(QString());
         break;
     }
   }

@@ -132,7 +132,8 @@ TEST_F(ScheduleWatchTest, AnUnreadableDayIsOffWithOneNoticeNamingItsKey) {
   settings.ScheduleSat = QStringLiteral("00:00-24:00");
   watch.apply();
   ASSERT_EQ(view.notices.size(), 1);
-  EXPECT_TRUE(view.notices[0].contains(QStringLiteral("\"Fri=22:00-25:00\""))) << view.notices[0].toStdString();
+  EXPECT_TRUE(view.notices[0].contains(QStringLiteral("\"Fri=22:00-25:00\"")))
+      << view.notices[0].toStdString();
   runTo(local(1, 16, 23, 0));
   EXPECT_FALSE(view.detecting) << "Friday counts as off";
   runTo(local(1, 17, 1, 0));

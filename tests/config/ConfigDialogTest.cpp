@@ -42,7 +42,7 @@ TEST_F(ConfigDialogTest, ControlsShowTheLoadedSettings) {
   QStringList tabs;
   for (int i = 0; i < dialog->pages->count(); ++i) tabs << dialog->pages->tabText(i);
   EXPECT_EQ(tabs.join(QLatin1Char(',')),
-            QStringLiteral("Motion,Snapshot,Video,Overlays,E-mail,FTP,Phone,Extras"));
+            QStringLiteral("Motion,Snapshot,Video,Overlays,E-mail,FTP,Phone,Extras,Home"));
   EXPECT_EQ(dialog->emailPages->tabText(1), QStringLiteral("Server && Timing"));
 
   EXPECT_EQ(dialog->motionPage->sensitivitySlider->value(), 120);
@@ -543,6 +543,42 @@ TEST_F(ConfigDialogTest, ThePhonePageLoadsTakesOverAndTestsWithWhatItShows) {
   EXPECT_EQ(settings().HookUrl, QStringLiteral("https://ha.example.org/api/webhook/x"));
   EXPECT_EQ(settings().HookToken, QStringLiteral("bearer"));
   EXPECT_EQ(settings().NotifyCooldown, 5);
+}
+
+// The test clock's day is a Thursday.
+TEST_F(ConfigDialogTest, TheHomePageLoadsTakesOverAndTheWindowFollowsAtOnce) {
+  createDialog("[Schedule]\nMon=22:00-07:00\n[MQTT]\nServer=broker.lan:1884\n");
+  EXPECT_LE(dialog->pages->tabBar()->sizeHint().width(), dialog->pages->width())
+      << "every tab shows without scroll arrows";
+  HomePage* page = dialog->homePage;
+  EXPECT_FALSE(page->scheduleCheck->isChecked());
+  EXPECT_EQ(page->dayEdits[0]->text(), QStringLiteral("22:00-07:00"));
+  EXPECT_FALSE(page->mqttCheck->isChecked());
+  EXPECT_EQ(page->mqttServerEdit->text(), QStringLiteral("broker.lan:1884"));
+  EXPECT_TRUE(page->mqttDiscoveryCheck->isChecked()) << "on by default";
+  EXPECT_EQ(page->mqttPasswordEdit->echoMode(), QLineEdit::Password);
+  dialog->selectPage(ConfigPage::kHome);
+  dialog->show();
+  EXPECT_TRUE(page->mqttTopicEdit->placeholderText().startsWith(QStringLiteral("vigilor/")))
+      << page->mqttTopicEdit->placeholderText().toStdString();
+  dialog->hide();
+
+  openAndClose([&] {
+    page->scheduleCheck->setChecked(true);
+    page->dayEdits[3]->setText(QStringLiteral("00:00-24:00"));
+    page->mqttUserEdit->setText(QStringLiteral("cam"));
+    page->mqttPasswordEdit->setText(QStringLiteral("pw"));
+    page->mqttTopicEdit->setText(QStringLiteral("home/door"));
+  });
+  EXPECT_TRUE(settings().ScheduleEnabled);
+  EXPECT_EQ(settings().ScheduleThu, QStringLiteral("00:00-24:00"));
+  EXPECT_EQ(settings().MqttUser, QStringLiteral("cam"));
+  EXPECT_EQ(settings().MqttPassword, QStringLiteral("pw"));
+  EXPECT_EQ(settings().MqttTopic, QStringLiteral("home/door"));
+  EXPECT_EQ(form->widgets().statusSchedule->text(),
+            QStringLiteral("Scheduled: watching until 00:00"))
+      << "the schedule is in force when the dialog closes";
+  EXPECT_TRUE(settings().MotionEnabled);
 }
 
 TEST_F(ConfigDialogTest, IncrementCounterSurvivesLoadingAndIsResetByNameChanges) {

@@ -24,7 +24,10 @@ TEST_F(ConfigScreenshotTest, EveryPage) {
       "[Email]\nWait=1\n1st=0\nLogin=1\nServer=mail.example.com:587\nUser=me\n"
       "To=me@example.com\nFrom=door@example.com\nSubject=Motion at the door\nAttach=1\n"
       "[FTP]\nEvery=1\nServer=ftp.example.com\nUser=me\nDirectory=/door/\n"
-      "[Extras]\nSiren=1\nDebug=1\n");
+      "[Extras]\nSiren=1\nDebug=1\n"
+      "[Schedule]\nEnabled=1\nMon=22:00-07:00\nTue=22:00-07:00\nWed=22:00-07:00\n"
+      "Thu=22:00-07:00\nFri=22:00-07:00\nSat=00:00-24:00\nSun=00:00-07:00,12:00-14:00\n"
+      "[MQTT]\nEnabled=1\nServer=homeassistant.local\nUser=vigilor\nTopic=vigilor/front\n");
   openDevice(TestVideoDevices::movingName());
   ASSERT_TRUE(video().isActive());
   QImage frame;
@@ -42,7 +45,8 @@ TEST_F(ConfigScreenshotTest, EveryPage) {
                {ConfigPage::kServer, "e-mail-server"},
                {ConfigPage::kFtp, "ftp"},
                {ConfigPage::kPhone, "phone"},
-               {ConfigPage::kExtras, "extras"}};
+               {ConfigPage::kExtras, "extras"},
+               {ConfigPage::kHome, "home"}};
   dialog->move(form->pos() + QPoint(90, 5));
   dialog->show();
   for (const auto& page : pages) {

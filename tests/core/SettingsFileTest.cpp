@@ -353,8 +353,7 @@ TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
   secrets.entries.insert(QStringLiteral("Camera/Door"), QStringLiteral("p@ss:#%w"));
   QByteArray withCameras(kNewFile);
   withCameras.truncate(withCameras.indexOf("\n[Schedule]"));
-  write(withCameras
-            .replace("StallSeconds=10\nName=", "StallSeconds=10\nName=Door")
+  write(withCameras.replace("StallSeconds=10\nName=", "StallSeconds=10\nName=Door")
             .append("\n[Network]\nCount=4\nName1=Garden\nAddress1=rtsp://10.0.0.5/s1\n"
                     "User1=\nTransport1=udp\nDetect1=\nName2=Door\n"
                     "Address2=http://[::1]:8080/snap.jpg\nUser2=admin\n"

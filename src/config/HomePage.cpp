@@ -1,0 +1,94 @@
+#include "HomePage.h"
+
+namespace vigilor {
+
+namespace {
+
+// The days in the order of the page and of Qt's weekday numbers.
+struct DayField {
+  const char* caption;
+  QString Settings::*text;
+};
+const std::array<DayField, 7> kDayFields{{
+    {"Monday", &Settings::ScheduleMon},
+    {"Tuesday", &Settings::ScheduleTue},
+    {"Wednesday", &Settings::ScheduleWed},
+    {"Thursday", &Settings::ScheduleThu},
+    {"Friday", &Settings::ScheduleFri},
+    {"Saturday", &Settings::ScheduleSat},
+    {"Sunday", &Settings::ScheduleSun},
+}};
+
+}  // namespace
+
+HomePage::HomePage(PageContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+  QGroupBox* schedule = makeGroup(this, QStringLiteral("Schedule "), 6, 4, 320, 206);
+  scheduleCheck = makeCheck(schedule, QStringLiteral("Watch only at these times"), 10, 20, 300);
+  for (std::size_t i = 0; i < kDayFields.size(); ++i) {
+    const int y = 46 + static_cast<int>(i) * 22;
+    makeLabel(schedule, QLatin1String(kDayFields[i].caption), 10, y + 4, 72);
+    dayEdits[i] = makeEdit(schedule, 84, y, 226);
+    dayEdits[i]->setPlaceholderText(i == 0 ? QStringLiteral("22:00-07:00,12:00-13:00") : QString());
+  }
+
+  QGroupBox* mqtt = makeGroup(this, QStringLiteral("Home automation (MQTT) "), 6, 214, 320, 188);
+  mqttCheck = makeCheck(mqtt, QStringLiteral("Publish to an MQTT broker"), 10, 20, 300);
+  makeLabel(mqtt, QStringLiteral("Server:"), 10, 50, 72);
+  mqttServerEdit = makeEdit(mqtt, 84, 46, 150);
+  mqttServerEdit->setPlaceholderText(QStringLiteral("host or host:port"));
+  mqttTlsCheck = makeCheck(mqtt, QStringLiteral("Use TLS"), 242, 48, 70);
+  makeLabel(mqtt, QStringLiteral("User:"), 10, 76, 72);
+  mqttUserEdit = makeEdit(mqtt, 84, 72, 226);
+  makeLabel(mqtt, QStringLiteral("Password:"), 10, 102, 72);
+  mqttPasswordEdit = makePasswordEdit(mqtt, 84, 98, 226);
+  makeLabel(mqtt, QStringLiteral("Topic:"), 10, 128, 72);
+  mqttTopicEdit = makeEdit(mqtt, 84, 124, 226);
+  mqttDiscoveryCheck = makeCheck(mqtt, QStringLiteral("Home Assistant discovery"), 10, 156, 300);
+
+  const auto common = [this] { context_.commonChange(); };
+  for (QLineEdit* edit : dayEdits) {
+    connect(edit, &QLineEdit::textChanged, this, common);
+  }
+  for (QLineEdit* edit : {mqttServerEdit, mqttUserEdit, mqttPasswordEdit, mqttTopicEdit}) {
+    connect(edit, &QLineEdit::textChanged, this, common);
+  }
+  for (QCheckBox* box : {scheduleCheck, mqttCheck, mqttTlsCheck, mqttDiscoveryCheck}) {
+    connect(box, &QCheckBox::toggled, this, common);
+  }
+}
+
+void HomePage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The default names the profile or this computer, known to the window.
+  mqttTopicEdit->setPlaceholderText(context_.host.defaultMqttTopic());
+}
+
+void HomePage::load(const Settings& settings) {
+  scheduleCheck->setChecked(settings.ScheduleEnabled);
+  for (std::size_t i = 0; i < kDayFields.size(); ++i) {
+    dayEdits[i]->setText(settings.*kDayFields[i].text);
+  }
+  mqttCheck->setChecked(settings.Mqtt);
+  mqttServerEdit->setText(settings.MqttServer);
+  mqttTlsCheck->setChecked(settings.MqttTls);
+  mqttUserEdit->setText(settings.MqttUser);
+  mqttPasswordEdit->setText(settings.MqttPassword);
+  mqttTopicEdit->setText(settings.MqttTopic);
+  mqttDiscoveryCheck->setChecked(settings.MqttDiscovery);
+}
+
+void HomePage::takeOver(Settings& settings) const {
+  settings.ScheduleEnabled = scheduleCheck->isChecked();
+  for (std::size_t i = 0; i < kDayFields.size(); ++i) {
+    settings.*kDayFields[i].text = dayEdits[i]->text();
+  }
+  settings.Mqtt = mqttCheck->isChecked();
+  settings.MqttServer = mqttServerEdit->text();
+  settings.MqttTls = mqttTlsCheck->isChecked();
+  settings.MqttUser = mqttUserEdit->text();
+  settings.MqttPassword = mqttPasswordEdit->text();
+  settings.MqttTopic = mqttTopicEdit->text();
+  settings.MqttDiscovery = mqttDiscoveryCheck->isChecked();
+}
+
+}  // namespace vigilor

@@ -1,0 +1,268 @@
+#include "MqttBridge.h"
+
+#include "ServerAddress.h"
+#include "Settings.h"
+#include "Timer.h"
+
+#include <QSysInfo>
+
+#include <algorithm>
+
+namespace vigilor {
+
+namespace {
+
+QByteArray onOff(bool on) { return on ? QByteArrayLiteral("ON") : QByteArrayLiteral("OFF"); }
+
+}  // namespace
+
+MqttBridge::MqttBridge(const Settings& settings, MqttClient& client, Timer& eventTailTimer,
+                       MqttBridgeView& view, QString profile, QString version)
+    : settings_(settings),
+      client_(client),
+      eventTailTimer_(eventTailTimer),
+      view_(view),
+      profile_(std::move(profile)),
+      version_(std::move(version)) {
+  client_.onConnected = [this] { onConnected(); };
+  client_.onProblem = [this](MqttProblem problem, const QString& detail) {
+    onProblem(problem, detail);
+  };
+  client_.onMessage = [this](const QString& topic, const QByteArray& payload) {
+    onMessage(topic, payload);
+  };
+}
+
+QString MqttBridge::defaultTopic() const {
+  return DefaultMqttTopic(profile_, QSysInfo::machineHostName());
+}
+
+void MqttBridge::apply() {
+  detecting_ = settings_.MotionEnabled;
+  if (!settings_.Mqtt) {
+    stop();
+    return;
+  }
+  const QString topic = settings_.MqttTopic.trimmed();
+  const Connection wanted{settings_.MqttServer.trimmed(),
+                          settings_.MqttTls,
+                          settings_.MqttUser,
+                          settings_.MqttPassword,
+                          topic.isEmpty() ? defaultTopic() : topic,
+                          settings_.MqttDiscovery};
+  if (running_ && wanted == connection_) {
+    return;
+  }
+  stop();
+  start(wanted);
+}
+
+void MqttBridge::start(const Connection& connection) {
+  const auto address = ParseServerAddress(connection.server, connection.tls ? 8883 : 1883);
+  if (!address) {
+    view_.showMqttNotice(
+        connection.server.isEmpty()
+            ? QStringLiteral("MQTT: no broker is set. Enter its server on the Home page.")
+            : QStringLiteral("MQTT: the server \"%1\" cannot be read. Enter \"host\" or "
+                             "\"host:port\".")
+                  .arg(connection.server));
+    return;
+  }
+  connection_ = connection;
+  serverShown_ = UrlAuthority(*address);
+  topics_ = MqttTopics(connection.topic);
+  told_.clear();
+  running_ = true;
+
+  MqttOptions options;
+  options.host = address->host;
+  options.port = address->port;
+  options.tls = connection.tls;
+  options.user = connection.user;
+  options.password = connection.password;
+  options.clientId = connection.topic;
+  options.will = {topics_.availability(), QByteArrayLiteral("offline"), true};
+  client_.start(options);
+  client_.subscribe(topics_.detectCommand());
+  client_.subscribe(topics_.snapshotCommand());
+}
+
+void MqttBridge::stop() {
+  if (!running_) {
+    return;
+  }
+  running_ = false;
+  eventTailTimer_.setEnabled(false);
+  motion_ = false;
+  startPending_ = false;
+  // A clean disconnect sends no last will: say it ourselves.
+  client_.publish(topics_.availability(), QByteArrayLiteral("offline"), true);
+  client_.stop();
+}
+
+void MqttBridge::shutDown() { stop(); }
+
+void MqttBridge::onConnected() {
+  if (!running_) {
+    return;
+  }
+  if (!told_.empty()) {
+    view_.showMqttNotice(QStringLiteral("MQTT: connected to %1.").arg(serverShown_));
+  }
+  told_.clear();
+  publish(topics_.availability(), QByteArrayLiteral("online"), true);
+  publish(topics_.detect(), onOff(detecting_), true);
+  publish(topics_.motion(), onOff(motion_), true);
+  if (!lastSnapshot_.isEmpty()) {
+    publish(topics_.snapshot(), lastSnapshot_, true);
+  }
+  if (connection_.discovery) {
+    const QString name =
+        QStringLiteral("Vigilor ") + connection_.topic.section(QLatin1Char('/'), -1);
+    for (const MqttDiscoveryMessage& message : MqttDiscoveryMessages(topics_, name, version_)) {
+      publish(message.topic, message.payload, true);
+    }
+  }
+}
+
+void MqttBridge::onProblem(MqttProblem problem, const QString& detail) {
+  if (!running_ || !told_.insert(problem).second) {
+    return;  // told once per kind until a connection succeeds
+  }
+  QString text;
+  switch (problem) {
+    case MqttProblem::kLoginRefused:
+      text = QStringLiteral("MQTT: the broker at %1 refused the user name or password.");
+      break;
+    case MqttProblem::kTls:
+      text = QStringLiteral("MQTT: the broker at %1 could not be trusted (TLS): ");
+      break;
+    case MqttProblem::kUnreachable:
+    case MqttProblem::kNone:
+      text = QStringLiteral("MQTT: the broker at %1 cannot be reached, trying again: ");
+      break;
+  }
+  text = text.arg(serverShown_);
+  if (problem != MqttProblem::kLoginRefused) {
+    text += detail;
+  }
+  view_.showMqttNotice(text);
+}
+
+void MqttBridge::onMessage(const QString& topic, const QByteArray& payload) {
+  if (!running_) {
+    return;
+  }
+  // Only the exact words count: anything else on these topics is ignored.
+  if (topic == topics_.detectCommand() && (payload == "ON" || payload == "OFF")) {
+    view_.setDetectionByCommand(payload == "ON");
+  } else if (topic == topics_.snapshotCommand() && payload == "PRESS") {
+    view_.takeSnapshotByCommand();
+  }
+}
+
+void MqttBridge::detectionChanged(bool on) {
+  detecting_ = on;
+  if (running_) {
+    publish(topics_.detect(), onOff(on), true);
+  }
+}
+
+void MqttBridge::motionTriggered(const QDateTime& at, bool snapshotComing) {
+  if (!running_) {
+    return;
+  }
+  // The event lasts while motion comes again within the video's tail.
+  eventTailTimer_.setIntervalMs(
+      static_cast<std::uint32_t>(std::max(settings_.VideoTailSeconds, 1)) * 1000);
+  eventTailTimer_.setEnabled(false);
+  eventTailTimer_.setEnabled(true);
+  if (motion_) {
+    return;
+  }
+  motion_ = true;
+  eventStart_ = at;
+  eventSnapshot_.clear();
+  eventClip_.clear();
+  publish(topics_.motion(), QByteArrayLiteral("ON"), true);
+  startPending_ = true;
+  awaitingSnapshot_ = snapshotComing;
+  awaitingReactions_ = true;
+}
+
+void MqttBridge::motionReactionsDone(const QString& clip) {
+  if (!running_ || !motion_) {
+    return;
+  }
+  if (!clip.isEmpty()) {
+    eventClip_ = clip;  // also a clip that starts later in the event
+  }
+  awaitingReactions_ = false;
+  publishStartWhenReady();
+}
+
+void MqttBridge::motionSnapshotTaken(const QString& path, const QByteArray& jpeg) {
+  if (!running_) {
+    return;
+  }
+  if (!path.isEmpty()) {
+    lastSnapshot_ = jpeg;
+    publish(topics_.snapshot(), jpeg, true);
+  }
+  if (startPending_ && awaitingSnapshot_) {
+    awaitingSnapshot_ = false;
+    eventSnapshot_ = path;
+    publishStartWhenReady();
+  }
+}
+
+void MqttBridge::manualSnapshotTaken(const QByteArray& jpeg) {
+  if (running_) {
+    lastSnapshot_ = jpeg;
+    publish(topics_.snapshot(), jpeg, true);
+  }
+}
+
+void MqttBridge::publishStartWhenReady() {
+  if (startPending_ && !awaitingSnapshot_ && !awaitingReactions_) {
+    publishStart();
+  }
+}
+
+void MqttBridge::publishStart() {
+  startPending_ = false;
+  publish(topics_.event(), MqttEventJson("start", eventStart_, eventSnapshot_, eventClip_), false);
+}
+
+void MqttBridge::onEventTailElapsed(const QDateTime& at) {
+  eventTailTimer_.setEnabled(false);
+  if (!running_ || !motion_) {
+    return;
+  }
+  if (startPending_) {
+    publishStart();  // its snapshot never came
+  }
+  motion_ = false;
+  publish(topics_.motion(), QByteArrayLiteral("OFF"), true);
+  publish(topics_.event(), MqttEventJson("end", at, eventSnapshot_, eventClip_), false);
+}
+
+void MqttBridge::cameraLost() {
+  if (running_) {
+    publish(topics_.camera(), QByteArrayLiteral("lost"), false);
+  }
+}
+
+void MqttBridge::cameraBack() {
+  if (running_) {
+    publish(topics_.camera(), QByteArrayLiteral("back"), false);
+  }
+}
+
+void MqttBridge::publish(const QString& topic, const QByteArray& payload, bool retain) {
+  // While the broker is away a message is dropped; the retained state goes
+  // out again on the next connection.
+  client_.publish(topic, payload, retain);
+}
+
+}  // namespace vigilor

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "MqttClient.h"
+#include "MqttMessages.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <set>
+
+namespace vigilor {
+
+class Clock;
+class Timer;
+struct Settings;
+
+// What the broker's commands and the bridge's notices ask of the main window.
+class MqttBridgeView {
+ public:
+  virtual ~MqttBridgeView() = default;
+  virtual void setDetectionByCommand(bool on) = 0;
+  virtual void takeSnapshotByCommand() = 0;
+  // One notice per kind of trouble, not one per attempt.
+  virtual void showMqttNotice(const QString& text) = 0;
+};
+
+// Publishes the watcher's state to an MQTT broker while [MQTT] Enabled is
+// set, and takes the broker's commands: detection on and off, a snapshot.
+// The retained state (online, detection, motion, the last snapshot and the
+// discovery messages) is published again on every connection, so a broker
+// that restarts, or a home system that starts later, sees it. Switched off,
+// every call returns at once.
+class MqttBridge {
+ public:
+  // `eventTailTimer` belongs to the main window; its ticks come here.
+  MqttBridge(const Settings& settings, MqttClient& client, Timer& eventTailTimer,
+             MqttBridgeView& view, QString profile, QString version);
+
+  // Reads the settings again (at start and after the dialog): connects,
+  // reconnects with new values, or disconnects.
+  void apply();
+  // Says "offline" and disconnects: the program closes.
+  void shutDown();
+
+  // What happened in the window.
+  void detectionChanged(bool on);
+  // A motion the reactions follow, told before them; `snapshotComing` when
+  // a snapshot will be taken for it. The event's start is published once the
+  // reactions are done and its snapshot is taken, so it can name both.
+  void motionTriggered(const QDateTime& at, bool snapshotComing);
+  // `clip`: the file being recorded now (empty: none).
+  void motionReactionsDone(const QString& clip);
+  // The motion snapshot was saved as `path` (empty: it was not).
+  void motionSnapshotTaken(const QString& path, const QByteArray& jpeg);
+  void manualSnapshotTaken(const QByteArray& jpeg);
+  void cameraLost();
+  void cameraBack();
+  void onEventTailElapsed(const QDateTime& at);
+
+  bool running() const { return running_; }
+  const MqttTopics& topics() const { return topics_; }
+  // The topic used when the settings give none.
+  QString defaultTopic() const;
+
+ private:
+  struct Connection {
+    QString server;
+    bool tls = false;
+    QString user;
+    QString password;
+    QString topic;
+    bool discovery = true;
+    friend bool operator==(const Connection&, const Connection&) = default;
+  };
+
+  void start(const Connection& connection);
+  void stop();
+  void onConnected();
+  void onProblem(MqttProblem problem, const QString& detail);
+  void onMessage(const QString& topic, const QByteArray& payload);
+  void publishStartWhenReady();
+  void publishStart();
+  void publish(const QString& topic, const QByteArray& payload, bool retain);
+
+  const Settings& settings_;
+  MqttClient& client_;
+  Timer& eventTailTimer_;
+  MqttBridgeView& view_;
+  QString profile_;
+  QString version_;
+
+  bool running_ = false;
+  Connection connection_;
+  QString serverShown_;  // "host:port" for the notices
+  MqttTopics topics_{QString()};
+  std::set<MqttProblem> told_;
+
+  bool detecting_ = false;
+  bool motion_ = false;
+  bool startPending_ = false;  // the event's start is not published yet
+  bool awaitingSnapshot_ = false;
+  bool awaitingReactions_ = false;
+  QDateTime eventStart_;
+  QString eventSnapshot_;
+  QString eventClip_;
+  QByteArray lastSnapshot_;
+};
+
+}  // namespace vigilor
