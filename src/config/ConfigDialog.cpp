@@ -59,9 +59,9 @@ ConfigDialog::ConfigDialog(ConfigHost& host, Ui& ui, Clock& clock, QWidget* pare
 
   pages = new QTabWidget(this);
   pages->setGeometry(4, 4, 340, 440);
-  // Narrow tabs, so the eight pages fit side by side without scroll arrows.
+  // Narrow tabs, so the nine pages fit side by side without scroll arrows.
   pages->tabBar()->setStyleSheet(QStringLiteral(
-      "QTabBar::tab { padding: 3px 3px; border: 1px solid palette(mid); border-bottom: none;"
+      "QTabBar::tab { padding: 3px 1px; border: 1px solid palette(mid); border-bottom: none;"
       " border-top-left-radius: 3px; border-top-right-radius: 3px; background: palette(button); }"
       "QTabBar::tab:selected { background: palette(window); }"
       "QTabBar::tab:!selected { margin-top: 2px; }"));
