@@ -58,7 +58,9 @@ struct Reports {
   }
   int problemsOf(MqttProblem kind) const {
     int count = 0;
-    for (const auto& problem : problems) count += problem.first == kind ? 1 : 0;
+    for (const auto& problem : problems) {
+      count += problem.first == kind ? 1 : 0;
+    }
     return count;
   }
   bool waitForConnects(int count) {
@@ -74,8 +76,10 @@ struct Reports {
 
 // A JPEG-sized blob with every byte value, zeros included.
 QByteArray binaryBlob() {
-  QByteArray blob(100 * 1024, '\0');
-  for (qsizetype i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>((i * 7 + i / 256) % 256);
+  QByteArray blob(qsizetype{100} * 1024, '\0');
+  for (qsizetype i = 0; i < blob.size(); ++i) {
+    blob[i] = static_cast<char>((i * 7 + i / 256) % 256);
+  }
   blob[0] = '\xff';
   blob[1] = '\xd8';
   return blob;
@@ -115,7 +119,9 @@ TEST(MosquittoMqttClient, PublishesByteForByteAndRetainsOnlyWhatIsRetained) {
   // store, marked so. Its filters are answered in order, so the last one's
   // message comes after anything the others could bring.
   QStringList filters;
-  for (const Case& c : cases) filters << c.topic;
+  for (const Case& c : cases) {
+    filters << c.topic;
+  }
   filters << QStringLiteral("vigilor/test/last");
   ASSERT_TRUE(early.publish(QStringLiteral("vigilor/test/last"), "end", true));
   MqttTestSubscriber late(broker, filters);
@@ -208,7 +214,9 @@ TEST(MosquittoMqttClient, LastWillOnlyWhenTheProcessDies) {
     EXPECT_TRUE(stored->retain);
     EXPECT_EQ(stored->payload, c.storedState);
     int offline = 0;
-    for (const MqttMessage& m : watcher.messages(topic)) offline += m.payload == "offline" ? 1 : 0;
+    for (const MqttMessage& m : watcher.messages(topic)) {
+      offline += m.payload == "offline" ? 1 : 0;
+    }
     EXPECT_EQ(offline, c.kill ? 1 : 0) << broker.log().toStdString();
   }
 }

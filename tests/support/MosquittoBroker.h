@@ -23,7 +23,7 @@ class MosquittoBroker {
   };
 
   MosquittoBroker() : MosquittoBroker(Options{}) {}
-  explicit MosquittoBroker(const Options& options);
+  explicit MosquittoBroker(Options options);
   ~MosquittoBroker();
   MosquittoBroker(const MosquittoBroker&) = delete;
   MosquittoBroker& operator=(const MosquittoBroker&) = delete;
