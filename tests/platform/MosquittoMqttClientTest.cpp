@@ -360,7 +360,8 @@ TEST(MosquittoMqttClient, TlsConnectsOnlyToATrustedCertificate) {
       EXPECT_EQ(reports.connects, 0);
       EXPECT_FALSE(client.connected());
       EXPECT_EQ(reports.problemsOf(MqttProblem::kTls), reports.problems.size());
-      std::cout << "TLS problem: " << reports.problems[0].second.toStdString() << '\n';
+      EXPECT_TRUE(reports.problems[0].second.contains(QStringLiteral("certificate")))
+          << reports.describe();
     }
   }
 }

@@ -244,9 +244,15 @@ void MosquittoMqttClient::Session::reportFailure(int code, int savedErrno) {
     postProblem(MqttProblem::kUnreachable, QString::fromUtf8(mosquitto_connack_string(refusal)));
   } else if (!wasConnected && (code == MOSQ_ERR_TLS || lastError.starts_with("OpenSSL"))) {
     // Only the handshake: a TLS connection that breaks later logs OpenSSL's
-    // "unexpected eof" too.
-    postProblem(MqttProblem::kTls, lastError.empty() ? QStringLiteral("TLS handshake failed")
-                                                     : QString::fromUtf8(lastError));
+    // "unexpected eof" too. OpenSSL's line ends in the reason
+    // ("error:0A000086:SSL routines::certificate verify failed").
+    const auto reason = lastError.rfind("::");
+    postProblem(MqttProblem::kTls, reason == std::string::npos
+                                       ? QStringLiteral("TLS handshake failed")
+                                       : QStringLiteral("TLS handshake failed: %1")
+                                             .arg(QString::fromUtf8(lastError.substr(reason + 2))));
+  } else if (wasConnected && code == MOSQ_ERR_CONN_LOST) {
+    postProblem(MqttProblem::kUnreachable, QStringLiteral("Connection lost"));
   } else {
     const QString reason = code == MOSQ_ERR_ERRNO && savedErrno != 0
                                ? QString::fromLocal8Bit(std::strerror(savedErrno))
