@@ -169,6 +169,29 @@ TEST(MosquittoMqttClient, ReceivesCommandsOnTheUiThreadAndNothingAfterStop) {
   EXPECT_FALSE(client.publish(QStringLiteral("vigilor/test/motion"), "ON", true));
 }
 
+// A broker that hangs, its connection open but taking nothing more, must not
+// hold up closing the program: stop() gives up on the goodbye. (A hang fails
+// by the test's time-out.)
+TEST(MosquittoMqttClient, StopsWhenTheBrokerHangs) {
+  MosquittoBroker broker;
+  MosquittoMqttClient client;
+  Reports reports;
+  reports.watch(client);
+  client.start(broker.clientOptions());
+  ASSERT_TRUE(reports.waitForConnects(1));
+  broker.freeze();
+  // More than the connection's buffers hold, so the goodbye cannot go out
+  // (the library sends up to 20 messages of QoS 1 before their answers).
+  const QByteArray blob = binaryBlob().repeated(10);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(client.publish(QStringLiteral("vigilor/test/snapshot"), blob, false));
+  }
+  client.stop();
+  EXPECT_FALSE(client.connected());
+  test::runEventsFor(100);
+  EXPECT_EQ(reports.connects, 1);
+}
+
 // A client in another process with a last will; the broker publishes the
 // will when that process dies, and not when it disconnects cleanly.
 TEST(MosquittoMqttClient, LastWillOnlyWhenTheProcessDies) {

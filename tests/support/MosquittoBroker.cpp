@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <utility>
 
 #include <unistd.h>
@@ -145,6 +146,7 @@ void MosquittoBroker::stop() {
   if (!running()) {
     return;
   }
+  thaw();  // a stopped process handles no SIGTERM
   process_.terminate();
   if (!process_.waitForFinished(10000)) {
     kill9();
@@ -157,6 +159,21 @@ void MosquittoBroker::kill9() {
   }
   process_.kill();
   process_.waitForFinished(10000);
+  frozen_ = false;
+}
+
+void MosquittoBroker::freeze() {
+  if (running() && !frozen_) {
+    ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+    frozen_ = true;
+  }
+}
+
+void MosquittoBroker::thaw() {
+  if (running() && frozen_) {
+    ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+  }
+  frozen_ = false;
 }
 
 QString MosquittoBroker::host() const {
