@@ -58,7 +58,9 @@ struct Reports {
   }
   int problemsOf(MqttProblem kind) const {
     int count = 0;
-    for (const auto& problem : problems) count += problem.first == kind ? 1 : 0;
+    for (const auto& problem : problems) {
+      count += problem.first == kind ? 1 : 0;
+    }
     return count;
   }
   bool waitForConnects(int count) {
@@ -74,8 +76,10 @@ struct Reports {
 
 // A JPEG-sized blob with every byte value, zeros included.
 QByteArray binaryBlob() {
-  QByteArray blob(100 * 1024, '\0');
-  for (qsizetype i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>((i * 7 + i / 256) % 256);
+  QByteArray blob(qsizetype{100} * 1024, '\0');
+  for (qsizetype i = 0; i < blob.size(); ++i) {
+    blob[i] = static_cast<char>((i * 7 + i / 256) % 256);
+  }
   blob[0] = '\xff';
   blob[1] = '\xd8';
   return blob;
@@ -115,7 +119,9 @@ TEST(MosquittoMqttClient, PublishesByteForByteAndRetainsOnlyWhatIsRetained) {
   // store, marked so. Its filters are answered in order, so the last one's
   // message comes after anything the others could bring.
   QStringList filters;
-  for (const Case& c : cases) filters << c.topic;
+  for (const Case& c : cases) {
+    filters << c.topic;
+  }
   filters << QStringLiteral("vigilor/test/last");
   ASSERT_TRUE(early.publish(QStringLiteral("vigilor/test/last"), "end", true));
   MqttTestSubscriber late(broker, filters);
@@ -163,6 +169,29 @@ TEST(MosquittoMqttClient, ReceivesCommandsOnTheUiThreadAndNothingAfterStop) {
   EXPECT_FALSE(client.publish(QStringLiteral("vigilor/test/motion"), "ON", true));
 }
 
+// A broker that hangs, its connection open but taking nothing more, must not
+// hold up closing the program: stop() gives up on the goodbye. (A hang fails
+// by the test's time-out.)
+TEST(MosquittoMqttClient, StopsWhenTheBrokerHangs) {
+  MosquittoBroker broker;
+  MosquittoMqttClient client;
+  Reports reports;
+  reports.watch(client);
+  client.start(broker.clientOptions());
+  ASSERT_TRUE(reports.waitForConnects(1));
+  broker.freeze();
+  // More than the connection's buffers hold, so the goodbye cannot go out
+  // (the library sends up to 20 messages of QoS 1 before their answers).
+  const QByteArray blob = binaryBlob().repeated(10);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(client.publish(QStringLiteral("vigilor/test/snapshot"), blob, false));
+  }
+  client.stop();
+  EXPECT_FALSE(client.connected());
+  test::runEventsFor(100);
+  EXPECT_EQ(reports.connects, 1);
+}
+
 // A client in another process with a last will; the broker publishes the
 // will when that process dies, and not when it disconnects cleanly.
 TEST(MosquittoMqttClient, LastWillOnlyWhenTheProcessDies) {
@@ -208,7 +237,9 @@ TEST(MosquittoMqttClient, LastWillOnlyWhenTheProcessDies) {
     EXPECT_TRUE(stored->retain);
     EXPECT_EQ(stored->payload, c.storedState);
     int offline = 0;
-    for (const MqttMessage& m : watcher.messages(topic)) offline += m.payload == "offline" ? 1 : 0;
+    for (const MqttMessage& m : watcher.messages(topic)) {
+      offline += m.payload == "offline" ? 1 : 0;
+    }
     EXPECT_EQ(offline, c.kill ? 1 : 0) << broker.log().toStdString();
   }
 }
@@ -352,7 +383,8 @@ TEST(MosquittoMqttClient, TlsConnectsOnlyToATrustedCertificate) {
       EXPECT_EQ(reports.connects, 0);
       EXPECT_FALSE(client.connected());
       EXPECT_EQ(reports.problemsOf(MqttProblem::kTls), reports.problems.size());
-      std::cout << "TLS problem: " << reports.problems[0].second.toStdString() << '\n';
+      EXPECT_TRUE(reports.problems[0].second.contains(QStringLiteral("certificate")))
+          << reports.describe();
     }
   }
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <utility>
+
 #include <unistd.h>
 
 namespace vigilor::test {
@@ -41,7 +44,8 @@ bool writeText(const QString& path, const QByteArray& text) {
 
 }  // namespace
 
-MosquittoBroker::MosquittoBroker(const Options& options) : options_(options), port_(freePort()) {
+MosquittoBroker::MosquittoBroker(Options options)
+    : options_(std::move(options)), port_(freePort()) {
   process_.setWorkingDirectory(dir_.path());
   process_.setProcessChannelMode(QProcess::MergedChannels);
   process_.setStandardOutputFile(dir_.filePath(QStringLiteral("mosquitto.log")), QIODevice::Append);
@@ -54,7 +58,9 @@ MosquittoBroker::MosquittoBroker(const Options& options) : options_(options), po
       QByteArray::number(port_) + " 127.0.0.1\n";
   // Run as root, the broker would become the "mosquitto" user, which cannot
   // read the test's private folder.
-  if (geteuid() == 0) config += "user root\n";
+  if (geteuid() == 0) {
+    config += "user root\n";
+  }
   if (options_.user.isEmpty()) {
     config += "allow_anonymous true\n";
   } else {
@@ -71,7 +77,9 @@ MosquittoBroker::MosquittoBroker(const Options& options) : options_(options), po
               dir_.filePath(QStringLiteral("server.key")).toUtf8() + '\n';
   }
   writeText(dir_.filePath(QStringLiteral("mosquitto.conf")), config);
-  if (options_.startNow) start();
+  if (options_.startNow) {
+    start();
+  }
 }
 
 MosquittoBroker::~MosquittoBroker() { stop(); }
@@ -111,7 +119,9 @@ bool MosquittoBroker::makeCertificates() {
 }
 
 bool MosquittoBroker::start() {
-  if (running()) return true;
+  if (running()) {
+    return true;
+  }
   process_.start(QStringLiteral("/usr/sbin/mosquitto"),
                  {QStringLiteral("-c"), dir_.filePath(QStringLiteral("mosquitto.conf"))});
   if (!process_.waitForStarted(10000)) {
@@ -123,7 +133,9 @@ bool MosquittoBroker::start() {
   while (elapsed.elapsed() < 10000 && running()) {
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
-    if (probe.waitForConnected(500)) return true;
+    if (probe.waitForConnected(500)) {
+      return true;
+    }
     QThread::msleep(20);
   }
   ADD_FAILURE() << "mosquitto does not listen on port " << port_ << ":\n" << log().toStdString();
@@ -131,15 +143,37 @@ bool MosquittoBroker::start() {
 }
 
 void MosquittoBroker::stop() {
-  if (!running()) return;
+  if (!running()) {
+    return;
+  }
+  thaw();  // a stopped process handles no SIGTERM
   process_.terminate();
-  if (!process_.waitForFinished(10000)) kill9();
+  if (!process_.waitForFinished(10000)) {
+    kill9();
+  }
 }
 
 void MosquittoBroker::kill9() {
-  if (!running()) return;
+  if (!running()) {
+    return;
+  }
   process_.kill();
   process_.waitForFinished(10000);
+  frozen_ = false;
+}
+
+void MosquittoBroker::freeze() {
+  if (running() && !frozen_) {
+    ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+    frozen_ = true;
+  }
+}
+
+void MosquittoBroker::thaw() {
+  if (running() && frozen_) {
+    ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+  }
+  frozen_ = false;
 }
 
 QString MosquittoBroker::host() const {

@@ -23,7 +23,7 @@ class MosquittoBroker {
   };
 
   MosquittoBroker() : MosquittoBroker(Options{}) {}
-  explicit MosquittoBroker(const Options& options);
+  explicit MosquittoBroker(Options options);
   ~MosquittoBroker();
   MosquittoBroker(const MosquittoBroker&) = delete;
   MosquittoBroker& operator=(const MosquittoBroker&) = delete;
@@ -36,6 +36,10 @@ class MosquittoBroker {
   void stop();
   // SIGKILL: connections simply break.
   void kill9();
+  // SIGSTOP and SIGCONT: a broker that hangs, its connections open and
+  // filling up, and one that wakes again.
+  void freeze();
+  void thaw();
   bool running() const { return process_.state() != QProcess::NotRunning; }
 
   int port() const { return port_; }
@@ -55,6 +59,7 @@ class MosquittoBroker {
   QTemporaryDir dir_;
   QProcess process_;
   int port_ = 0;
+  bool frozen_ = false;
 };
 
 }  // namespace vigilor::test

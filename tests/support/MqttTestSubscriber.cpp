@@ -14,7 +14,9 @@ namespace vigilor::test {
 MqttTestSubscriber::MqttTestSubscriber(const MosquittoBroker& broker, const QStringList& filters) {
   static std::once_flag once;
   std::call_once(once, [] { mosquitto_lib_init(); });
-  for (const QString& filter : filters) filters_ << filter.toUtf8();
+  for (const QString& filter : filters) {
+    filters_ << filter.toUtf8();
+  }
   handle_ = mosquitto_new(nullptr, true, this);
   mosquitto_connect_callback_set(handle_, &onConnect);
   mosquitto_subscribe_callback_set(handle_, &onSubscribe);
@@ -59,7 +61,9 @@ QList<MqttMessage> MqttTestSubscriber::messages() const {
 QList<MqttMessage> MqttTestSubscriber::messages(const QString& topic) const {
   QList<MqttMessage> found;
   for (const MqttMessage& message : messages()) {
-    if (message.topic == topic) found << message;
+    if (message.topic == topic) {
+      found << message;
+    }
   }
   return found;
 }
@@ -103,7 +107,9 @@ bool MqttTestSubscriber::publish(const QString& topic, const QByteArray& payload
 
 void MqttTestSubscriber::onConnect(mosquitto* handle, void* self, int code) {
   auto& subscriber = *static_cast<MqttTestSubscriber*>(self);
-  if (code != 0) return;
+  if (code != 0) {
+    return;
+  }
   {
     const std::lock_guard lock(subscriber.mutex_);
     subscriber.connected_ = true;

@@ -77,7 +77,9 @@ struct MosquittoMqttClient::Session {
 
   // Queues `call` to the owner's thread, unless stopped; needs the mutex held.
   void postLocked(std::function<void(MosquittoMqttClient&)> call) {
-    if (context == nullptr) return;
+    if (context == nullptr) {
+      return;
+    }
     QMetaObject::invokeMethod(
         context,
         [owner = owner, generation = generation, call = std::move(call)] {
@@ -91,12 +93,16 @@ struct MosquittoMqttClient::Session {
   }
   void postProblem(MqttProblem problem, const QString& detail) {
     post([problem, detail](MosquittoMqttClient& client) {
-      if (const auto onProblem = client.onProblem) onProblem(problem, detail);
+      if (const auto onProblem = client.onProblem) {
+        onProblem(problem, detail);
+      }
     });
   }
   void postConnectedLocked() {
     postLocked([](MosquittoMqttClient& client) {
-      if (const auto onConnected = client.onConnected) onConnected();
+      if (const auto onConnected = client.onConnected) {
+        onConnected();
+      }
     });
   }
 
@@ -138,7 +144,9 @@ void MosquittoMqttClient::Session::onConnect(mosquitto* handle, void* userData, 
   }
   // The caller hears of the connection once the broker has the
   // subscriptions, so a command sent after that reaches it.
-  if (session.pendingSubscribes.empty()) session.postConnectedLocked();
+  if (session.pendingSubscribes.empty()) {
+    session.postConnectedLocked();
+  }
 }
 
 void MosquittoMqttClient::Session::onSubscribe(mosquitto* /*handle*/, void* userData, int mid,
@@ -161,13 +169,17 @@ void MosquittoMqttClient::Session::onMessage(mosquitto* /*handle*/, void* userDa
   QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
   of(userData).post(
       [topic = std::move(topic), payload = std::move(payload)](MosquittoMqttClient& client) {
-        if (const auto onMessage = client.onMessage) onMessage(topic, payload);
+        if (const auto onMessage = client.onMessage) {
+          onMessage(topic, payload);
+        }
       });
 }
 
 void MosquittoMqttClient::Session::onLog(mosquitto* /*handle*/, void* userData, int level,
                                          const char* text) {
-  if (level == MOSQ_LOG_ERR && text != nullptr) of(userData).lastError = text;
+  if (level == MOSQ_LOG_ERR && text != nullptr) {
+    of(userData).lastError = text;
+  }
 }
 
 void MosquittoMqttClient::Session::run() {
@@ -190,11 +202,17 @@ void MosquittoMqttClient::Session::run() {
       }
       savedErrno = errno;
     }
-    if (shouldStop()) break;
+    if (shouldStop()) {
+      break;
+    }
     connected = false;
     reportFailure(code, savedErrno);
-    if (wasConnected) pause = kFirstPause;
-    if (pauseUnlessStopped(pause)) break;
+    if (wasConnected) {
+      pause = kFirstPause;
+    }
+    if (pauseUnlessStopped(pause)) {
+      break;
+    }
     pause = std::min(pause * 2, std::chrono::seconds(kLongestPause));
   }
   disconnectCleanly();
@@ -205,13 +223,17 @@ void MosquittoMqttClient::Session::run() {
 }
 
 void MosquittoMqttClient::Session::disconnectCleanly() {
-  if (mosquitto_socket(handle.get()) < 0) return;
+  if (mosquitto_socket(handle.get()) < 0) {
+    return;
+  }
   // A DISCONNECT tells the broker to drop the last will; it goes out after
   // the messages already queued.
   mosquitto_disconnect(handle.get());
   const auto deadline = std::chrono::steady_clock::now() + kDisconnectTime;
   while (mosquitto_socket(handle.get()) >= 0 && std::chrono::steady_clock::now() < deadline) {
-    if (mosquitto_loop(handle.get(), kPollMs, 1) != MOSQ_ERR_SUCCESS) break;
+    if (mosquitto_loop(handle.get(), kPollMs, 1) != MOSQ_ERR_SUCCESS) {
+      break;
+    }
   }
 }
 
@@ -222,9 +244,15 @@ void MosquittoMqttClient::Session::reportFailure(int code, int savedErrno) {
     postProblem(MqttProblem::kUnreachable, QString::fromUtf8(mosquitto_connack_string(refusal)));
   } else if (!wasConnected && (code == MOSQ_ERR_TLS || lastError.starts_with("OpenSSL"))) {
     // Only the handshake: a TLS connection that breaks later logs OpenSSL's
-    // "unexpected eof" too.
-    postProblem(MqttProblem::kTls, lastError.empty() ? QStringLiteral("TLS handshake failed")
-                                                     : QString::fromUtf8(lastError));
+    // "unexpected eof" too. OpenSSL's line ends in the reason
+    // ("error:0A000086:SSL routines::certificate verify failed").
+    const auto reason = lastError.rfind("::");
+    postProblem(MqttProblem::kTls, reason == std::string::npos
+                                       ? QStringLiteral("TLS handshake failed")
+                                       : QStringLiteral("TLS handshake failed: %1")
+                                             .arg(QString::fromUtf8(lastError.substr(reason + 2))));
+  } else if (wasConnected && code == MOSQ_ERR_CONN_LOST) {
+    postProblem(MqttProblem::kUnreachable, QStringLiteral("Connection lost"));
   } else {
     const QString reason = code == MOSQ_ERR_ERRNO && savedErrno != 0
                                ? QString::fromLocal8Bit(std::strerror(savedErrno))
@@ -245,7 +273,9 @@ void MosquittoMqttClient::start(const MqttOptions& options) {
   Mosquitto handle(
       mosquitto_new(clientId.isEmpty() ? nullptr : clientId.constData(), true, nullptr));
   if (!handle) {
-    if (onProblem) onProblem(MqttProblem::kUnreachable, QStringLiteral("Out of memory"));
+    if (onProblem) {
+      onProblem(MqttProblem::kUnreachable, QStringLiteral("Out of memory"));
+    }
     return;
   }
   auto session = std::make_shared<Session>();
@@ -293,7 +323,9 @@ void MosquittoMqttClient::start(const MqttOptions& options) {
 }
 
 void MosquittoMqttClient::stop() {
-  if (!session_) return;
+  if (!session_) {
+    return;
+  }
   ++generation_;
   {
     std::unique_lock lock(session_->mutex);
@@ -316,16 +348,22 @@ void MosquittoMqttClient::stop() {
 bool MosquittoMqttClient::connected() const { return session_ && session_->connected; }
 
 bool MosquittoMqttClient::publish(const QString& topic, const QByteArray& payload, bool retain) {
-  if (!connected()) return false;
+  if (!connected()) {
+    return false;
+  }
   return mosquitto_publish(session_->handle.get(), nullptr, topic.toUtf8().constData(),
                            static_cast<int>(payload.size()), payload.constData(), 1,
                            retain) == MOSQ_ERR_SUCCESS;
 }
 
 void MosquittoMqttClient::subscribe(const QString& topic) {
-  if (subscriptions_.contains(topic)) return;
+  if (subscriptions_.contains(topic)) {
+    return;
+  }
   subscriptions_ << topic;
-  if (!session_) return;
+  if (!session_) {
+    return;
+  }
   const std::lock_guard lock(session_->mutex);
   session_->subscriptions << topic.toUtf8();
   if (session_->connected) {
@@ -335,7 +373,9 @@ void MosquittoMqttClient::subscribe(const QString& topic) {
 
 void MosquittoMqttClient::deliver(const std::function<void(MosquittoMqttClient&)>& call,
                                   unsigned generation) {
-  if (generation == generation_) call(*this);
+  if (generation == generation_) {
+    call(*this);
+  }
 }
 
 }  // namespace vigilor
