@@ -170,6 +170,16 @@ def shutdown(bench, repetitions):
            unit=" ms")
 
 
+def mqtt_tick(bench, repetitions):
+    runs = run_benchmark(os.path.join(bench, "mqtt_tick_bench"), repetitions)
+    # The UI thread's time for a motion tick that takes a snapshot.
+    ticks = {mode: runs[f"BM_MotionTick/mqtt:{mode}/iterations:300"] for mode in (0, 1, 2)}
+    report("motion tick with a snapshot, MQTT off",
+           [r["cpu_time"] for r in ticks[0]], unit=" us")
+    report("  MQTT publishing / off", ratios(ticks, 1, 0, "cpu_time"), 1.1)
+    report("  MQTT on, broker away / off", ratios(ticks, 2, 0, "cpu_time"), 1.1)
+
+
 def watch(bench, repetitions):
     runs = run_benchmark(os.path.join(bench, "watch_bench"), repetitions)
     program = runs["BM_WholeProgram/iterations:1"]
@@ -252,6 +262,7 @@ def main():
     bilinear_resize(bench, args.repetitions)
     storage(bench, args.repetitions)
     shutdown(bench, args.repetitions)
+    mqtt_tick(bench, args.repetitions)
     watch(bench, args.repetitions)
     if args.cpu:
         mjpeg_cpu(bench)
