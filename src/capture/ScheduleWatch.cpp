@@ -108,18 +108,18 @@ void ScheduleWatch::follow(const QDateTime& now) {
 }
 
 QString ScheduleWatch::stateText(bool watching, const QDateTime& now, const QDateTime& nextChange) {
-  const QString state =
+  QString text =
       watching ? QStringLiteral("Scheduled: watching") : QStringLiteral("Scheduled: off");
   if (!nextChange.isValid()) {
-    return state;
+    return text;
   }
-  const QString time = nextChange.toString(QStringLiteral("HH:mm"));
-  if (now.secsTo(nextChange) < 24 * 3600) {
-    return state + QStringLiteral(" until ") + time;
+  constexpr qint64 kDaySeconds = 24LL * 3600;
+  text += QStringLiteral(" until ");
+  if (now.secsTo(nextChange) >= kDaySeconds) {
+    text += QLocale::c().dayName(nextChange.date().dayOfWeek(), QLocale::ShortFormat) +
+            QLatin1Char(' ');
   }
-  return state + QStringLiteral(" until ") +
-         QLocale::c().dayName(nextChange.date().dayOfWeek(), QLocale::ShortFormat) +
-         QLatin1Char(' ') + time;
+  return text + nextChange.toString(QStringLiteral("HH:mm"));
 }
 
 }  // namespace vigilor

@@ -21,7 +21,7 @@ class HomePage : public QWidget {
   void takeOver(Settings& settings) const;
 
   QCheckBox* scheduleCheck;
-  std::array<QLineEdit*, 7> dayEdits;  // Monday first
+  std::array<QLineEdit*, 7> dayEdits{};  // Monday first
   QCheckBox* mqttCheck;
   QLineEdit* mqttServerEdit;
   QCheckBox* mqttTlsCheck;

@@ -193,6 +193,17 @@ bool rememberFlag(const Settings& settings, const Key& key) {
                                                                    : settings.FtpRememberPassword;
 }
 
+// Keeps `secret` in the keyring under `entry` when asked to and there is one,
+// else removes the entry; a failed write's reason is added to `errors`.
+void keepInKeyring(SecretStore& secrets, const QString& entry, const QString& secret, bool keep,
+                   QStringList& errors) {
+  if (!keep || secret.isEmpty()) {
+    secrets.remove(entry);
+  } else if (const QString error = secrets.write(entry, secret); !error.isEmpty()) {
+    errors << error;
+  }
+}
+
 QString keyringEntry(const Key& key) {
   return QLatin1String(key.section) + QLatin1Char('/') + QLatin1String(key.name);
 }
@@ -454,16 +465,8 @@ bool SettingsFile::save(const Settings& settings, const SourcePanel& panel) cons
         break;
       case Encoding::kPassword: {
         // The file never holds a password; the keyring does, when asked to.
-        const QString entry = secretEntry(key.section);
-        const auto& password = field<QString>(settings, key);
-        if (rememberFlag(settings, key) && !password.isEmpty()) {
-          const QString error = secrets_.write(entry, password);
-          if (!error.isEmpty()) {
-            keyringErrors << error;
-          }
-        } else {
-          secrets_.remove(entry);
-        }
+        keepInKeyring(secrets_, secretEntry(key.section), field<QString>(settings, key),
+                      rememberFlag(settings, key), keyringErrors);
         break;
       }
       case Encoding::kPanelAuto:
@@ -478,30 +481,16 @@ bool SettingsFile::save(const Settings& settings, const SourcePanel& panel) cons
       case Encoding::kNetworkCameras:
         writeNetworkCameras(file, settings.NetworkCameras);
         continue;
-      case Encoding::kKeyringOnly: {
-        const auto& secret = field<QString>(settings, key);
-        if (secret.isEmpty()) {
-          secrets_.remove(keyringEntry(key));
-        } else if (const QString error = secrets_.write(keyringEntry(key), secret);
-                   !error.isEmpty()) {
-          keyringErrors << error;
-        }
+      case Encoding::kKeyringOnly:
+        keepInKeyring(secrets_, keyringEntry(key), field<QString>(settings, key), true,
+                      keyringErrors);
         continue;
-      }
     }
     file.setValue(key.section, key.name, bytesFromText(value).toStdString());
   }
   for (const KeyringOnly& token : kTokens) {
-    const QString entry = QLatin1String(token.entry);
-    const QString& secret = settings.*token.member;
-    if (settings.NotifyRemember && !secret.isEmpty()) {
-      const QString error = secrets_.write(entry, secret);
-      if (!error.isEmpty()) {
-        keyringErrors << error;
-      }
-    } else {
-      secrets_.remove(entry);
-    }
+    keepInKeyring(secrets_, QLatin1String(token.entry), settings.*token.member,
+                  settings.NotifyRemember, keyringErrors);
   }
 
   if (!keyringErrors.isEmpty()) {
