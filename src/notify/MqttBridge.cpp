@@ -68,6 +68,12 @@ void MqttBridge::start(const Connection& connection) {
                   .arg(connection.server));
     return;
   }
+  // A wildcard would make every publish fail: say so once, here.
+  if (connection.topic.contains(QLatin1Char('+')) || connection.topic.contains(QLatin1Char('#'))) {
+    view_.showMqttNotice(QStringLiteral("MQTT: the topic \"%1\" may not hold + or #.")
+                             .arg(connection.topic));
+    return;
+  }
   connection_ = connection;
   serverShown_ = UrlAuthority(*address);
   topics_ = MqttTopics(connection.topic);

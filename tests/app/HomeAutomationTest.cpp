@@ -247,5 +247,25 @@ TEST_F(MqttWindowTest, AWrongPasswordIsToldOnceAndTheWatcherGoesOn) {
   EXPECT_TRUE(video().isActive());
 }
 
+TEST_F(MqttWindowTest, AServerOrTopicThatCannotWorkIsToldAndNothingElseHappens) {
+  const struct {
+    const char* mqtt;
+    const char* notice;
+  } cases[] = {
+      {"Server=\n", "no broker is set"},
+      {"Server=broker.lan:99999\n", "\"broker.lan:99999\" cannot be read"},
+      {"Server=127.0.0.1\nTopic=home/+/door\n", "may not hold + or #"},
+  };
+  for (const auto& c : cases) {
+    writeIni(QByteArray("[MQTT]\nEnabled=1\n") + c.mqtt);
+    createAndShow();
+    EXPECT_TRUE(form->widgets().statusPath->text().contains(QLatin1String(c.notice)))
+        << c.mqtt << form->widgets().statusPath->text().toStdString();
+    EXPECT_TRUE(ui.texts().isEmpty());
+    form->close();
+    form.reset();
+  }
+}
+
 }  // namespace
 }  // namespace vigilor
