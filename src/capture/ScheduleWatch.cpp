@@ -1,34 +1,11 @@
 #include "ScheduleWatch.h"
 
-#include "Clock.h"
 #include "Settings.h"
 #include "Timer.h"
 
 #include <QLocale>
 
-#include <array>
-
 namespace vigilor {
-
-namespace {
-
-struct DayKey {
-  const char* key;
-  QString Settings::*text;
-};
-
-// In Qt's order, Monday first.
-const std::array<DayKey, 7> kDays{{
-    {"Mon", &Settings::ScheduleMon},
-    {"Tue", &Settings::ScheduleTue},
-    {"Wed", &Settings::ScheduleWed},
-    {"Thu", &Settings::ScheduleThu},
-    {"Fri", &Settings::ScheduleFri},
-    {"Sat", &Settings::ScheduleSat},
-    {"Sun", &Settings::ScheduleSun},
-}};
-
-}  // namespace
 
 ScheduleWatch::ScheduleWatch(const Settings& settings, Clock& clock, Timer& checkTimer,
                              ScheduleView& view)
@@ -38,14 +15,14 @@ ScheduleWatch::ScheduleWatch(const Settings& settings, Clock& clock, Timer& chec
 
 QStringList ScheduleWatch::readDays() {
   QStringList unreadable;
-  for (int i = 0; i < 7; ++i) {
-    const QString& text = settings_.*kDays[static_cast<std::size_t>(i)].text;
+  int weekday = 1;
+  for (const ScheduleDay& day : kScheduleDays) {
+    const QString& text = settings_.*day.text;
     auto windows = ParseScheduleDay(text);
     if (!windows) {
-      unreadable << QStringLiteral("\"%1=%2\"")
-                        .arg(QLatin1String(kDays[static_cast<std::size_t>(i)].key), text);
+      unreadable << QStringLiteral("\"%1=%2\"").arg(QLatin1String(day.key), text);
     }
-    schedule_.setDay(i + 1, windows.value_or(std::vector<ScheduleWindow>{}));
+    schedule_.setDay(weekday++, windows.value_or(std::vector<ScheduleWindow>{}));
   }
   return unreadable;
 }
@@ -60,7 +37,7 @@ void ScheduleWatch::apply() {
     return;
   }
   QStringList texts;
-  for (const DayKey& day : kDays) {
+  for (const ScheduleDay& day : kScheduleDays) {
     texts << settings_.*day.text;
   }
   // Pressing OK on another page must not undo a switch made by hand.

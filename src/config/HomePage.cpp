@@ -2,31 +2,12 @@
 
 namespace vigilor {
 
-namespace {
-
-// The days in the order of the page and of Qt's weekday numbers.
-struct DayField {
-  const char* caption;
-  QString Settings::*text;
-};
-const std::array<DayField, 7> kDayFields{{
-    {"Monday", &Settings::ScheduleMon},
-    {"Tuesday", &Settings::ScheduleTue},
-    {"Wednesday", &Settings::ScheduleWed},
-    {"Thursday", &Settings::ScheduleThu},
-    {"Friday", &Settings::ScheduleFri},
-    {"Saturday", &Settings::ScheduleSat},
-    {"Sunday", &Settings::ScheduleSun},
-}};
-
-}  // namespace
-
 HomePage::HomePage(PageContext& context, QWidget* parent) : QWidget(parent), context_(context) {
   QGroupBox* schedule = makeGroup(this, QStringLiteral("Schedule "), 6, 4, 320, 206);
   scheduleCheck = makeCheck(schedule, QStringLiteral("Watch only at these times"), 10, 20, 300);
-  for (std::size_t i = 0; i < kDayFields.size(); ++i) {
+  for (std::size_t i = 0; i < kScheduleDays.size(); ++i) {
     const int y = 46 + static_cast<int>(i) * 22;
-    makeLabel(schedule, QLatin1String(kDayFields[i].caption), 10, y + 4, 72);
+    makeLabel(schedule, QLatin1String(kScheduleDays[i].name), 10, y + 4, 72);
     dayEdits[i] = makeEdit(schedule, 84, y, 226);
     dayEdits[i]->setPlaceholderText(i == 0 ? QStringLiteral("22:00-07:00,12:00-13:00") : QString());
   }
@@ -65,8 +46,8 @@ void HomePage::showEvent(QShowEvent* event) {
 
 void HomePage::load(const Settings& settings) {
   scheduleCheck->setChecked(settings.ScheduleEnabled);
-  for (std::size_t i = 0; i < kDayFields.size(); ++i) {
-    dayEdits[i]->setText(settings.*kDayFields[i].text);
+  for (std::size_t i = 0; i < kScheduleDays.size(); ++i) {
+    dayEdits[i]->setText(settings.*kScheduleDays[i].text);
   }
   mqttCheck->setChecked(settings.Mqtt);
   mqttServerEdit->setText(settings.MqttServer);
@@ -79,8 +60,8 @@ void HomePage::load(const Settings& settings) {
 
 void HomePage::takeOver(Settings& settings) const {
   settings.ScheduleEnabled = scheduleCheck->isChecked();
-  for (std::size_t i = 0; i < kDayFields.size(); ++i) {
-    settings.*kDayFields[i].text = dayEdits[i]->text();
+  for (std::size_t i = 0; i < kScheduleDays.size(); ++i) {
+    settings.*kScheduleDays[i].text = dayEdits[i]->text();
   }
   settings.Mqtt = mqttCheck->isChecked();
   settings.MqttServer = mqttServerEdit->text();

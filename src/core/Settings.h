@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -172,6 +173,23 @@ struct Settings {
   QString MqttPassword;
   // NOLINTEND(readability-identifier-naming)
 };
+
+// The schedule's days as Qt counts them, Monday first: the settings key, the
+// name the dialog shows, and the day's text in the settings.
+struct ScheduleDay {
+  const char* key;
+  const char* name;
+  QString Settings::*text;
+};
+inline constexpr std::array<ScheduleDay, 7> kScheduleDays{{
+    {"Mon", "Monday", &Settings::ScheduleMon},
+    {"Tue", "Tuesday", &Settings::ScheduleTue},
+    {"Wed", "Wednesday", &Settings::ScheduleWed},
+    {"Thu", "Thursday", &Settings::ScheduleThu},
+    {"Fri", "Friday", &Settings::ScheduleFri},
+    {"Sat", "Saturday", &Settings::ScheduleSat},
+    {"Sun", "Sunday", &Settings::ScheduleSun},
+}};
 
 // The three device-panel controls that hold settings of their own.
 class SourcePanel {
