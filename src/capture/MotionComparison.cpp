@@ -182,17 +182,20 @@ bool MarkChangedBits(const uchar* reference, const uchar* current, int pixels,
 std::int32_t CountWithChangedNeighbour(const MaskWord* above, const MaskWord* row,
                                        const MaskWord* below, int words) {
   std::int32_t counted = 0;
+  // The three rows' bits ORed, for the word before, this one and the next,
+  // rolled along so each word is read once.
+  MaskWord before = 0;
+  MaskWord here = above[0] | row[0] | below[0];
   for (int w = 0; w < words; ++w) {
-    if (row[w] == 0) {
-      continue;
-    }
-    const MaskWord before = above[w - 1] | row[w - 1] | below[w - 1];
-    const MaskWord here = above[w] | row[w] | below[w];
     const MaskWord after = above[w + 1] | row[w + 1] | below[w + 1];
-    const MaskWord left = here << 1 | before >> (kPixelsPerWord - 1);
-    const MaskWord right = here >> 1 | after << (kPixelsPerWord - 1);
-    const MaskWord neighbours = above[w] | below[w] | left | right;
-    counted += std::popcount(row[w] & neighbours);
+    if (row[w] != 0) {
+      const MaskWord left = here << 1 | before >> (kPixelsPerWord - 1);
+      const MaskWord right = here >> 1 | after << (kPixelsPerWord - 1);
+      const MaskWord neighbours = above[w] | below[w] | left | right;
+      counted += std::popcount(row[w] & neighbours);
+    }
+    before = here;
+    here = after;
   }
   return counted;
 }
