@@ -151,7 +151,7 @@ void CompareWithRules(benchmark::State& state, bool rulesOn) {
     settings.Despeckle = true;
   }
   vigilor::MotionFilter filter(settings);
-  std::vector<std::uint8_t> maskRows;  // kept between ticks, as the monitor does
+  std::vector<std::uint64_t> maskRows;  // kept between ticks, as the monitor does
   std::int32_t total = 0;
   std::int32_t unchanged = 0;
   std::int32_t changed = 0;

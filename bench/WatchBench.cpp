@@ -55,6 +55,19 @@ Usage runInChild(Work work) {
   return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss / 1024.0};
 }
 
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The CPU time a child spends once it runs steadily (an armed one: after its
+// kept frames have filled up), which is what a long watch costs; shared, as
+// the child's memory is not.
+double* steadyCpuSeconds = static_cast<double*>(
+    mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+
 int runBarePipeline() {
   gst_init(nullptr, nullptr);
   char description[512];
@@ -67,9 +80,11 @@ int runBarePipeline() {
     return 1;
   }
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  const double cpuBefore = processCpuSeconds();
   GstBus* bus = gst_element_get_bus(pipeline);
   GstMessage* message = gst_bus_timed_pop_filtered(
       bus, GST_CLOCK_TIME_NONE, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  *steadyCpuSeconds = processCpuSeconds() - cpuBefore;
   const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
   if (message) {
     gst_message_unref(message);
@@ -88,17 +103,6 @@ struct Watch {
   int preSeconds = 0;
 };
 
-double processCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// The CPU time an armed child spends after its kept frames have filled up,
-// which is what a long watch costs; shared, as the child's memory is not.
-double* steadyCpuSeconds = static_cast<double*>(
-    mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
 constexpr int kFillMs = 6000;  // five seconds of kept frames, and a second more
 
 int runWholeProgram(const Watch& watch) {
@@ -152,12 +156,15 @@ int runWholeProgram(const Watch& watch) {
 }
 
 Usage bare;
+double bareSteady = 0;  // its CPU while the frames flow, start-up left out
 
 void BM_BarePipeline(benchmark::State& state) {
   for (auto _ : state) {
     bare = runInChild(runBarePipeline);
   }
+  bareSteady = *steadyCpuSeconds;
   state.counters["cpu_s"] = bare.cpuSeconds;
+  state.counters["steady_cpu_s"] = bareSteady;
   state.counters["peak_rss_MiB"] = bare.peakRssMiB;
 }
 
@@ -170,6 +177,10 @@ void BM_WholeProgram(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = program.peakRssMiB;
   state.counters["cpu_ratio_to_bare"] =
       bare.cpuSeconds > 0 ? program.cpuSeconds / bare.cpuSeconds : 0;
+  // What a watch that runs all day costs: the five seconds of frames only,
+  // without either side's start-up (the window, GStreamer's registry).
+  state.counters["steady_cpu_s"] = *steadyCpuSeconds;
+  state.counters["steady_cpu_ratio_to_bare"] = bareSteady > 0 ? *steadyCpuSeconds / bareSteady : 0;
 }
 
 // Motion video armed on a still picture: the frame tick without and with

@@ -185,33 +185,48 @@ def watch(bench, repetitions):
     program = runs["BM_WholeProgram/iterations:1"]
     report("watching YUY2 640x480@30: program CPU / bare pipeline",
            [r["cpu_ratio_to_bare"] for r in program], 1.5)
+    # A watch runs all day: what counts is the cost while the frames flow,
+    # each side's start-up left out.
+    report("  the same while the frames flow (start-up left out)",
+           [r["steady_cpu_ratio_to_bare"] for r in program], 1.0)
     report("watching YUY2 640x480@30: program peak RSS",
            [r["peak_rss_MiB"] for r in program], 50, unit=" MiB")
 
 
-def cpu_script_lines(script, bench):
+def cpu_script_lines(script, bench, *extra):
     """The output lines of one of the side-by-side CPU scripts."""
     done = subprocess.run(
         [sys.executable, os.path.join(HERE, script),
-         "--watch-camera", os.path.join(bench, "watch_camera")],
+         "--watch-camera", os.path.join(bench, "watch_camera"), *extra],
         check=True, capture_output=True, text=True)
     return done.stdout.splitlines()
 
 
+# Against the motion daemon on the same stream, as a share of its CPU.
+MOTION_TARGETS = {"640x480": 0.8, "1920x1080": 0.3}
+
+
 def mjpeg_cpu(bench):
-    """The long side-by-side run; its summary gives min / median / max."""
-    for line in cpu_script_lines("watch_mjpeg_cpu.py", bench):
-        match = re.fullmatch(r"\s*(\d+) fps (\S+(?: \S+)*?)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)", line)
-        if not match:
-            continue
-        fps, key, low, median, high = match.groups()
-        if key in ("vigilor/bare", "motion/bare"):
-            target = 1.5 if key == "vigilor/bare" else None
-            label = f"watching MJPEG 640x480@{fps} over HTTP: {key}"
+    """The long side-by-side runs; their summaries give min / median / max."""
+    for size, extra in (("640x480", ()), ("1920x1080", ("--size", "1920x1080", "--fps", "30"))):
+        for line in cpu_script_lines("watch_mjpeg_cpu.py", bench, *extra):
+            match = re.fullmatch(r"\s*(\d+) fps (\S+(?: \S+)*?)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)",
+                                 line)
+            if not match:
+                continue
+            fps, key, low, median, high = match.groups()
+            targets = {"vigilor/bare": 1.5, "vigilor/motion": MOTION_TARGETS[size],
+                       "motion/bare": None}
+            if key not in targets:
+                continue
+            label = f"watching MJPEG {size}@{fps} over HTTP: {key}"
             line = f"{label:56s} {float(median):8.2f}x ({float(low):.2f}-{float(high):.2f})"
+            target = targets[key]
             if target:
                 verdict = "ok" if float(median) <= target else "MISSED"
-                line += f"   target <= {target:g}x  {verdict} (stretch < 1.0x)"
+                line += f"   target <= {target:g}x  {verdict}"
+                if key == "vigilor/bare":
+                    line += " (stretch < 1.0x)"
             print(line, flush=True)
 
 

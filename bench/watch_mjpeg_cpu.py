@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """What watching a Motion-JPEG camera costs, side by side.
 
-Serves the same 640x480 Motion-JPEG frames over HTTP on 127.0.0.1 (one
-multipart stream per client, paced at the chosen rate) to:
+Serves the same Motion-JPEG frames (640x480, or --size) over HTTP on
+127.0.0.1 (one multipart stream per client, paced at the chosen rate) to:
   - the whole program (watch_camera: main window and preview shown under
     Xvfb, motion detection running, nothing armed),
   - a bare `souphttpsrc ! multipartdemux ! jpegdec ! fakesink` pipeline,
@@ -32,11 +32,12 @@ import time
 BOUNDARY = b"vigilorframe"
 
 
-def make_frames(folder, count):
+def make_frames(folder, count, width=640, height=480):
     """Colour bars with a moving noise strip, encoded as a camera would."""
     subprocess.run(
         ["gst-launch-1.0", "-q", "videotestsrc", "pattern=smpte", f"num-buffers={count}",
-         "!", "video/x-raw,format=RGB,width=640,height=480", "!", "jpegenc", "quality=85",
+         "!", f"video/x-raw,format=RGB,width={width},height={height}", "!", "jpegenc",
+         "quality=85",
          "!", "multifilesink", f"location={folder}/f%04d.jpg"],
         check=True)
     names = sorted(n for n in os.listdir(folder) if n.endswith(".jpg"))
@@ -157,12 +158,12 @@ def sample(processes, seconds):
     return cpu, rss, elapsed
 
 
-def motion_config(folder, url, fps):
+def motion_config(folder, url, fps, width=640, height=480):
     path = os.path.join(folder, "motion.conf")
     with open(path, "w") as f:
         f.write("\n".join([
             "daemon off", "setup_mode off", "log_level 4", f"target_dir {folder}",
-            f"netcam_url {url}", "width 640", "height 480", f"framerate {fps}",
+            f"netcam_url {url}", f"width {width}", f"height {height}", f"framerate {fps}",
             "picture_output off", "movie_output off", "snapshot_interval 0",
             "stream_port 0", "webcontrol_port 0", "emulate_motion off", ""]))
     return path
@@ -197,7 +198,8 @@ def one_run(args, frames, fps, use_motion):
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if use_motion:
             processes["motion"] = subprocess.Popen(
-                ["motion", "-n", "-c", motion_config(work, f"{base}/motion", fps)],
+                ["motion", "-n", "-c",
+                 motion_config(work, f"{base}/motion", fps, args.width, args.height)],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=work)
 
         if args.baseline:
@@ -235,6 +237,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--watch-camera", required=True, help="the watch_camera executable")
     parser.add_argument("--fps", type=int, nargs="+", default=[30, 15])
+    parser.add_argument("--size", default="640x480", help="the frames' WIDTHxHEIGHT")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=30.0, help="sampling window")
     parser.add_argument("--warmup", type=float, default=5.0)
@@ -245,10 +248,11 @@ def main():
                         help="leave the motion daemon out even when installed")
     args = parser.parse_args()
     use_motion = not args.no_motion and shutil.which("motion") is not None
+    args.width, args.height = (int(side) for side in args.size.split("x"))
 
     with tempfile.TemporaryDirectory(prefix="watch-mjpeg-frames-") as folder:
-        frames = make_frames(folder, 150)
-    print(f"{len(frames)} frames of 640x480 JPEG, mean {sum(map(len, frames)) // len(frames)} "
+        frames = make_frames(folder, 150, args.width, args.height)
+    print(f"{len(frames)} frames of {args.size} JPEG, mean {sum(map(len, frames)) // len(frames)} "
           f"bytes; CPU in % of one core over {args.seconds:.0f} s; "
           f"motion daemon {'included' if use_motion else 'not installed or left out'}")
 

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vigilor {
 
@@ -35,29 +40,13 @@ inline std::uint8_t AbsoluteDifference(std::uint8_t a, std::uint8_t b) {
   return static_cast<std::uint8_t>(a > b ? a - b : b - a);
 }
 
-// Pixels [first, end) of a row, outside which no pixel changed.
-struct PixelSpan {
-  int first = 0;
-  int end = 0;
-
-  // Takes in pixels [from, to), which hold a changed one.
-  void take(int from, int to) {
-    if (end <= first) {
-      first = from;
-    }
-    end = to;
-  }
-};
-
 // Changed pixels among `pixels` BGR pixels from the two row pointers on, for
 // a threshold of 1 to 255. Picking every third byte keeps the compiler from
 // using whole vector loads, so blocks of 16 pixels are compared byte for byte
 // and a mask keeps the red results only; the count is an addition, not a
 // branch. The bytes read are those of the compared pixels, nothing beyond.
-// With kFindSpan the span of the changed pixels is found on the way.
-template <bool kFindSpan>
-std::int32_t CountChangedInRow(const uchar* reference, const uchar* current, int pixels,
-                               std::uint8_t threshold, PixelSpan* span) {
+std::int32_t ChangedInRow(const uchar* reference, const uchar* current, int pixels,
+                          std::uint8_t threshold) {
   std::int32_t changed = 0;
   int pixel = 0;
   for (; pixel + kPixelsPerBlock <= pixels; pixel += kPixelsPerBlock) {
@@ -68,168 +57,176 @@ std::int32_t CountChangedInRow(const uchar* reference, const uchar* current, int
       inBlock += static_cast<int>(AbsoluteDifference(a[i], b[i]) >= threshold) & kRedBytes[i];
     }
     changed += inBlock;
-    if constexpr (kFindSpan) {
-      if (inBlock != 0) {
-        span->take(pixel, pixel + kPixelsPerBlock);
-      }
-    }
   }
   for (; pixel < pixels; ++pixel) {
     const qsizetype red = qsizetype{pixel} * kBytesPerPixel + kRedOffset;
-    const bool isChanged = AbsoluteDifference(reference[red], current[red]) >= threshold;
-    changed += static_cast<int>(isChanged);
-    if constexpr (kFindSpan) {
-      if (isChanged) {
-        span->take(pixel, pixel + 1);
-      }
-    }
+    changed += static_cast<int>(AbsoluteDifference(reference[red], current[red]) >= threshold);
   }
   return changed;
 }
 
-std::int32_t ChangedInRow(const uchar* reference, const uchar* current, int pixels,
-                          std::uint8_t threshold) {
-  return CountChangedInRow<false>(reference, current, pixels, threshold, nullptr);
+// ---- despeckle: a row of change flags as bits, 64 pixels a word ----------
+
+using MaskWord = std::uint64_t;
+constexpr int kPixelsPerWord = 64;
+
+#if defined(__SSE2__)
+// Bit i set when byte i of a block differs by `threshold` or more between
+// the two frames: three vector compares, each turned into 16 bits.
+inline MaskWord DifferingBytes(const uchar* reference, const uchar* current, __m128i threshold) {
+  MaskWord bits = 0;
+  for (qsizetype part = 0; part < kBlockBytes / 16; ++part) {
+    __m128i a;
+    __m128i b;
+    std::memcpy(&a, reference + 16 * part, sizeof a);
+    std::memcpy(&b, current + 16 * part, sizeof b);
+    const __m128i difference = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+    const __m128i reached = _mm_cmpeq_epi8(_mm_max_epu8(difference, threshold), difference);
+    bits |= MaskWord{static_cast<std::uint16_t>(_mm_movemask_epi8(reached))} << (16 * part);
+  }
+  return bits;
+}
+#else
+// Bit i set when byte i of `bytes`, each 0 or 1, is 1. One multiplication
+// moves every byte's low bit to its own place in the top byte; the partial
+// products never overlap, so no carry spoils them.
+inline MaskWord PackedBytes(const std::uint8_t* bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    MaskWord word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return (word * 0x0102040810204080ULL) >> 56;
+  } else {
+    MaskWord packed = 0;
+    for (int i = 0; i < 8; ++i) {
+      packed |= MaskWord{bytes[i]} << i;
+    }
+    return packed;
+  }
 }
 
-// Marks the changed pixels of a row in `mask`, laid out like the row itself:
-// 1 on the red byte of a changed pixel, 0 on every other byte. Keeping the
-// frame's layout spares the stride-3 picking that would stop vectorising;
-// the neighbour test then steps by kBytesPerPixel. Returns the changed count
-// and widens `span` to take in every changed pixel.
-std::int32_t MarkChangedInRow(const uchar* reference, const uchar* current, int pixels,
-                              std::uint8_t threshold, std::uint8_t* mask, PixelSpan& span) {
-  std::int32_t changed = 0;
-  int pixel = 0;
-  for (; pixel + kPixelsPerBlock <= pixels; pixel += kPixelsPerBlock) {
+// Bit i set when byte i of a block differs by `threshold` or more between
+// the two frames.
+inline MaskWord DifferingBytes(const uchar* reference, const uchar* current,
+                               std::uint8_t threshold) {
+  std::array<std::uint8_t, kBlockBytes> flags{};
+  for (int i = 0; i < kBlockBytes; ++i) {
+    flags[i] = static_cast<std::uint8_t>(AbsoluteDifference(reference[i], current[i]) >= threshold);
+  }
+  MaskWord bits = 0;
+  for (int j = 0; j < kBlockBytes / 8; ++j) {
+    bits |= PackedBytes(flags.data() + 8 * j) << (8 * j);
+  }
+  return bits;
+}
+#endif
+
+// The 16 pixels of a block as bits 0 to 15, from the block's 48 bits of
+// differing bytes. The red bytes are every third from byte 2; each step
+// joins neighbouring runs of their bits, doubling the runs' length (1, 2,
+// 4, 8, 16 bits).
+inline MaskWord RedBits(MaskWord byteBits) {
+  MaskWord bits = (byteBits >> kRedOffset) & 0x2492'4924'9249ULL;
+  bits = (bits | bits >> 2) & 0x0C30'C30C'30C3ULL;
+  bits = (bits | bits >> 4) & 0x00F0'0F00'F00FULL;
+  bits = (bits | bits >> 8) & 0x0000'FF00'00FFULL;
+  return (bits | bits >> 16) & 0xFFFFULL;
+}
+
+// Sets bit x % 64 of word x / 64 of `words` for each changed pixel x of a
+// row and clears the others. Returns whether any pixel changed. Each word is
+// put together in a register and stored once.
+bool MarkChangedBits(const uchar* reference, const uchar* current, int pixels,
+                     std::uint8_t threshold, MaskWord* words) {
+#if defined(__SSE2__)
+  const __m128i blockThreshold = _mm_set1_epi8(static_cast<char>(threshold));
+#else
+  const std::uint8_t blockThreshold = threshold;
+#endif
+  const auto blockAt = [&](int pixel) {
     const qsizetype first = qsizetype{pixel} * kBytesPerPixel;
-    const uchar* a = reference + first;
-    const uchar* b = current + first;
-    // Flags go to a local block first: stored straight into the mask, they
-    // could alias the frames' bytes and the loop would not vectorise.
-    std::array<std::uint8_t, kBlockBytes> flags{};
-    std::uint8_t inBlock = 0;  // at most 16
-    for (int i = 0; i < kBlockBytes; ++i) {
-      flags[i] = static_cast<std::uint8_t>(
-          static_cast<int>(AbsoluteDifference(a[i], b[i]) >= threshold) & kRedBytes[i]);
-      inBlock += flags[i];
+    return RedBits(DifferingBytes(reference + first, current + first, blockThreshold));
+  };
+  MaskWord any = 0;
+  int pixel = 0;
+  for (; pixel + kPixelsPerWord <= pixels; pixel += kPixelsPerWord) {
+    MaskWord word = 0;
+    for (int block = 0; block < kPixelsPerWord / kPixelsPerBlock; ++block) {
+      word |= blockAt(pixel + block * kPixelsPerBlock) << (block * kPixelsPerBlock);
     }
-    std::memcpy(mask + first, flags.data(), kBlockBytes);
-    changed += inBlock;
-    if (inBlock != 0) {
-      span.take(pixel, pixel + kPixelsPerBlock);
-    }
+    words[pixel / kPixelsPerWord] = word;
+    any |= word;
+  }
+  if (pixel == pixels) {
+    return any != 0;
+  }
+  // The last word, which the row does not fill.
+  MaskWord word = 0;
+  for (; pixel + kPixelsPerBlock <= pixels; pixel += kPixelsPerBlock) {
+    word |= blockAt(pixel) << (pixel % kPixelsPerWord);
   }
   for (; pixel < pixels; ++pixel) {
-    const qsizetype first = qsizetype{pixel} * kBytesPerPixel;
-    const auto flag =
-        static_cast<std::uint8_t>(AbsoluteDifference(reference[first + kRedOffset],
-                                                     current[first + kRedOffset]) >= threshold);
-    mask[first] = 0;
-    mask[first + 1] = 0;
-    mask[first + kRedOffset] = flag;
-    changed += flag;
-    if (flag != 0) {
-      span.take(pixel, pixel + 1);
-    }
+    const qsizetype red = qsizetype{pixel} * kBytesPerPixel + kRedOffset;
+    const bool changed = AbsoluteDifference(reference[red], current[red]) >= threshold;
+    word |= MaskWord{changed ? 1U : 0U} << (pixel % kPixelsPerWord);
   }
-  return changed;
+  words[(pixels - 1) / kPixelsPerWord] = word;
+  return (any | word) != 0;
 }
 
-// Changed pixels of a marked row that have at least one changed pixel among
-// their eight neighbours. Each mask row has a pixel of zeros before and after
-// it, and rows outside the rectangle are all zeros, so a neighbour outside the
-// rectangle counts as unchanged without a test at the edges.
-std::int32_t CountWithChangedNeighbour(const std::uint8_t* above, const std::uint8_t* row,
-                                       const std::uint8_t* below, int pixels) {
-  constexpr int kLeft = -kBytesPerPixel;
-  constexpr int kRight = kBytesPerPixel;
-  const qsizetype bytes = qsizetype{pixels} * kBytesPerPixel;
+// Changed pixels of a row that have at least one changed pixel among their
+// eight neighbours. Each row of words has a zero word before and after it,
+// bits past the rectangle are 0 and rows outside it are all zeros, so a
+// neighbour outside the rectangle counts as unchanged without a test at the
+// edges. Left and right neighbours are the words shifted by one bit, with
+// the bit carried over from the word beside.
+std::int32_t CountWithChangedNeighbour(const MaskWord* above, const MaskWord* row,
+                                       const MaskWord* below, int words) {
   std::int32_t counted = 0;
-  qsizetype i = 0;
-  for (; i + kBlockBytes <= bytes; i += kBlockBytes) {
-    const std::uint8_t* up = above + i;
-    const std::uint8_t* here = row + i;
-    const std::uint8_t* down = below + i;
-    std::uint8_t inBlock = 0;  // at most 16: only red bytes are ever 1
-    for (int j = 0; j < kBlockBytes; ++j) {
-      const auto neighbour = static_cast<std::uint8_t>(
-          up[j + kLeft] | up[j] | up[j + kRight] | here[j + kLeft] | here[j + kRight] |
-          down[j + kLeft] | down[j] | down[j + kRight]);
-      inBlock += here[j] & neighbour;
+  // The three rows' bits ORed, for the word before, this one and the next,
+  // rolled along so each word is read once.
+  MaskWord before = 0;
+  MaskWord here = above[0] | row[0] | below[0];
+  for (int w = 0; w < words; ++w) {
+    const MaskWord after = above[w + 1] | row[w + 1] | below[w + 1];
+    if (row[w] != 0) {
+      const MaskWord left = here << 1 | before >> (kPixelsPerWord - 1);
+      const MaskWord right = here >> 1 | after << (kPixelsPerWord - 1);
+      const MaskWord neighbours = above[w] | below[w] | left | right;
+      counted += std::popcount(row[w] & neighbours);
     }
-    counted += inBlock;
-  }
-  for (; i < bytes; ++i) {
-    const int neighbour = above[i + kLeft] | above[i] | above[i + kRight] | row[i + kLeft] |
-                          row[i + kRight] | below[i + kLeft] | below[i] | below[i + kRight];
-    counted += row[i] & neighbour;
+    before = here;
+    here = after;
   }
   return counted;
 }
 
-// One of the three rolling rows of flags.
-struct MaskRow {
-  std::uint8_t* flags = nullptr;
-  std::int32_t changed = 0;
-  PixelSpan span;  // outside it every flag is 0
-};
-
-// The rectangle's changed pixels that have a changed neighbour, in the same
-// single pass over the frames: three rows of flags roll along, and row r is
-// counted as soon as row r + 1 is marked.
-//
-// Marking costs a store per byte, which a still row does not need: after a
-// row without change the next is first only counted, as without despeckling,
-// and the span of its changed pixels marked from the cache when there is
-// one. After a row with change the next is marked straight away, so a busy
-// picture is read once. The neighbour test covers a row's changed span only.
+// The rectangle's changed pixels that have a changed neighbour, in a single
+// pass over the frames: three rows of bits roll along, and row r is counted
+// as soon as row r + 1 is marked. A row that did not change is not counted.
 std::int32_t DespeckledChanged(const QImage& reference, const QImage& current, int x1, int x2,
                                int y1, int y2, std::uint8_t threshold,
-                               std::vector<std::uint8_t>& maskRows) {
+                               std::vector<MaskWord>& maskRows) {
   const int pixels = x2 - x1;
-  const qsizetype rowBytes = qsizetype{pixels} * kBytesPerPixel;
-  // A zero pixel each side, then the row; the stride keeps rows apart.
-  const qsizetype stride = rowBytes + qsizetype{2} * kBytesPerPixel;
+  const int words = (pixels + kPixelsPerWord - 1) / kPixelsPerWord;
+  // A zero word each side, then the row.
+  const qsizetype stride = words + 2;
   maskRows.assign(3 * stride, 0);
-  MaskRow rows[3] = {{maskRows.data() + kBytesPerPixel, 0, {}},
-                     {maskRows.data() + kBytesPerPixel + stride, 0, {}},
-                     {maskRows.data() + kBytesPerPixel + 2 * stride, 0, {}}};
-  MaskRow* above = &rows[0];
-  MaskRow* row = &rows[1];
-  MaskRow* below = &rows[2];
-
-  const auto clear = [](MaskRow& mask) {
-    const PixelSpan& span = mask.span;
-    if (span.first < span.end) {
-      std::fill_n(mask.flags + qsizetype{span.first} * kBytesPerPixel,
-                  qsizetype{span.end - span.first} * kBytesPerPixel, std::uint8_t{0});
-    }
-    mask.span = PixelSpan();
-    mask.changed = 0;
+  struct Row {
+    MaskWord* bits;
+    bool changed;
   };
+  Row rows[3] = {{maskRows.data() + 1, false},
+                 {maskRows.data() + 1 + stride, false},
+                 {maskRows.data() + 1 + 2 * stride, false}};
+  Row* above = &rows[0];
+  Row* row = &rows[1];
+  Row* below = &rows[2];
+
   const qsizetype firstByte = qsizetype{x1} * kBytesPerPixel;
-  bool lastRowChanged = false;
-  const auto mark = [&](int y, MaskRow& mask) {
-    const uchar* a = reference.constScanLine(y) + firstByte;
-    const uchar* b = current.constScanLine(y) + firstByte;
-    if (lastRowChanged) {
-      mask.span = PixelSpan();
-      mask.changed = MarkChangedInRow(a, b, pixels, threshold, mask.flags, mask.span);
-    } else {
-      PixelSpan span;
-      const std::int32_t changed = CountChangedInRow<true>(a, b, pixels, threshold, &span);
-      clear(mask);
-      if (changed > 0) {
-        const qsizetype offset = qsizetype{span.first} * kBytesPerPixel;
-        PixelSpan unused;
-        MarkChangedInRow(a + offset, b + offset, span.end - span.first, threshold,
-                         mask.flags + offset, unused);
-        mask.span = span;
-        mask.changed = changed;
-      }
-    }
-    lastRowChanged = mask.changed > 0;
+  const auto mark = [&](int y, Row& mask) {
+    mask.changed =
+        MarkChangedBits(reference.constScanLine(y) + firstByte,
+                        current.constScanLine(y) + firstByte, pixels, threshold, mask.bits);
   };
 
   std::int32_t counted = 0;
@@ -238,13 +235,11 @@ std::int32_t DespeckledChanged(const QImage& reference, const QImage& current, i
     if (y + 1 < y2) {
       mark(y + 1, *below);
     } else {
-      clear(*below);
+      std::fill_n(below->bits, words, MaskWord{0});
+      below->changed = false;
     }
-    // A still row, the common case, has nothing to count.
-    if (row->changed > 0) {
-      const qsizetype offset = qsizetype{row->span.first} * kBytesPerPixel;
-      counted += CountWithChangedNeighbour(above->flags + offset, row->flags + offset,
-                                           below->flags + offset, row->span.end - row->span.first);
+    if (row->changed) {
+      counted += CountWithChangedNeighbour(above->bits, row->bits, below->bits, words);
     }
     std::swap(above, row);  // the old row above is overwritten next
     std::swap(row, below);
@@ -256,13 +251,13 @@ std::int32_t DespeckledChanged(const QImage& reference, const QImage& current, i
 
 bool CountChangedPixels(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
                         std::int32_t& unchanged, std::int32_t& changed) {
-  std::vector<std::uint8_t> maskRows;
+  std::vector<std::uint64_t> maskRows;
   return CountChangedPixels(reference, current, settings, total, unchanged, changed, maskRows);
 }
 
 bool CountChangedPixels(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
                         std::int32_t& unchanged, std::int32_t& changed,
-                        std::vector<std::uint8_t>& maskRows) {
+                        std::vector<std::uint64_t>& maskRows) {
   const int threshold = settings.ChangeThreshold;
   if (reference.size() != current.size()) {
     return false;

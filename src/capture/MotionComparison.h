@@ -21,11 +21,12 @@ namespace vigilor {
 //
 // With Despeckle set, a changed pixel counts only when at least one of its
 // eight neighbours changed too; neighbours outside the rectangle count as
-// unchanged. It is worked out in the same pass, with three rows of flags kept
-// in `maskRows`, which a caller that compares often keeps to reuse.
+// unchanged. It is worked out in the same pass, with three rows of change
+// bits (64 pixels a word) kept in `maskRows`, which a caller that compares
+// often keeps to reuse.
 bool CountChangedPixels(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
                         std::int32_t& unchanged, std::int32_t& changed,
-                        std::vector<std::uint8_t>& maskRows);
+                        std::vector<std::uint64_t>& maskRows);
 bool CountChangedPixels(QImage& reference, QImage& current, Settings& settings, std::int32_t& total,
                         std::int32_t& unchanged, std::int32_t& changed);
 

@@ -46,7 +46,7 @@ class MotionDetector {
   RunState& state_;
   VideoSource& source_;
   MotionFilter filter_;
-  std::vector<std::uint8_t> maskRows_;  // the comparison's rows, kept between ticks
+  std::vector<std::uint64_t> maskRows_;  // the comparison's rows, kept between ticks
 };
 
 }  // namespace vigilor

@@ -641,10 +641,88 @@ TEST(CountChangedPixels, DespeckleAgreesWithAPixelByPixelReadingOnNoise) {
   }
 }
 
+// The eight-neighbour rule read pixel by pixel: a pixel inside the
+// rectangle whose red changed by the threshold or more counts when one of
+// its eight neighbours inside the rectangle did too.
+std::int32_t DespeckledByThePixelRule(const QImage& reference, const QImage& current,
+                                      const Settings& area) {
+  const auto changedAt = [&](int x, int y) {
+    if (x < area.AreaX1 || x >= area.AreaX2 || y < area.AreaY1 || y >= area.AreaY2) {
+      return false;
+    }
+    const int red = 3 * x + 2;
+    return std::abs(current.constScanLine(y)[red] - reference.constScanLine(y)[red]) >=
+           area.ChangeThreshold;
+  };
+  const auto hasChangedNeighbour = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if ((dx != 0 || dy != 0) && changedAt(x + dx, y + dy)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  std::int32_t counted = 0;
+  for (int y = area.AreaY1; y < area.AreaY2; ++y) {
+    for (int x = area.AreaX1; x < area.AreaX2; ++x) {
+      counted += changedAt(x, y) && hasChangedNeighbour(x, y) ? 1 : 0;
+    }
+  }
+  return counted;
+}
+
+// The same rule on random frames of random sizes: change flags are kept 64
+// pixels to a word, so rectangles cross word boundaries at every offset, and
+// each byte of a pixel is random so only red may decide.
+TEST(CountChangedPixels, DespeckleAgreesWithAPixelByPixelReadingOnRandomFrames) {
+  std::mt19937 random(23);
+  std::vector<std::uint64_t> maskRows;  // kept between comparisons, as the monitor does
+  for (int trial = 0; trial < 300; ++trial) {
+    const int width = 1 + static_cast<int>(random() % 300);
+    const int height = 1 + static_cast<int>(random() % 9);
+    QImage reference(width, height, QImage::Format_BGR888);
+    QImage current(width, height, QImage::Format_BGR888);
+    // From a few changed pixels to nearly all of them.
+    const int changedOneIn = 1 + static_cast<int>(random() % 12);
+    for (int y = 0; y < height; ++y) {
+      for (int i = 0; i < width * 3; ++i) {
+        const auto value = static_cast<uchar>(random());
+        reference.scanLine(y)[i] = value;
+        current.scanLine(y)[i] =
+            random() % changedOneIn == 0 ? static_cast<uchar>(random()) : value;
+      }
+    }
+    Settings settings;
+    settings.AreaX1 = static_cast<int>(random() % static_cast<unsigned>(width));
+    settings.AreaX2 = settings.AreaX1 + 1 + static_cast<int>(random() % (width - settings.AreaX1));
+    settings.AreaY1 = static_cast<int>(random() % static_cast<unsigned>(height));
+    settings.AreaY2 = settings.AreaY1 + 1 + static_cast<int>(random() % (height - settings.AreaY1));
+    settings.ChangeThreshold = 1 + static_cast<int>(random() % 255);
+    settings.Despeckle = true;
+    // Bounds below 2 would be widened to the frame's; these rectangles are
+    // meant as drawn.
+    if (settings.AreaX2 < 2 || settings.AreaY2 < 2) {
+      continue;
+    }
+    const Settings asDrawn = settings;
+    const std::int32_t expected = DespeckledByThePixelRule(reference, current, asDrawn);
+    std::int32_t total = 0;
+    std::int32_t unchanged = 0;
+    std::int32_t changed = 0;
+    ASSERT_TRUE(
+        CountChangedPixels(reference, current, settings, total, unchanged, changed, maskRows));
+    EXPECT_EQ(changed, expected) << width << "x" << height << ", x " << asDrawn.AreaX1 << ".."
+                                 << asDrawn.AreaX2 << ", y " << asDrawn.AreaY1 << ".."
+                                 << asDrawn.AreaY2 << ", threshold " << asDrawn.ChangeThreshold;
+  }
+}
+
 // The row buffers are kept between comparisons by the monitor; what one
 // comparison leaves in them must not reach the next, also at another size.
 TEST(CountChangedPixels, DespeckleRowsKeptBetweenComparisonsCarryNothingOver) {
-  std::vector<std::uint8_t> maskRows;
+  std::vector<std::uint64_t> maskRows;
   std::int32_t total = 0;
   std::int32_t unchanged = 0;
   std::int32_t changed = 0;

@@ -176,7 +176,10 @@ GstVideoConverter* FrameConverter::converterFor(const GstVideoInfo& in, const Gs
   converter_ = nullptr;
   // One thread: the machine's other core has the camera's stream to carry.
   // For the screen, nearest-pixel scaling (done in the frame's own format,
-  // before the colour conversion) is plenty and costs least.
+  // before the colour conversion) is plenty and costs least, and each pixel
+  // takes the colour samples it is unpacked with: the converter's own chroma
+  // resampling pass, even at nearest, doubled the preview's cost. Grabs keep
+  // the full conversion, so the motion comparison sees the same pixels.
   GstStructure* options =
       gst_structure_new("options", GST_VIDEO_CONVERTER_OPT_THREADS, G_TYPE_UINT, 1U,
                         GST_VIDEO_CONVERTER_OPT_DITHER_METHOD, GST_TYPE_VIDEO_DITHER_METHOD,
@@ -185,7 +188,9 @@ GstVideoConverter* FrameConverter::converterFor(const GstVideoInfo& in, const Gs
     gst_structure_set(options, GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD,
                       GST_TYPE_VIDEO_RESAMPLER_METHOD, GST_VIDEO_RESAMPLER_METHOD_NEAREST,
                       GST_VIDEO_CONVERTER_OPT_CHROMA_RESAMPLER_METHOD,
-                      GST_TYPE_VIDEO_RESAMPLER_METHOD, GST_VIDEO_RESAMPLER_METHOD_NEAREST, nullptr);
+                      GST_TYPE_VIDEO_RESAMPLER_METHOD, GST_VIDEO_RESAMPLER_METHOD_NEAREST,
+                      GST_VIDEO_CONVERTER_OPT_CHROMA_MODE, GST_TYPE_VIDEO_CHROMA_MODE,
+                      GST_VIDEO_CHROMA_MODE_NONE, nullptr);
   }
   // The converter takes the options structure.
   converter_ = gst_video_converter_new(&in, &out, options);
