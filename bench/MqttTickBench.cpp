@@ -2,7 +2,10 @@
 // tick on the fed test camera, with motion at every tick and a snapshot
 // taken for each (no delay, no hold), with MQTT off, publishing to a broker
 // on 127.0.0.1, and on while the broker is away. Feeding the frame and
-// waiting for the graph to deliver it are outside the timing.
+// waiting for the graph to deliver it are outside the timing. The snapshots
+// go to a memory-backed folder: on a disk, creating files right after
+// thousands were deleted gets slower, which would favour whichever runs
+// first.
 
 #include "FakeUi.h"
 #include "MainWindow.h"
@@ -13,6 +16,7 @@
 #include "TestVideoDevices.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
@@ -75,7 +79,9 @@ QImage plain(int red) {
 
 void BM_MotionTick(benchmark::State& state) {
   const auto broker = static_cast<Broker>(state.range(0));
-  QTemporaryDir dir;
+  const QString memory = QStringLiteral("/dev/shm");
+  QTemporaryDir dir((QDir(memory).exists() ? memory : QDir::tempPath()) +
+                    QStringLiteral("/mqtt-tick-XXXXXX"));
   vigilor::test::FakeUi ui;
   vigilor::test::ManualClock clock;
   vigilor::test::MemorySecretStore secrets;

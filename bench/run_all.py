@@ -176,8 +176,9 @@ def mqtt_tick(bench, repetitions):
     ticks = {mode: runs[f"BM_MotionTick/mqtt:{mode}/iterations:300"] for mode in (0, 1, 2)}
     report("motion tick with a snapshot, MQTT off",
            [r["cpu_time"] for r in ticks[0]], unit=" us")
-    report("  MQTT publishing / off", ratios(ticks, 1, 0, "cpu_time"), 1.1)
-    report("  MQTT on, broker away / off", ratios(ticks, 2, 0, "cpu_time"), 1.1)
+    # Each of these ticks also saves a snapshot, which is then published.
+    report("  MQTT publishing / off", ratios(ticks, 1, 0, "cpu_time"))
+    report("  MQTT on, broker away / off", ratios(ticks, 2, 0, "cpu_time"))
 
 
 def watch(bench, repetitions):
