@@ -70,8 +70,8 @@ void MqttBridge::start(const Connection& connection) {
   }
   // A wildcard would make every publish fail: say so once, here.
   if (connection.topic.contains(QLatin1Char('+')) || connection.topic.contains(QLatin1Char('#'))) {
-    view_.showMqttNotice(QStringLiteral("MQTT: the topic \"%1\" may not hold + or #.")
-                             .arg(connection.topic));
+    view_.showMqttNotice(
+        QStringLiteral("MQTT: the topic \"%1\" may not hold + or #.").arg(connection.topic));
     return;
   }
   connection_ = connection;
