@@ -8,7 +8,6 @@
 #include "HelpFile.h"
 #include "IndicatorSquare.h"
 #include "MailSettingsCheck.h"
-#include "NativeFile.h"
 #include "Profile.h"
 #include "RecordingRate.h"
 #include "ScreenColour.h"
@@ -49,12 +48,6 @@ std::uint32_t intervalMs(std::int64_t value, std::int64_t factorMs) {
       std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::uint32_t>::max()) * factorMs;
   return static_cast<std::uint32_t>(
       std::min<std::int64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
-}
-
-// A saved snapshot's bytes for the broker; empty when it cannot be read back.
-QByteArray snapshotBytes(const QString& path) {
-  QFile file;
-  return openNativeFile(file, path, QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const QString kNeedSource = QStringLiteral("A video source needs to be selected.");
@@ -383,7 +376,7 @@ void MainWindow::showSwitch(QToolButton* button, bool on, const QString& picture
 void MainWindow::toggleMotionDetection() {
   settings_.MotionEnabled = !settings_.MotionEnabled;
   showMotionSwitch();
-  mqtt_.detectionChanged(settings_.MotionEnabled);
+  mqtt_.detectionChanged();
 }
 
 void MainWindow::showMotionSwitch() {
@@ -572,7 +565,7 @@ void MainWindow::startWatching() {
   // A camera opened outside the schedule's windows is not watched.
   settings_.MotionEnabled = !schedule_.active() || schedule_.watchingNow();
   showMotionSwitch();
-  mqtt_.detectionChanged(settings_.MotionEnabled);
+  mqtt_.detectionChanged();
 }
 
 void MainWindow::onCaptureFailure(const QString& reason) {
@@ -639,7 +632,7 @@ void MainWindow::cameraGivenUp() {
   onCaptureFailure({});
 }
 
-void MainWindow::setDetectionByClock(bool on) {
+void MainWindow::setMotionDetection(bool on) {
   if (settings_.MotionEnabled != on) {
     toggleMotionDetection();
   }
@@ -650,11 +643,7 @@ void MainWindow::showScheduleState(const QString& text) {
   widgets_.statusSchedule->setVisible(!text.isEmpty());
 }
 
-void MainWindow::showScheduleNotice(const QString& text) { widgets_.statusPath->setText(text); }
-
-void MainWindow::setDetectionByCommand(bool on) { setDetectionByClock(on); }
-
-void MainWindow::showMqttNotice(const QString& text) { widgets_.statusPath->setText(text); }
+void MainWindow::showStatusNotice(const QString& text) { widgets_.statusPath->setText(text); }
 
 void MainWindow::settingsApplied() {
   schedule_.apply();
@@ -731,10 +720,7 @@ void MainWindow::onSnapshotDelayElapsed() {
   const SnapshotResult result = snapshots_.takeMotionSnapshot();
   showSnapshotResult(result);
   const bool saved = result.outcome == SnapshotResult::Outcome::kSaved;
-  if (mqtt_.running()) {
-    mqtt_.motionSnapshotTaken(saved ? result.path : QString(),
-                              saved ? snapshotBytes(result.path) : QByteArray());
-  }
+  mqtt_.motionSnapshotTaken(saved ? result.path : QString());
   if (!saved) {
     return;  // no hold: the next motion tries again
   }
@@ -764,8 +750,8 @@ void MainWindow::takeManualSnapshot() {
   const SnapshotResult result = snapshots_.takeManualSnapshot();
   showSnapshotResult(result);
   motionTimer.setEnabled(ticking);
-  if (mqtt_.running() && result.outcome == SnapshotResult::Outcome::kSaved) {
-    mqtt_.manualSnapshotTaken(snapshotBytes(result.path));
+  if (result.outcome == SnapshotResult::Outcome::kSaved) {
+    mqtt_.manualSnapshotTaken(result.path);
   }
 }
 

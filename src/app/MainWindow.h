@@ -232,14 +232,11 @@ class MainWindow : public QMainWindow,
   // StorageGuardView
   void showStorageShortfall(const QString& text) override;
   void storageMeasured() override;
-  // ScheduleView
-  void setDetectionByClock(bool on) override;
+  // ScheduleView and MqttBridgeView
+  void setMotionDetection(bool on) override;
+  void showStatusNotice(const QString& text) override;
   void showScheduleState(const QString& text) override;
-  void showScheduleNotice(const QString& text) override;
-  // MqttBridgeView
-  void setDetectionByCommand(bool on) override;
   void takeSnapshotByCommand() override { takeManualSnapshot(); }
-  void showMqttNotice(const QString& text) override;
   // The settings the dialog took over are now in force.
   void settingsApplied() override;
 

@@ -48,7 +48,7 @@ void ScheduleWatch::apply() {
   const QStringList unreadable = readDays();
   // Told once, not at every press of OK while the text stays the same.
   if (!unreadable.isEmpty() && unreadable != reportedTexts_) {
-    view_.showScheduleNotice(
+    view_.showStatusNotice(
         QStringLiteral("Schedule: %1 cannot be read, so that day is off. Write up to two windows "
                        "such as 22:00-07:00,12:00-13:00.")
             .arg(unreadable.join(QStringLiteral(", "))));
@@ -80,7 +80,7 @@ void ScheduleWatch::follow(const QDateTime& now) {
   const bool watching = schedule_.watchingAt(now);
   lastCheck_ = now;
   nextChange_ = schedule_.nextChange(now);
-  view_.setDetectionByClock(watching);
+  view_.setMotionDetection(watching);
   view_.showScheduleState(stateText(watching, now, nextChange_));
 }
 

@@ -19,11 +19,12 @@ class ScheduleView {
  public:
   virtual ~ScheduleView() = default;
   // Switches motion detection (the eye switch) on or off.
-  virtual void setDetectionByClock(bool on) = 0;
+  virtual void setMotionDetection(bool on) = 0;
   // The schedule's state for the status bar; empty while it is off.
   virtual void showScheduleState(const QString& text) = 0;
-  // A one-off notice, such as a day whose windows cannot be read.
-  virtual void showScheduleNotice(const QString& text) = 0;
+  // A one-off line for the status bar, such as a day whose windows cannot
+  // be read.
+  virtual void showStatusNotice(const QString& text) = 0;
 };
 
 // Switches motion detection by the week's windows while [Schedule] Enabled

@@ -24,6 +24,8 @@ HomePage::HomePage(PageContext& context, QWidget* parent) : QWidget(parent), con
   mqttPasswordEdit = makePasswordEdit(mqtt, 84, 98, 226);
   makeLabel(mqtt, QStringLiteral("Topic:"), 10, 128, 72);
   mqttTopicEdit = makeEdit(mqtt, 84, 124, 226);
+  // The default names the profile or this computer, known to the window.
+  mqttTopicEdit->setPlaceholderText(context_.host.defaultMqttTopic());
   mqttDiscoveryCheck = makeCheck(mqtt, QStringLiteral("Home Assistant discovery"), 10, 156, 300);
 
   const auto common = [this] { context_.commonChange(); };
@@ -36,12 +38,6 @@ HomePage::HomePage(PageContext& context, QWidget* parent) : QWidget(parent), con
   for (QCheckBox* box : {scheduleCheck, mqttCheck, mqttTlsCheck, mqttDiscoveryCheck}) {
     connect(box, &QCheckBox::toggled, this, common);
   }
-}
-
-void HomePage::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // The default names the profile or this computer, known to the window.
-  mqttTopicEdit->setPlaceholderText(context_.host.defaultMqttTopic());
 }
 
 void HomePage::load(const Settings& settings) {

@@ -30,9 +30,6 @@ class HomePage : public QWidget {
   QLineEdit* mqttTopicEdit;
   QCheckBox* mqttDiscoveryCheck;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   PageContext& context_;
 };

@@ -1,9 +1,11 @@
 #include "MqttBridge.h"
 
+#include "NativeFile.h"
 #include "ServerAddress.h"
 #include "Settings.h"
 #include "Timer.h"
 
+#include <QFile>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -13,6 +15,13 @@ namespace vigilor {
 namespace {
 
 QByteArray onOff(bool on) { return on ? QByteArrayLiteral("ON") : QByteArrayLiteral("OFF"); }
+
+// A saved snapshot's bytes, by the name's exact bytes; empty when it cannot
+// be read back.
+QByteArray snapshotBytes(const QString& path) {
+  QFile file;
+  return openNativeFile(file, path, QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 }  // namespace
 
@@ -38,7 +47,6 @@ QString MqttBridge::defaultTopic() const {
 }
 
 void MqttBridge::apply() {
-  detecting_ = settings_.MotionEnabled;
   if (!settings_.Mqtt) {
     stop();
     return;
@@ -60,7 +68,7 @@ void MqttBridge::apply() {
 void MqttBridge::start(const Connection& connection) {
   const auto address = ParseServerAddress(connection.server, connection.tls ? 8883 : 1883);
   if (!address) {
-    view_.showMqttNotice(
+    view_.showStatusNotice(
         connection.server.isEmpty()
             ? QStringLiteral("MQTT: no broker is set. Enter its server on the Home page.")
             : QStringLiteral("MQTT: the server \"%1\" cannot be read. Enter \"host\" or "
@@ -70,7 +78,7 @@ void MqttBridge::start(const Connection& connection) {
   }
   // A wildcard would make every publish fail: say so once, here.
   if (connection.topic.contains(QLatin1Char('+')) || connection.topic.contains(QLatin1Char('#'))) {
-    view_.showMqttNotice(
+    view_.showStatusNotice(
         QStringLiteral("MQTT: the topic \"%1\" may not hold + or #.").arg(connection.topic));
     return;
   }
@@ -113,20 +121,20 @@ void MqttBridge::onConnected() {
     return;
   }
   if (!told_.empty()) {
-    view_.showMqttNotice(QStringLiteral("MQTT: connected to %1.").arg(serverShown_));
+    view_.showStatusNotice(QStringLiteral("MQTT: connected to %1.").arg(serverShown_));
   }
   told_.clear();
-  publish(topics_.availability(), QByteArrayLiteral("online"), true);
-  publish(topics_.detect(), onOff(detecting_), true);
-  publish(topics_.motion(), onOff(motion_), true);
+  client_.publish(topics_.availability(), QByteArrayLiteral("online"), true);
+  client_.publish(topics_.detect(), onOff(settings_.MotionEnabled), true);
+  client_.publish(topics_.motion(), onOff(motion_), true);
   if (!lastSnapshot_.isEmpty()) {
-    publish(topics_.snapshot(), lastSnapshot_, true);
+    client_.publish(topics_.snapshot(), lastSnapshot_, true);
   }
   if (connection_.discovery) {
     const QString name =
         QStringLiteral("Vigilor ") + connection_.topic.section(QLatin1Char('/'), -1);
     for (const MqttDiscoveryMessage& message : MqttDiscoveryMessages(topics_, name, version_)) {
-      publish(message.topic, message.payload, true);
+      client_.publish(message.topic, message.payload, true);
     }
   }
 }
@@ -152,7 +160,7 @@ void MqttBridge::onProblem(MqttProblem problem, const QString& detail) {
   if (problem != MqttProblem::kLoginRefused) {
     text += detail;
   }
-  view_.showMqttNotice(text);
+  view_.showStatusNotice(text);
 }
 
 void MqttBridge::onMessage(const QString& topic, const QByteArray& payload) {
@@ -161,16 +169,15 @@ void MqttBridge::onMessage(const QString& topic, const QByteArray& payload) {
   }
   // Only the exact words count: anything else on these topics is ignored.
   if (topic == topics_.detectCommand() && (payload == "ON" || payload == "OFF")) {
-    view_.setDetectionByCommand(payload == "ON");
+    view_.setMotionDetection(payload == "ON");
   } else if (topic == topics_.snapshotCommand() && payload == "PRESS") {
     view_.takeSnapshotByCommand();
   }
 }
 
-void MqttBridge::detectionChanged(bool on) {
-  detecting_ = on;
+void MqttBridge::detectionChanged() {
   if (running_) {
-    publish(topics_.detect(), onOff(on), true);
+    client_.publish(topics_.detect(), onOff(settings_.MotionEnabled), true);
   }
 }
 
@@ -190,7 +197,7 @@ void MqttBridge::motionTriggered(const QDateTime& at, bool snapshotComing) {
   eventStart_ = at;
   eventSnapshot_.clear();
   eventClip_.clear();
-  publish(topics_.motion(), QByteArrayLiteral("ON"), true);
+  client_.publish(topics_.motion(), QByteArrayLiteral("ON"), true);
   startPending_ = true;
   awaitingSnapshot_ = snapshotComing;
   awaitingReactions_ = true;
@@ -207,13 +214,12 @@ void MqttBridge::motionReactionsDone(const QString& clip) {
   publishStartWhenReady();
 }
 
-void MqttBridge::motionSnapshotTaken(const QString& path, const QByteArray& jpeg) {
+void MqttBridge::motionSnapshotTaken(const QString& path) {
   if (!running_) {
     return;
   }
   if (!path.isEmpty()) {
-    lastSnapshot_ = jpeg;
-    publish(topics_.snapshot(), jpeg, true);
+    manualSnapshotTaken(path);
   }
   if (startPending_ && awaitingSnapshot_) {
     awaitingSnapshot_ = false;
@@ -222,10 +228,10 @@ void MqttBridge::motionSnapshotTaken(const QString& path, const QByteArray& jpeg
   }
 }
 
-void MqttBridge::manualSnapshotTaken(const QByteArray& jpeg) {
+void MqttBridge::manualSnapshotTaken(const QString& path) {
   if (running_) {
-    lastSnapshot_ = jpeg;
-    publish(topics_.snapshot(), jpeg, true);
+    lastSnapshot_ = snapshotBytes(path);
+    client_.publish(topics_.snapshot(), lastSnapshot_, true);
   }
 }
 
@@ -237,7 +243,8 @@ void MqttBridge::publishStartWhenReady() {
 
 void MqttBridge::publishStart() {
   startPending_ = false;
-  publish(topics_.event(), MqttEventJson("start", eventStart_, eventSnapshot_, eventClip_), false);
+  client_.publish(topics_.event(), MqttEventJson("start", eventStart_, eventSnapshot_, eventClip_),
+                  false);
 }
 
 void MqttBridge::onEventTailElapsed(const QDateTime& at) {
@@ -249,26 +256,20 @@ void MqttBridge::onEventTailElapsed(const QDateTime& at) {
     publishStart();  // its snapshot never came
   }
   motion_ = false;
-  publish(topics_.motion(), QByteArrayLiteral("OFF"), true);
-  publish(topics_.event(), MqttEventJson("end", at, eventSnapshot_, eventClip_), false);
+  client_.publish(topics_.motion(), QByteArrayLiteral("OFF"), true);
+  client_.publish(topics_.event(), MqttEventJson("end", at, eventSnapshot_, eventClip_), false);
 }
 
 void MqttBridge::cameraLost() {
   if (running_) {
-    publish(topics_.camera(), QByteArrayLiteral("lost"), false);
+    client_.publish(topics_.camera(), QByteArrayLiteral("lost"), false);
   }
 }
 
 void MqttBridge::cameraBack() {
   if (running_) {
-    publish(topics_.camera(), QByteArrayLiteral("back"), false);
+    client_.publish(topics_.camera(), QByteArrayLiteral("back"), false);
   }
-}
-
-void MqttBridge::publish(const QString& topic, const QByteArray& payload, bool retain) {
-  // While the broker is away a message is dropped; the retained state goes
-  // out again on the next connection.
-  client_.publish(topic, payload, retain);
 }
 
 }  // namespace vigilor

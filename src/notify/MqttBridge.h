@@ -19,18 +19,21 @@ struct Settings;
 class MqttBridgeView {
  public:
   virtual ~MqttBridgeView() = default;
-  virtual void setDetectionByCommand(bool on) = 0;
+  // Switches motion detection (the eye switch) on or off.
+  virtual void setMotionDetection(bool on) = 0;
   virtual void takeSnapshotByCommand() = 0;
-  // One notice per kind of trouble, not one per attempt.
-  virtual void showMqttNotice(const QString& text) = 0;
+  // A one-off line for the status bar: one per kind of trouble, not one per
+  // attempt.
+  virtual void showStatusNotice(const QString& text) = 0;
 };
 
 // Publishes the watcher's state to an MQTT broker while [MQTT] Enabled is
 // set, and takes the broker's commands: detection on and off, a snapshot.
 // The retained state (online, detection, motion, the last snapshot and the
 // discovery messages) is published again on every connection, so a broker
-// that restarts, or a home system that starts later, sees it. Switched off,
-// every call returns at once.
+// that restarts, or a home system that starts later, sees it; while the
+// broker is away other messages are dropped. Switched off, every call
+// returns at once.
 class MqttBridge {
  public:
   // `eventTailTimer` belongs to the main window; its ticks come here.
@@ -44,7 +47,8 @@ class MqttBridge {
   void shutDown();
 
   // What happened in the window.
-  void detectionChanged(bool on);
+  // The eye switch changed (Settings::MotionEnabled).
+  void detectionChanged();
   // A motion the reactions follow, told before them; `snapshotComing` when
   // a snapshot will be taken for it. The event's start is published once the
   // reactions are done and its snapshot is taken, so it can name both.
@@ -52,8 +56,8 @@ class MqttBridge {
   // `clip`: the file being recorded now (empty: none).
   void motionReactionsDone(const QString& clip);
   // The motion snapshot was saved as `path` (empty: it was not).
-  void motionSnapshotTaken(const QString& path, const QByteArray& jpeg);
-  void manualSnapshotTaken(const QByteArray& jpeg);
+  void motionSnapshotTaken(const QString& path);
+  void manualSnapshotTaken(const QString& path);
   void cameraLost();
   void cameraBack();
   void onEventTailElapsed(const QDateTime& at);
@@ -81,7 +85,6 @@ class MqttBridge {
   void onMessage(const QString& topic, const QByteArray& payload);
   void publishStartWhenReady();
   void publishStart();
-  void publish(const QString& topic, const QByteArray& payload, bool retain);
 
   const Settings& settings_;
   MqttClient& client_;
@@ -96,7 +99,6 @@ class MqttBridge {
   MqttTopics topics_{QString()};
   std::set<MqttProblem> told_;
 
-  bool detecting_ = false;
   bool motion_ = false;
   bool startPending_ = false;  // the event's start is not published yet
   bool awaitingSnapshot_ = false;

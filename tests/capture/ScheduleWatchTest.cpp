@@ -14,14 +14,14 @@ namespace {
 
 // The eye switch as the window keeps it: the schedule or the user sets it.
 struct SwitchView final : ScheduleView {
-  void setDetectionByClock(bool on) override {
+  void setMotionDetection(bool on) override {
     if (on != detecting) {
       switches.push_back(on);
     }
     detecting = on;
   }
   void showScheduleState(const QString& text) override { state = text; }
-  void showScheduleNotice(const QString& text) override { notices << text; }
+  void showStatusNotice(const QString& text) override { notices << text; }
 
   bool detecting = true;
   std::vector<bool> switches;  // each change the schedule made

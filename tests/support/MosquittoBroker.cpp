@@ -1,5 +1,7 @@
 #include "MosquittoBroker.h"
 
+#include "TempDir.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -37,11 +39,6 @@ bool run(const QString& program, const QStringList& arguments, const QString& wo
   return true;
 }
 
-bool writeText(const QString& path, const QByteArray& text) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-}
-
 }  // namespace
 
 MosquittoBroker::MosquittoBroker(Options options)
@@ -65,7 +62,7 @@ MosquittoBroker::MosquittoBroker(Options options)
     config += "allow_anonymous true\n";
   } else {
     const QString passwords = dir_.filePath(QStringLiteral("passwords"));
-    writeText(passwords, {});
+    TempDir::writeBytes(passwords, {});
     QFile::setPermissions(passwords, QFile::ReadOwner | QFile::WriteOwner);
     run(QStringLiteral("/usr/bin/mosquitto_passwd"),
         {QStringLiteral("-b"), passwords, options_.user, options_.password}, dir_.path());
@@ -76,7 +73,7 @@ MosquittoBroker::MosquittoBroker(Options options)
               dir_.filePath(QStringLiteral("server.crt")).toUtf8() + "\nkeyfile " +
               dir_.filePath(QStringLiteral("server.key")).toUtf8() + '\n';
   }
-  writeText(dir_.filePath(QStringLiteral("mosquitto.conf")), config);
+  TempDir::writeBytes(dir_.filePath(QStringLiteral("mosquitto.conf")), config);
   if (options_.startNow) {
     start();
   }
@@ -88,11 +85,11 @@ bool MosquittoBroker::makeCertificates() {
   const QString openssl = QStringLiteral("/usr/bin/openssl");
   const QStringList key{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-  writeText(dir_.filePath(QStringLiteral("server.ext")),
-            "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
-            "basicConstraints=CA:FALSE\n"
-            "keyUsage=digitalSignature,keyEncipherment\n"
-            "extendedKeyUsage=serverAuth\n");
+  TempDir::writeBytes(dir_.filePath(QStringLiteral("server.ext")),
+                      "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
+                      "basicConstraints=CA:FALSE\n"
+                      "keyUsage=digitalSignature,keyEncipherment\n"
+                      "extendedKeyUsage=serverAuth\n");
   return run(openssl,
              QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-days"),
                          QStringLiteral("2"), QStringLiteral("-subj"),
