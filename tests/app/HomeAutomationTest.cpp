@@ -174,11 +174,13 @@ TEST_F(MqttWindowTest, CommandsSwitchDetectionAndTakeASnapshotAndAnythingElseIsI
   openDevice(TestVideoDevices::fedName());
   tickWith(10);
 
+  home->clear();
   ASSERT_TRUE(home->publish(QStringLiteral("home/door/detect/set"), "OFF"));
   ASSERT_TRUE(live("home/door/detect", "OFF"));
   EXPECT_EQ(retained("home/door/detect"), "OFF");
   EXPECT_FALSE(form->settings().MotionEnabled);
   EXPECT_EQ(picture(form->widgets().motionButton), QStringLiteral("motionoff"));
+  home->clear();  // the "ON" of the start and of the camera's opening are not the answer
   ASSERT_TRUE(home->publish(QStringLiteral("home/door/detect/set"), "ON"));
   ASSERT_TRUE(live("home/door/detect", "ON"));
   EXPECT_TRUE(form->settings().MotionEnabled);
