@@ -35,18 +35,24 @@ QByteArray InlinePictures(QByteArray html) {
 
 }  // namespace
 
-void WriteHelpFileIfAbsent(const QString& path) {
-  if (QFileInfo::exists(path)) {
-    return;
-  }
+bool WriteHelpFile(const QString& path) {
   QDir().mkpath(QFileInfo(path).absolutePath());  // a first run's cache folder
   QFile manual(QStringLiteral(":/help/vigilor.html"));
   QFile out(path);
-  if (manual.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
-    const QByteArray bytes = InlinePictures(manual.readAll());
-    if (out.write(bytes) != bytes.size()) {
-      out.remove();
-    }
+  if (!manual.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+    return false;
+  }
+  const QByteArray bytes = InlinePictures(manual.readAll());
+  if (out.write(bytes) != bytes.size()) {
+    out.remove();
+    return false;
+  }
+  return true;
+}
+
+void WriteHelpFileIfAbsent(const QString& path) {
+  if (!QFileInfo::exists(path)) {
+    WriteHelpFile(path);
   }
 }
 

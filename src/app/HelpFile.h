@@ -10,4 +10,8 @@ namespace vigilor {
 // folder) is silent: the Help command reports it.
 void WriteHelpFileIfAbsent(const QString& path);
 
+// Writes the manual whatever is there: for a file in the program's own
+// folder that this run then owns. True when it was written.
+bool WriteHelpFile(const QString& path);
+
 }  // namespace vigilor

@@ -12,6 +12,7 @@
 #include "RecordingRate.h"
 #include "ScreenColour.h"
 #include "Shell.h"
+#include "SnapshotNumbering.h"
 #include "SourceListRows.h"
 #include "Ui.h"
 #include "UserManual.h"
@@ -230,7 +231,13 @@ void MainWindow::connectWidgets() {
 void MainWindow::loadStartupState() {
   widgets_.sourceList->addItems(video_.deviceNames());
   settingsFile_.load(settings_, *this);
-  WriteHelpFileIfAbsent(dataFiles_.helpFile);
+  settings_.SnapNumber = SnapNumberAfterLastRun(settings_.SnapFile, settings_.SnapNumber,
+                                                SettingsSavedMs(dataFiles_.settingsFile));
+  if (dataFiles_.helpFileIsOwn) {
+    helpFileWritten_ = WriteHelpFile(dataFiles_.helpFile);
+  } else {
+    WriteHelpFileIfAbsent(dataFiles_.helpFile);
+  }
   toggleMotionDetection();  // the file stores the inverse of the switch
   if (settings_.DebugMode) {
     widgets_.emailButton->setToolTip(QStringLiteral("Debug mode in operation."));
@@ -342,7 +349,7 @@ void MainWindow::saveAndShutDown() {
     settings_.CameraName = selectedSourceName();
   }
   settingsFile_.save(settings_, *this);
-  if (QFileInfo::exists(dataFiles_.helpFile)) {
+  if (dataFiles_.helpFileIsOwn ? helpFileWritten_ : QFileInfo::exists(dataFiles_.helpFile)) {
     QFile::remove(dataFiles_.helpFile);
   }
 }

@@ -247,6 +247,7 @@ class MainWindow : public QMainWindow,
   Settings settings_;
   RunState state_;
   DataFiles dataFiles_;
+  bool helpFileWritten_ = false;  // by this run, so its close may remove it
   AutostartEntry autostart_;
   SettingsFile settingsFile_;
   MainWindowUi widgets_;

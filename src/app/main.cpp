@@ -9,8 +9,41 @@
 #include "TerminationSignal.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// Whether a box can be seen: a desktop session, and not a platform that
+// draws nowhere.
+bool canShowBox() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.startsWith("offscreen") || platform.startsWith("minimal")) {
+    return false;
+  }
+  return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+// A start that stops says why: on the terminal and, for a start from the
+// desktop's menu or its autostart, in a box. Makes an application for the
+// box when there is none yet.
+void tellWhyNotStarted(const QString& text, int& argc, char** argv) {
+  std::fprintf(stderr, "vigilor: %s\n", text.toLocal8Bit().constData());
+  if (!canShowBox()) {
+    return;
+  }
+  std::unique_ptr<QApplication> made;
+  if (!QApplication::instance()) {
+    made = std::make_unique<QApplication>(argc, argv);
+  }
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Vigilor"), text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace
 
 // The composition root: the real platform, the main window and the windows
 // it opens.
@@ -28,7 +61,7 @@ int main(int argc, char* argv[]) {
       return 0;
     case vigilor::CommandLine::Action::kRefuse:
     case vigilor::CommandLine::Action::kInvalid:
-      std::fprintf(stderr, "vigilor: %s\n", line.text.toLocal8Bit().constData());
+      tellWhyNotStarted(line.text, argc, argv);
       return 2;
     case vigilor::CommandLine::Action::kRun:
       break;
@@ -44,8 +77,18 @@ int main(int argc, char* argv[]) {
                                                          vigilor::UserFoldersFromEnvironment(),
                                                          line.profile)
                                        .settingsFile);
-  if (!instance.claim()) {
-    return 0;
+  switch (instance.claim()) {
+    case vigilor::SingleInstance::Claim::kRaised:
+      return 0;  // the running watcher shows its window
+    case vigilor::SingleInstance::Claim::kNotAnswering:
+    case vigilor::SingleInstance::Claim::kInvalid:
+      tellWhyNotStarted(instance.problem(), argc, argv);
+      return 1;
+    case vigilor::SingleInstance::Claim::kOurs:
+      if (!instance.problem().isEmpty()) {
+        std::fprintf(stderr, "vigilor: %s\n", instance.problem().toLocal8Bit().constData());
+      }
+      break;
   }
 
   QWidget* dialogParent = nullptr;  // dialogs are parented to the main window once it exists

@@ -34,20 +34,22 @@ DataFiles DataFilesFor(const QString& executablePath, const UserFolders& user,
   DataFiles beside{
       SettingsFilePath(executablePath), ReplaceExtension(executablePath, QStringLiteral(".html")),
       folder.absoluteFilePath(), folder.absoluteFilePath() + QLatin1Char('/') + logName};
+  const QString base = profile.isEmpty() ? QStringLiteral("vigilor") : profile;
+  const QString cachedHelp =
+      user.cacheHome + QStringLiteral("/vigilor/") + base + QStringLiteral(".html");
   if (!profile.isEmpty()) {
     beside.settingsFile =
         folder.absoluteFilePath() + QLatin1Char('/') + profile + QStringLiteral(".ini");
-    beside.helpFile =
-        folder.absoluteFilePath() + QLatin1Char('/') + profile + QStringLiteral(".html");
+    // Beside the program "<profile>.html" could be a file of the user's.
+    beside.helpFile = cachedHelp;
+    beside.helpFileIsOwn = true;
   }
   if (folder.isWritable() || QFileInfo::exists(beside.settingsFile)) {
     return beside;
   }
-  const QString base = profile.isEmpty() ? QStringLiteral("vigilor") : profile;
   const QString settingsFolder = user.configHome + QStringLiteral("/vigilor");
-  return {settingsFolder + QLatin1Char('/') + base + QStringLiteral(".ini"),
-          user.cacheHome + QStringLiteral("/vigilor/") + base + QStringLiteral(".html"), user.home,
-          settingsFolder + QLatin1Char('/') + logName};
+  return {settingsFolder + QLatin1Char('/') + base + QStringLiteral(".ini"), cachedHelp, user.home,
+          settingsFolder + QLatin1Char('/') + logName, !profile.isEmpty()};
 }
 
 }  // namespace vigilor

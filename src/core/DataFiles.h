@@ -10,6 +10,10 @@ struct DataFiles {
   QString helpFile;
   QString filesFolder;  // where the untitled snapshot and video go
   QString storageLog;   // what the storage guard deleted, beside the settings
+  // A profile's manual lives in the program's own cache folder, where no
+  // file of the user's can share its name: it is written at every start and
+  // removed at close only when that start wrote it.
+  bool helpFileIsOwn = false;
 };
 
 // The per-user folders of the desktop's base-directory convention.
@@ -26,7 +30,8 @@ UserFolders UserFoldersFromEnvironment();
 // user's configuration folder, the manual in the user's cache folder and the
 // untitled snapshot and video in the user's home folder. A profile's
 // settings file is "<profile>.ini" where "vigilor.ini" would be, and its
-// manual and storage log are named after it too.
+// storage log is named after it too; its manual is "<profile>.html" in the
+// user's cache folder wherever the copy runs from.
 DataFiles DataFilesFor(const QString& executablePath, const UserFolders& user,
                        const QString& profile = {});
 

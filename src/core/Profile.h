@@ -11,7 +11,9 @@ namespace vigilor {
 // empty name is no profile, with the files as they always were.
 
 // Why `name` cannot name a profile; empty when it can. A name becomes a
-// file name, so it may not be empty, hold a "/" or begin with ".".
+// file name and part of the autostart entry's command, so it may not be
+// empty, hold a "/" or a control character, begin with "." or be too long
+// for the files named after it.
 QString ProfileProblem(const QString& name);
 
 // "Vigilor", or "Vigilor - <name>".

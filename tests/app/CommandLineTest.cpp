@@ -67,6 +67,15 @@ TEST(CommandLineTest, TheProgramPrintsHelpAndVersionAndRefusesABadProfileWithCod
   const auto [refusedCode, refused] = run({QStringLiteral("-p"), QStringLiteral("../x")});
   EXPECT_EQ(refusedCode, 2);
   EXPECT_TRUE(refused.contains(QStringLiteral("../x"))) << refused.toStdString();
+  // Names that would split the autostart entry or have no room for the
+  // files named after them are refused the same way, never a silent exit.
+  for (const QString& name : {QStringLiteral("porch\nExec=x"), QStringLiteral("porch\tx"),
+                              QString(247, QLatin1Char('x'))}) {
+    const auto [code, said] = run({QStringLiteral("--profile"), name});
+    EXPECT_EQ(code, 2) << name.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("vigilor: A profile name may")))
+        << said.toStdString();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -155,6 +156,28 @@ TEST_F(MainWindowFixture, HelpFileIsWrittenOpenedReusedAndRemovedAtClose) {
   EXPECT_EQ(test::TempDir::readBytes(help), QByteArray("left from an earlier run"));
   form->close();
   EXPECT_FALSE(QFile::exists(help));
+}
+
+// A profile's manual goes to the program's cache folder: a file of the
+// user's beside the program with the profile's name is never touched.
+TEST_F(MainWindowFixture, AProfilesManualNeverTouchesAFileOfTheUsers) {
+  const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path(QStringLiteral("cache"))));
+  const QString notes = dir.path(QStringLiteral("notes.html"));
+  test::TempDir::writeBytes(notes, "my own notes");
+  const QString help = dir.path(QStringLiteral("cache/vigilor/notes.html"));
+
+  platform = std::make_unique<PlatformServices>(
+      PlatformChoices{&ui, &clock, &secrets, &shell, devices.devices(), heard.output(), {}},
+      QStringLiteral("notes"));
+  form = std::make_unique<MainWindow>(platform->mainWindowServices(executable()));
+  EXPECT_EQ(form->helpFilePath(), help);
+  EXPECT_TRUE(test::TempDir::readBytes(help).contains("<html"));
+  form->close();
+  form.reset();
+  EXPECT_FALSE(QFile::exists(help));
+  EXPECT_EQ(test::TempDir::readBytes(notes), QByteArray("my own notes"));
+  savedCache.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", savedCache);
 }
 
 // On the desktop's real shell, with an xdg-open on PATH that finds no program

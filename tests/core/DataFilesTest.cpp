@@ -68,7 +68,8 @@ TEST(DataFilesTest, BesideTheProgramUnlessItsFolderTakesNoFileAndHoldsNone) {
   }
 }
 
-// A profile's files are named after it, where the program's own would be.
+// A profile's files are named after it, where the program's own would be,
+// but for its manual, which goes to the program's cache folder.
 TEST(DataFilesTest, AProfileHasFilesOfItsOwn) {
   test::TempDir dir;
   const QString exe = dir.path(QStringLiteral("vigilor"));
@@ -76,7 +77,10 @@ TEST(DataFilesTest, AProfileHasFilesOfItsOwn) {
                          QStringLiteral("/home/u")};
   const DataFiles porch = DataFilesFor(exe, user, QStringLiteral("porch"));
   EXPECT_EQ(porch.settingsFile, dir.path(QStringLiteral("porch.ini")));
-  EXPECT_EQ(porch.helpFile, dir.path(QStringLiteral("porch.html")));
+  EXPECT_EQ(porch.helpFile, QStringLiteral("/home/u/.cache/vigilor/porch.html"))
+      << "beside the program it could be a file of the user's";
+  EXPECT_TRUE(porch.helpFileIsOwn);
+  EXPECT_FALSE(DataFilesFor(exe, user).helpFileIsOwn);
   EXPECT_EQ(porch.storageLog, dir.path(QStringLiteral("porch-storage.log")));
   EXPECT_EQ(porch.filesFolder, DataFilesFor(exe, user).filesFolder);
   EXPECT_EQ(DataFilesFor(exe, user).settingsFile, dir.path(QStringLiteral("vigilor.ini")));

@@ -8,11 +8,22 @@ namespace vigilor {
 namespace {
 
 TEST(ProfileTest, ANameThatCannotBeAFileNameIsRefused) {
-  for (const char* name : {"", "a/b", "/porch", ".hidden", ".", ".."}) {
-    EXPECT_FALSE(ProfileProblem(QString::fromUtf8(name)).isEmpty()) << name;
+  // Control characters would split the autostart entry's command line.
+  const QString tooLong(201, QLatin1Char('x'));
+  const QString tooLongInBytes = QString(101, QChar(0x00E9));  // two bytes each
+  for (const QString& name :
+       {QString(), QStringLiteral("a/b"), QStringLiteral("/porch"), QStringLiteral(".hidden"),
+        QStringLiteral("."), QStringLiteral(".."), QStringLiteral("porch\nExec=rm"),
+        QStringLiteral("por\rch"), QStringLiteral("por\tch"),
+        QStringLiteral("por\x7f"
+                       "ch"),
+        QStringLiteral("por") + QChar(0x2028) + QStringLiteral("ch"), tooLong, tooLongInBytes}) {
+    EXPECT_FALSE(ProfileProblem(name).isEmpty()) << name.toStdString();
   }
-  for (const char* name : {"porch", "Back door", "garage.2", "café"}) {
-    EXPECT_EQ(ProfileProblem(QString::fromUtf8(name)), QString()) << name;
+  for (const QString& name :
+       {QStringLiteral("porch"), QStringLiteral("Back door"), QStringLiteral("garage.2"),
+        QString::fromUtf8("café"), QString(200, QLatin1Char('x'))}) {
+    EXPECT_EQ(ProfileProblem(name), QString()) << name.toStdString();
   }
   EXPECT_EQ(ProgramTitle({}), QStringLiteral("Vigilor"));
   EXPECT_EQ(ProgramTitle(QStringLiteral("porch")), QStringLiteral("Vigilor - porch"));
