@@ -7,9 +7,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-#include <signal.h>
-
 #include <cerrno>
+#include <csignal>
 #include <utility>
 
 namespace vigilor {
@@ -57,8 +56,6 @@ SingleInstance::SingleInstance(const QString& settingsFile, QString runtimeFolde
       socketName_(socketName(settingsFile)) {
   QDir().mkpath(QFileInfo(settingsFile).absolutePath());
 }
-
-SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Attempt SingleInstance::tryLock(const QString& path) {
   auto lock = std::make_unique<QLockFile>(path);

@@ -33,7 +33,6 @@ class SingleInstance : public QObject {
   // own, looked up only when it is needed.
   explicit SingleInstance(const QString& settingsFile, QString runtimeFolder = {},
                           QObject* parent = nullptr);
-  ~SingleInstance() override;
 
   Claim claim();
 

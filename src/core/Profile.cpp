@@ -1,5 +1,7 @@
 #include "Profile.h"
 
+#include <algorithm>
+
 namespace vigilor {
 
 namespace {
@@ -12,13 +14,10 @@ constexpr qsizetype kMostNameBytes = 200;
 // Line breaks and tabs would split the autostart entry's command line, and
 // no control character belongs in a file name a user types.
 bool holdsControlCharacter(const QString& name) {
-  for (const QChar c : name) {
-    if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
-        c.category() == QChar::Separator_Paragraph) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(name, [](QChar c) {
+    return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+           c.category() == QChar::Separator_Paragraph;
+  });
 }
 
 }  // namespace
