@@ -4,10 +4,12 @@
 #include "FileSizeLimit.h"
 #include "GstCameraStreamRecorder.h"
 #include "QStringPrinter.h"
+#include "RtpCameraClock.h"
 #include "TempDir.h"
 #include "TestServers.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -89,6 +92,41 @@ bool FirstPictureIsKey(const QString& path) {
                  QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
   ffprobe.waitForFinished(30'000);
   return ffprobe.readAllStandardOutput().trimmed().startsWith('1');
+}
+
+// The times of a file's pictures in seconds, in the order the file holds
+// them, as ffprobe reads its packets.
+std::vector<double> PictureTimes(const QString& path) {
+  QProcess ffprobe;
+  ffprobe.start(
+      QStringLiteral("ffprobe"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+       QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"),
+       QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+  ffprobe.waitForFinished(30'000);
+  std::vector<double> times;
+  for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
+    bool ok = false;
+    const double time = line.trimmed().toDouble(&ok);
+    if (ok) {
+      times.push_back(time);
+    }
+  }
+  return times;
+}
+
+// Everything ffmpeg has to say, warnings included, when it reads a file whole.
+QString FfmpegComplaints(const QString& path) {
+  QProcess ffmpeg;
+  ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("warning"),
+                QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"),
+                QStringLiteral("-")});
+  if (!ffmpeg.waitForFinished(60'000)) {
+    return QStringLiteral("ffmpeg did not finish");
+  }
+  return QString::fromUtf8(ffmpeg.readAll()).trimmed();
 }
 
 // The camera for the byte-for-byte checks: a 1280x720 H.264 recording that
@@ -309,6 +347,48 @@ TEST_F(CameraStreamRecorderTest, ACameraThatComesBackGoesOnInTheSameFile) {
   }
 }
 
+// A camera at a steady 15 pictures a second whose pictures reach us in
+// bursts, six at once every 400 ms, as over a busy network: the file spaces
+// them as the camera made them, from 0, not as they came.
+TEST_F(CameraStreamRecorderTest, PicturesThatComeInBurstsKeepTheCamerasSpacing) {
+  constexpr double kSpacing = 1.0 / 15;
+  for (const CameraTransport transport : {CameraTransport::kTcp, CameraTransport::kUdp}) {
+    SCOPED_TRACE(transport == CameraTransport::kTcp ? "TCP" : "UDP");
+    ServerProcess server(QStringLiteral("rtsp_server.py"),
+                         {QStringLiteral("--fps"), QStringLiteral("15"), QStringLiteral("--burst"),
+                          QStringLiteral("400")});
+    NetworkCamera camera = cameraAt(rtspUrl(server, QStringLiteral("h264")));
+    camera.transport = transport;
+    GstCameraStreamRecorder recorder;
+    recorder.watch(camera, 1);
+    test::runEventsFor(2000);  // what is kept before writing came in bursts too
+    const QString path = dir_.path(QStringLiteral("bursts.mp4"));
+    ASSERT_EQ(recorder.openFile(path), QString());
+    recorder.startWriting();
+    ASSERT_TRUE(waitUntil([&] { return recorder.progress().packets >= 60; }, 20'000));
+    EXPECT_EQ(recorder.progress().error, QString());
+    ASSERT_EQ(recorder.closeFile(), QString());
+    recorder.stopWatching();
+
+    const std::vector<double> times = PictureTimes(path);
+    ASSERT_GE(times.size(), 60U);
+    EXPECT_NEAR(times.front(), 0.0, 0.001) << "the file's time starts at 0";
+    int uneven = 0;
+    double shortest = 1e9;
+    double longest = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      const double spacing = times[i] - times[i - 1];
+      shortest = std::min(shortest, spacing);
+      longest = std::max(longest, spacing);
+      uneven += std::abs(spacing - kSpacing) > 0.001 ? 1 : 0;
+    }
+    EXPECT_EQ(uneven, 0) << "of " << times.size() << " pictures; spacings from " << shortest * 1000
+                         << " to " << longest * 1000 << " ms";
+    EXPECT_EQ(FfmpegComplaints(path), QString());
+    QFile::remove(path);
+  }
+}
+
 // A full disk is told, the pictures wait in memory, and once there is room
 // they all reach the file.
 TEST_F(CameraStreamRecorderTest, AFullDiskIsToldAndTheFileGoesOnWhenThereIsRoom) {
@@ -416,6 +496,73 @@ TEST(CameraPacketRingTest, KeepsWholeGroupsReachingBackTheTimeAsked) {
     EXPECT_EQ(capped, c.capped);
     if (!c.capped) {
       EXPECT_GE(ring.span(), std::min(c.keep, GstClockTime{99} * GST_SECOND / 10));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vigilor
+
+namespace vigilor {
+namespace {
+
+// The camera's clock on its own, with RTP times made here (90 kHz, 15
+// pictures a second: 6000 ticks apart): the times follow the RTP times
+// whatever the arrivals did, across the 32-bit wrap, and a camera that
+// restarts its stream goes on from the last time.
+TEST(RtpCameraClockTest, TimesPacketsByTheirRtpTimes) {
+  constexpr GstClockTime kMs = GST_MSECOND;
+  constexpr GstClockTime kPicture = 66'666'666;  // 6000 ticks, rounded down
+  constexpr GstClockTime kNone = GST_CLOCK_TIME_NONE;
+  struct Packet {
+    std::uint32_t rtp;
+    GstClockTime arrival;
+    GstClockTime expected;
+  };
+  struct Case {
+    const char* what;
+    std::uint32_t rate;
+    std::vector<Packet> packets;
+  };
+  const Case cases[] = {
+      {"arrivals in bursts",
+       90'000,
+       {{0, 1000 * kMs, 1000 * kMs},
+        {6000, 1001 * kMs, 1000 * kMs + kPicture},
+        {12'000, 1002 * kMs, 1000 * kMs + 133'333'333},
+        {18'000, 1400 * kMs, 1200 * kMs}}},
+      {"the packets of one picture share its time",
+       90'000,
+       {{6000, 50 * kMs, 50 * kMs},
+        {6000, 51 * kMs, 50 * kMs},
+        {12'000, 52 * kMs, 50 * kMs + kPicture}}},
+      {"across the wrap of the RTP time",
+       90'000,
+       {{0xFFFF'FFFFU - 5999, 10 * kMs, 10 * kMs},
+        {0, 11 * kMs, 10 * kMs + kPicture},
+        {6000, 12 * kMs, 10 * kMs + 133'333'333}}},
+      {"a picture sent before one it comes after",
+       90'000,
+       {{0, 0, 0}, {12'000, 10 * kMs, 133'333'333}, {6000, 11 * kMs, kPicture}}},
+      {"no arrival time: from 0", 90'000, {{777, kNone, 0}, {6777, kNone, kPicture}}},
+      {"a restarted stream goes on by a picture when it comes at once",
+       90'000,
+       {{900'000, 100 * kMs, 100 * kMs},
+        {906'000, 101 * kMs, 100 * kMs + kPicture},
+        {12, 102 * kMs, 100 * kMs + 2 * kPicture},
+        {6012, 103 * kMs, 100 * kMs + 3 * kPicture}}},
+      {"a jump ahead goes on by the time that passed",
+       90'000,
+       {{0, 100 * kMs, 100 * kMs}, {90'000 * 60, 10'100 * kMs, 10'100 * kMs}}},
+      {"not RTP: times as they came", 0, {{0, 5 * kMs, 5 * kMs}, {6000, 7 * kMs, 7 * kMs}}},
+  };
+  for (const Case& c : cases) {
+    gst::RtpCameraClock clock;
+    clock.setClockRate(c.rate);
+    for (std::size_t i = 0; i < c.packets.size(); ++i) {
+      const Packet& packet = c.packets[i];
+      EXPECT_EQ(clock.timeOf(packet.rtp, packet.arrival), packet.expected)
+          << c.what << ", packet " << i;
     }
   }
 }

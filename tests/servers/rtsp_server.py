@@ -16,9 +16,15 @@ compared with it byte for byte. With --change-after S, /h264change sends
 H.264 at the main size that turns into the --sub size (or half the main
 size) S seconds after the first client came, as a camera whose stream
 changes.
+
+With --burst MS, the H.264, H.265 and JPEG mounts hold every picture made
+within each MS milliseconds and send them together at the end of it, as a
+network that delivers in bursts; each picture keeps the time it was made, so
+its RTP timestamp is as steady as the camera's clock.
 """
 
 import argparse
+import re
 import sys
 import threading
 import time
@@ -37,6 +43,11 @@ ENCODERS = {
             "! rtph265pay name=pay0 pt=96 config-interval=1",
     "jpeg": "video/x-raw,format=I420 ! jpegenc quality=85 ! rtpjpegpay name=pay0 pt=26",
 }
+
+# Where a mount's pictures wait for their burst: a queue that lets the
+# pictures go on being made while the element after it holds them.
+BURST_HOLD = ("queue max-size-buffers=0 max-size-bytes=0 max-size-time=0 "
+              "! identity name=burst signal-handoffs=true ! ")
 
 STAMP_BITS = 32
 STAMP_BLOCK = 16
@@ -87,6 +98,41 @@ class StampedFactory(GstRtspServer.RTSPMediaFactory):
                 return
             frame += 1
             time.sleep(1.0 / self.fps)
+
+
+def held_in_bursts(encoder):
+    """The encoder's launch text with the burst hold before its payloader."""
+    return re.sub(r"! (rtp\w+pay )", lambda m: "! " + BURST_HOLD + m.group(1), encoder, count=1)
+
+
+def send_in_bursts(factory, period_ms):
+    """Each picture waits for the end of the period it was made in."""
+    period = period_ms * Gst.MSECOND
+
+    def configure(_factory, media):
+        burst = media.get_element().get_by_name("burst")
+        if burst is None:
+            return
+        # The first picture passes at once and sets when the periods begin;
+        # the encoder's times carry an offset of their own, so the others
+        # are placed by their distance from it.
+        first = {}
+
+        def hold(identity, buffer):
+            clock = identity.get_clock()
+            if clock is None or buffer.pts == Gst.CLOCK_TIME_NONE:
+                return
+            now = clock.get_time()
+            if not first:
+                first.update(pts=buffer.pts, clock=now)
+            made = first["clock"] + max(0, buffer.pts - first["pts"])
+            release = first["clock"] + ((made - first["clock"]) // period + 1) * period
+            if now < release:
+                time.sleep((release - now) / Gst.SECOND)
+
+        burst.connect("handoff", hold)
+
+    factory.connect("media-configure", configure)
 
 
 def live_factory(encoder, width, height, fps):
@@ -143,6 +189,7 @@ def main():
     parser.add_argument("--sub")
     parser.add_argument("--file")
     parser.add_argument("--change-after", type=float)
+    parser.add_argument("--burst", type=int, help="milliseconds between bursts")
     args = parser.parse_args()
 
     Gst.init(None)
@@ -152,6 +199,8 @@ def main():
     mounts = server.get_mount_points()
     factories = {}
     for name, encoder in ENCODERS.items():
+        if args.burst:
+            encoder = held_in_bursts(encoder)
         if args.stamp:
             factories[name] = StampedFactory(encoder, args.width, args.height, args.fps)
         else:
@@ -159,6 +208,9 @@ def main():
         if args.sub:
             width, height = (int(n) for n in args.sub.split("x"))
             factories[name + "sub"] = live_factory(encoder, width, height, args.fps)
+    if args.burst:
+        for factory in factories.values():
+            send_in_bursts(factory, args.burst)
     if args.file:
         factories["file"] = file_factory(args.file)
     if args.change_after:

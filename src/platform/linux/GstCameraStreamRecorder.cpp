@@ -4,6 +4,7 @@
 #include "GstHandles.h"
 #include "Mp4FragmentFile.h"
 #include "NetworkCameraStream.h"
+#include "RtpCameraClock.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -107,7 +108,7 @@ struct GstCameraStreamRecorder::Impl {
   std::unique_ptr<FileGraph> file;
   bool writing = false;
   bool runStarts = false;  // the next packet written begins a run of them
-  GstClockTime lastArrival = GST_CLOCK_TIME_NONE;
+  GstClockTime lastPacketTime = GST_CLOCK_TIME_NONE;
   GstClockTime frameDuration = GST_SECOND / 25;
   bool streamChanged = false;
   bool keptCapped = false;
@@ -158,6 +159,12 @@ void GstCameraStreamRecorder::Impl::connect() {
     reconnectAtMs = QDateTime::currentMSecsSinceEpoch() + kReconnectMs;
     return;
   }
+  // The file takes its times from the camera's clock: the jitter buffer's
+  // follow arrival, and a network that delivers in bursts makes them jerky.
+  // Only this connection's times change; the live picture has its own.
+  GstPad* output = gst_element_get_static_pad(source, "src");
+  gst::RtpCameraClock::attachTo(output);
+  gst_object_unref(output);
   made->pipeline.reset(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new(nullptr))));
   // The bin takes a reference of its own; the stream keeps its one.
   gst_bin_add_many(GST_BIN(made->pipeline.get()), source, parse, nullptr);
@@ -180,7 +187,7 @@ void GstCameraStreamRecorder::Impl::disconnect() {
   // A new connection starts its own times: what came before is kept no
   // more, and the file's next packet begins a new run.
   ring.clear();
-  lastArrival = GST_CLOCK_TIME_NONE;
+  lastPacketTime = GST_CLOCK_TIME_NONE;
   runStarts = true;
 }
 
@@ -276,10 +283,10 @@ void GstCameraStreamRecorder::Impl::keepPacket(GstBuffer* packet, GstCaps* packe
   }
   const GstClockTime time = gst::packetTime(packet);
   if (GST_CLOCK_TIME_IS_VALID(time)) {
-    if (GST_CLOCK_TIME_IS_VALID(lastArrival) && time > lastArrival) {
-      frameDuration = time - lastArrival;
+    if (GST_CLOCK_TIME_IS_VALID(lastPacketTime) && time > lastPacketTime) {
+      frameDuration = time - lastPacketTime;
     }
-    lastArrival = time;
+    lastPacketTime = time;
   }
   if (ring.add(packet) == gst::CameraPacketRing::Added::kCapped) {
     keptCapped = true;

@@ -8,8 +8,9 @@ namespace vigilor {
 
 // CameraStreamRecorder on GStreamer: the camera's stream is unpacked and
 // parsed (`parsebin`), never decoded, into whole pictures of H.264 (avc) or
-// H.265 (hvc1); the newest are kept in a ring and, while writing, handed on
-// to `appsrc ! mp4mux ! appsink` with the file's own times. A connection
+// H.265 (hvc1), timed by the camera's RTP clock rather than by their
+// arrival; the newest are kept in a ring and, while writing, handed on to
+// `appsrc ! mp4mux ! appsink` with the file's own times. A connection
 // that fails is built again every two seconds by a timer on the UI thread.
 class GstCameraStreamRecorder final : public CameraStreamRecorder {
  public:
