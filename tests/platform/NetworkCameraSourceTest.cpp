@@ -66,6 +66,16 @@ struct HttpCamera {
   std::unique_ptr<ServerProcess> server;
 };
 
+// ffmpeg's own Motion-JPEG server, which labels its stream
+// application/octet-stream; it serves one client.
+struct FfmpegCamera {
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1/cam").arg(server.port()); }
+  ServerProcess server{QStringLiteral("ffmpeg_mjpeg_server.py"), {}};
+};
+
+const QStringList kLabelledAsOctets{QStringLiteral("--label"),
+                                    QStringLiteral("application/octet-stream")};
+
 TEST(NetworkCameraSourceTest, NetworkCamerasAreListedAfterTheDevicesAndOpenByTheirRow) {
   RtspCamera rtsp;
   GstVideoSource source;
@@ -135,6 +145,49 @@ TEST(NetworkCameraSourceTest, ASnapshotAddressIsAskedAgainForEachPicture) {
   source.close();
 }
 
+// Pictures labelled application/octet-stream are known by their first
+// bytes, alike on the live graph and in Try: ffmpeg's stream, and a test
+// camera's stream and snapshots with that label.
+TEST(NetworkCameraSourceTest, PicturesLabelledAsOctetsAreKnownByTheirFirstBytes) {
+  const HttpCamera labelled(kLabelledAsOctets);
+  GstVideoSource source;
+  const int row = static_cast<int>(source.deviceNames().size());
+  for (const QString& path : {QStringLiteral("/"), QStringLiteral("/snapshot.jpg")}) {
+    SCOPED_TRACE(path.toStdString());
+    source.setNetworkCameras({cameraAt(labelled.url(path))});
+    ASSERT_EQ(source.open(row), QString());
+    EXPECT_TRUE(waitUntil([&] { return source.frameCount() >= 5; }));
+    source.close();
+  }
+  {
+    const FfmpegCamera ffmpeg;
+    source.setNetworkCameras({cameraAt(ffmpeg.url())});
+    ASSERT_EQ(source.open(row), QString());
+    EXPECT_TRUE(waitUntil([&] { return source.frameCount() >= 5; }));
+    QImage frame;
+    ASSERT_TRUE(source.grabFrame(frame));
+    EXPECT_EQ(frame.size(), QSize(320, 240));
+    source.close();
+  }
+
+  const FfmpegCamera ffmpeg;  // another: each serves one client
+  const struct {
+    QString address;
+    QString codec;
+  } cases[] = {
+      {ffmpeg.url(), QStringLiteral("Motion-JPEG")},
+      {labelled.url(QStringLiteral("/")), QStringLiteral("Motion-JPEG")},
+      {labelled.url(QStringLiteral("/snapshot.jpg")), QStringLiteral("JPEG snapshots")},
+  };
+  for (const auto& [address, codec] : cases) {
+    SCOPED_TRACE(address.toStdString());
+    const VideoSource::CameraTrial trial = tryCamera(source, cameraAt(address));
+    EXPECT_EQ(trial.error, QString());
+    EXPECT_EQ(trial.picture.size(), QSize(320, 240));
+    EXPECT_EQ(trial.codec, codec);
+  }
+}
+
 // Each codec a camera sends, through the Try button's path, with its size and
 // name; a camera asking for Digest authentication gets the password through
 // the element's own property, whatever it holds.
@@ -167,7 +220,13 @@ TEST(NetworkCameraSourceTest, TryShowsThePictureSizeAndCodecOfEachStream) {
 TEST(NetworkCameraSourceTest, EachFailureGetsItsOwnTextWithoutThePassword) {
   RtspCamera rtsp({QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword});
   HttpCamera http({QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword});
+  const HttpCamera labelled(kLabelledAsOctets);
   test::SilentServer silent("", {});
+  // Headers that leave the kind to the first bytes, then silence: before
+  // any byte, and within a part's headers.
+  const QByteArray octets = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n";
+  test::SilentServer silentBody(octets, {});
+  test::SilentServer stalledPart(octets + "\r\n--frame\r\nContent-Type: image/jpeg", {});
   GstVideoSource source;
   const QString wrong = QStringLiteral("wrong-%1").arg(kPassword);
   const struct {
@@ -182,6 +241,12 @@ TEST(NetworkCameraSourceTest, EachFailureGetsItsOwnTextWithoutThePassword) {
        QStringLiteral("has no stream at this address")},
       {cameraAt(http.url(QStringLiteral("/page.html")), kUser, kPassword),
        QStringLiteral("is not a camera stream: the server sent text/html")},
+      {cameraAt(labelled.url(QStringLiteral("/page.html"))),
+       QStringLiteral("is not a camera stream: the server sent application/octet-stream")},
+      {cameraAt(QStringLiteral("http://") + stalledPart.address() + QStringLiteral("/video")),
+       QStringLiteral("is not a camera stream: the server sent application/octet-stream")},
+      {cameraAt(QStringLiteral("http://") + silentBody.address() + QStringLiteral("/video")),
+       QStringLiteral("did not answer at %1 within 5 s").arg(silentBody.address())},
       {cameraAt(QStringLiteral("rtsp://") + silent.address() + QStringLiteral("/live")),
        QStringLiteral("did not answer at %1 within 5 s").arg(silent.address())},
       {cameraAt(QStringLiteral("http://") + silent.address() + QStringLiteral("/video")),

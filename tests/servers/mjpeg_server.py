@@ -4,8 +4,10 @@ Every GET is answered with a multipart/x-mixed-replace stream of the JPEG
 files in the folder given, in name order, each one shown for --hold seconds
 at --fps pictures a second, round and round; /snapshot.jpg answers with the
 picture of the moment alone, as a camera's snapshot address does, and
-/page.html with a web page. With --user and --password every request needs
-them (Basic authentication). Listens on --port (0 for a free one), prints
+/page.html with a web page. With --label TYPE every answer says TYPE as its
+Content-Type instead of its own (application/octet-stream, as some cameras
+label their pictures), and the stream's header names no boundary. With
+--user and --password every request needs them (Basic authentication). Listens on --port (0 for a free one), prints
 "PORT <n>" once it listens and stops when its standard input closes,
 dropping its clients as a camera that loses power does.
 """
@@ -22,7 +24,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 BOUNDARY = "vigilorframe"
 
 
-def make_handler(pictures, fps, hold, login):
+def make_handler(pictures, fps, hold, login, label):
     started = time.monotonic()
 
     class CameraHandler(BaseHTTPRequestHandler):
@@ -33,7 +35,7 @@ def make_handler(pictures, fps, hold, login):
 
         def send_body(self, content_type, body):
             self.send_response(200)
-            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Type", label or content_type)
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body)
@@ -55,7 +57,7 @@ def make_handler(pictures, fps, hold, login):
                 return
             self.send_response(200)
             self.send_header("Content-Type",
-                             "multipart/x-mixed-replace; boundary=" + BOUNDARY)
+                             label or "multipart/x-mixed-replace; boundary=" + BOUNDARY)
             self.end_headers()
             start = time.monotonic()
             try:
@@ -83,6 +85,7 @@ def main():
     parser.add_argument("--hold", type=float, default=1.0)
     parser.add_argument("--user")
     parser.add_argument("--password")
+    parser.add_argument("--label")
     args = parser.parse_args()
     login = None
     if args.user:
@@ -100,7 +103,8 @@ def main():
     ThreadingHTTPServer.allow_reuse_address = True
     ThreadingHTTPServer.daemon_threads = True
     server = ThreadingHTTPServer(("127.0.0.1", args.port),
-                                 make_handler(pictures, args.fps, args.hold, login))
+                                 make_handler(pictures, args.fps, args.hold, login,
+                                              args.label))
     server.stopping = False
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print("PORT %d" % server.server_address[1], flush=True)

@@ -1,6 +1,7 @@
 #include "HttpCameraFeed.h"
 
 #include "CurlTransfer.h"
+#include "HttpPictureKind.h"
 #include "MultipartJpegParser.h"
 
 #include <gst/app/gstappsrc.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace vigilor::gst {
 
@@ -18,14 +20,27 @@ struct Answer {
   const std::atomic<bool>* stopping = nullptr;
   long status = 0;
   QByteArray contentType;
+  HttpPictureKind kind = HttpPictureKind::kUndecided;
+  QByteArray firstBytes;  // the body while its first bytes decide its kind
   std::optional<MultipartJpegParser> stream;
   QByteArray snapshot;
   bool notPictures = false;  // the answer is no camera's (a web page, say)
   bool overflowed = false;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::time_point> headersEnded;
   bool timedOut = false;
+  bool sniffTimedOut = false;  // its first bytes did not come within the time
   std::function<void(const QByteArray&)> push;
 };
+
+void takeKind(Answer& answer, const HttpPictures& judged) {
+  answer.kind = judged.kind;
+  if (judged.kind == HttpPictureKind::kMotionJpeg) {
+    answer.stream.emplace(judged.boundary);
+  } else if (judged.kind == HttpPictureKind::kNotPictures) {
+    answer.notPictures = true;
+  }
+}
 
 size_t onHeader(char* data, size_t size, size_t count, void* context) {
   auto& answer = *static_cast<Answer*>(context);
@@ -36,19 +51,34 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     answer.contentType.clear();
   } else if (line.toLower().startsWith("content-type:")) {
     answer.contentType = line.mid(13).trimmed();
+  } else if (line.isEmpty() && answer.status == 200 && !answer.headersEnded) {
+    // A type that names the pictures decides now; any other waits for the
+    // body's first bytes. (Trailers after a chunked body end with an empty
+    // line too.)
+    answer.headersEnded = std::chrono::steady_clock::now();
+    takeKind(answer, judgeHttpPictures(answer.contentType, {}));
   }
   return size * count;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* context) {
   auto& answer = *static_cast<Answer*>(context);
-  const QByteArray bytes(data, static_cast<qsizetype>(size * count));
+  QByteArray bytes(data, static_cast<qsizetype>(size * count));
   if (answer.status != 200) {
     return size * count;  // the text of an error page is not needed
   }
-  const QByteArray type = answer.contentType.toLower();
-  if (!answer.stream && type.startsWith("multipart/")) {
-    answer.stream.emplace(MultipartJpegParser::boundaryOf(answer.contentType));
+  if (answer.kind == HttpPictureKind::kUndecided) {
+    // Held until they tell; at most kMaxSniffBytes and one piece more.
+    answer.firstBytes.append(bytes);
+    const HttpPictures judged = judgeHttpPictures(answer.contentType, answer.firstBytes);
+    if (judged.kind == HttpPictureKind::kUndecided) {
+      return size * count;
+    }
+    takeKind(answer, judged);
+    bytes = std::exchange(answer.firstBytes, {});
+  }
+  if (answer.notPictures) {
+    return 0;
   }
   if (answer.stream) {
     for (const QByteArray& part : answer.stream->feed(bytes)) {
@@ -60,16 +90,12 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
     }
     return size * count;
   }
-  if (type.isEmpty() || type.startsWith("image/jpeg") || type.startsWith("image/jpg")) {
-    answer.snapshot.append(bytes);
-    if (answer.snapshot.size() > MultipartJpegParser::kMaxPartBytes) {
-      answer.overflowed = true;
-      return 0;
-    }
-    return size * count;
+  answer.snapshot.append(bytes);
+  if (answer.snapshot.size() > MultipartJpegParser::kMaxPartBytes) {
+    answer.overflowed = true;
+    return 0;
   }
-  answer.notPictures = true;
-  return 0;
+  return size * count;
 }
 
 int onProgress(void* context, curl_off_t /*unused*/, curl_off_t /*unused*/, curl_off_t /*unused*/,
@@ -83,6 +109,13 @@ int onProgress(void* context, curl_off_t /*unused*/, curl_off_t /*unused*/, curl
   if (answer.status == 0 && std::chrono::steady_clock::now() - answer.started >
                                 std::chrono::milliseconds(HttpCameraFeed::kConnectTimeoutMs)) {
     answer.timedOut = true;
+    return 1;
+  }
+  // An answer whose kind its first bytes tell gets as long again for them.
+  if (answer.headersEnded && answer.kind == HttpPictureKind::kUndecided &&
+      std::chrono::steady_clock::now() - *answer.headersEnded >
+          std::chrono::milliseconds(HttpCameraFeed::kConnectTimeoutMs)) {
+    answer.sniffTimedOut = true;
     return 1;
   }
   return 0;
@@ -190,8 +223,11 @@ void HttpCameraFeed::fetch(CURL* handle, bool& snapshot) {
   if (stopping_) {
     return;
   }
-  if (answer.timedOut || code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
-      code == CURLE_COULDNT_RESOLVE_HOST) {
+  // Headers and then silence is a camera that does not answer; some bytes
+  // that never told their kind are not pictures.
+  const bool silent = answer.sniffTimedOut && answer.firstBytes.isEmpty();
+  if (answer.timedOut || silent || code == CURLE_COULDNT_CONNECT ||
+      code == CURLE_OPERATION_TIMEDOUT || code == CURLE_COULDNT_RESOLVE_HOST) {
     fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ,
          QString::fromUtf8(curl_easy_strerror(code)));
     return;
@@ -209,7 +245,7 @@ void HttpCameraFeed::fetch(CURL* handle, bool& snapshot) {
     fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, QStringLiteral("HTTP %1").arg(answer.status));
     return;
   }
-  if (answer.notPictures || answer.overflowed ||
+  if (answer.notPictures || answer.overflowed || answer.sniffTimedOut ||
       (!answer.stream && code == CURLE_OK && !isJpeg(answer.snapshot))) {
     fail(GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE,
          QString::fromUtf8(answer.contentType.isEmpty() ? QByteArray("no content type")

@@ -14,10 +14,11 @@ namespace vigilor::gst {
 
 // Pictures of an HTTP camera, fetched by libcurl on a thread of their own
 // and pushed into a live appsrc as JPEG. One request tells what the address
-// is: a multipart/x-mixed-replace answer is a Motion-JPEG stream, read as it
-// comes; a JPEG answer is a snapshot address, asked again every
-// kSnapshotPollMs with never more than one request under way. Any other
-// answer, a refused login or a silent server becomes an error on the
+// is, by its Content-Type or, when that names neither, by its first bytes
+// (HttpPictureKind): a multipart/x-mixed-replace answer is a Motion-JPEG
+// stream, read as it comes; a JPEG answer is a snapshot address, asked again
+// every kSnapshotPollMs with never more than one request under way. Any
+// other answer, a refused login or a silent server becomes an error on the
 // graph's bus, in the GStreamer error domains, naming no secret.
 class HttpCameraFeed {
  public:
