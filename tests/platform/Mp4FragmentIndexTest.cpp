@@ -12,10 +12,11 @@
 namespace vigilor {
 namespace {
 
+// `value` in `bytes` big-endian bytes; wider than 8, zeros lead.
 QByteArray be(std::uint64_t value, int bytes) {
   QByteArray out;
   for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
-    out.append(static_cast<char>((value >> shift) & 0xFF));
+    out.append(static_cast<char>(shift >= 64 ? 0 : (value >> shift) & 0xFF));
   }
   return out;
 }
