@@ -121,30 +121,32 @@ void Mp4FragmentFile::writePending() {
 // Appends the fragment index, then writes the durations over the header's
 // zeros. Each step leaves a playable file: the fragments are already on the
 // disk, an index cut short is cut off again, and a duration is a few bytes
-// in place.
+// in place, written even when a full disk refused the index.
 QString Mp4FragmentFile::finishLocked() {
   if (fd_ < 0 || !index_.canFinish(static_cast<std::uint64_t>(written_))) {
     return {};  // e.g. the muxer failed mid-fragment: left as a killed file is
   }
-  int error = 0;
+  QString error;
+  int failure = 0;
   const QByteArray tail = index_.randomAccessIndex();
-  if (!writeWhole(tail.constData(), tail.size(), error)) {
+  if (writeWhole(tail.constData(), tail.size(), failure)) {
+    written_ += static_cast<off_t>(tail.size());
+  } else {
     static_cast<void>(::ftruncate(fd_, written_));
-    return systemError(error);
+    error = systemError(failure);
   }
-  written_ += static_cast<off_t>(tail.size());
   for (const Mp4FragmentIndex::Patch& patch : index_.durationPatches()) {
     const ssize_t done =
         ::pwrite(fd_, patch.bytes.constData(), static_cast<size_t>(patch.bytes.size()),
                  static_cast<off_t>(patch.offset));
-    if (done != patch.bytes.size()) {
-      return systemError(done < 0 ? errno : EIO);
+    if (done != patch.bytes.size() && error.isEmpty()) {
+      error = systemError(done < 0 ? errno : EIO);
     }
   }
-  if (::fsync(fd_) != 0) {
-    return systemError(errno);
+  if (::fsync(fd_) != 0 && error.isEmpty()) {
+    error = systemError(errno);
   }
-  return {};
+  return error;
 }
 
 // While a fragment waits for room, every new frame fails as an AVI frame
