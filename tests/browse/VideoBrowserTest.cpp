@@ -211,6 +211,24 @@ TEST_F(VideoBrowserTest, PauseResumeSeekAndStop) {
   EXPECT_LT(litShare(form.videoView), 0.01);
 }
 
+// GStreamer takes an MP4's length from its header, so the seek bar and the
+// status bar have the whole length before the clip plays, not only once
+// playback reaches its end.
+TEST_F(VideoBrowserTest, AnMp4ShowsItsWholeLengthBeforeItPlays) {
+  const Recording ownH264{"OwnH264", nullptr, VideoCodec::kH264};
+  ASSERT_TRUE(makeRecording(ownH264, 60, video(QStringLiteral("long.mp4"))));  // 5.9 s
+  settings.VideoFile = video(QStringLiteral("long.mp4"));
+  show();
+  playEntry(QStringLiteral("long.mp4"));
+  form.pauseButton->click();
+  // Shown at the next tick once the file is loaded.
+  ASSERT_TRUE(test::waitUntil([&] { return form.seekBar->maximum() > 0; }));
+  EXPECT_LT(player.positionMs(), 1000);
+  EXPECT_EQ(form.seekBar->maximum(), 5900);
+  EXPECT_TRUE(positionText().endsWith(QStringLiteral("Duration: 12:00:05 AM")))
+      << positionText().toStdString();
+}
+
 TEST_F(VideoBrowserTest, PlayNeedsASelectionAndAnyButtonReleaseStartsIt) {
   ASSERT_TRUE(makeRecording(kRecordings[0], 30, video(QStringLiteral("a.avi"))));
   ASSERT_TRUE(makeRecording(kRecordings[0], 30, video(QStringLiteral("b.avi"))));

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -52,11 +53,55 @@ FfprobeStream Ffprobe(const QString& path) {
   for (const QJsonValue& p : root.value(QStringLiteral("packets")).toArray()) {
     const QJsonObject packet = p.toObject();
     result.packetPts.push_back(packet.value(QStringLiteral("pts")).toInteger(-1));
-    if (!packet.value(QStringLiteral("flags")).toString().startsWith(QLatin1Char('K'))) {
+    if (packet.value(QStringLiteral("flags")).toString().startsWith(QLatin1Char('K'))) {
+      result.keyPacketPts.push_back(result.packetPts.back());
+    } else {
       result.allPacketsKey = false;
     }
   }
   return result;
+}
+
+double GstDiscoveredSeconds(const QString& path) {
+  QProcess discoverer;
+  discoverer.start(QStringLiteral("gst-discoverer-1.0"), {path});
+  if (!discoverer.waitForFinished(60'000)) {
+    discoverer.kill();
+    discoverer.waitForFinished();
+    return -1;
+  }
+  // It exits 0 whatever it found: only its text tells.
+  static const QRegularExpression kDuration(
+      QStringLiteral(R"(Duration: (\d+):(\d\d):(\d\d\.\d+))"));
+  const QRegularExpressionMatch match =
+      kDuration.match(QString::fromUtf8(discoverer.readAllStandardOutput()));
+  if (!match.hasMatch()) {
+    return -1;
+  }
+  return match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60 +
+         match.captured(3).toDouble();
+}
+
+// ffmpeg says so for each fragment it reads whose time it took from the
+// index; counting the packets makes it read them all.
+std::vector<std::int64_t> FfmpegIndexedFragmentTimes(const QString& path) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"),
+              {QStringLiteral("-v"), QStringLiteral("trace"), QStringLiteral("-use_mfra_for"),
+               QStringLiteral("pts"), QStringLiteral("-count_packets"), path});
+  if (!probe.waitForFinished(60'000)) {
+    probe.kill();
+    probe.waitForFinished();
+    return {};
+  }
+  static const QRegularExpression kFound(QStringLiteral(R"(found mfra time (\d+))"));
+  std::vector<std::int64_t> times;
+  QRegularExpressionMatchIterator found =
+      kFound.globalMatch(QString::fromUtf8(probe.readAllStandardError()));
+  while (found.hasNext()) {
+    times.push_back(found.next().captured(1).toLongLong());
+  }
+  return times;
 }
 
 namespace {

@@ -22,6 +22,7 @@ struct FfprobeStream {
   double duration = -1;  // seconds, as the container says
   int readFrames = -1;   // frames decoded (-count_frames)
   std::vector<std::int64_t> packetPts;
+  std::vector<std::int64_t> keyPacketPts;  // of the key frames only
   bool allPacketsKey = false;
   QString errors;  // what ffprobe said on its error output
 };
@@ -40,6 +41,13 @@ std::vector<DecodedFrame> GstDecodeAll(const QString& path, QString* error = nul
 
 // The frame GStreamer shows after a key-frame seek to `positionNs`.
 DecodedFrame GstSeekAndShow(const QString& path, std::int64_t positionNs, QString* error = nullptr);
+
+// The length gst-discoverer gives the file, in seconds; -1 when it gives none.
+double GstDiscoveredSeconds(const QString& path);
+
+// The times, in the track's time scale, that ffmpeg takes from an MP4's
+// fragment index (`mfra`) for the fragments it reads; empty without one.
+std::vector<std::int64_t> FfmpegIndexedFragmentTimes(const QString& path);
 
 // The four-character ids of the file's top-level chunks with their forms,
 // e.g. "RIFF AVI ", "RIFF AVIX".

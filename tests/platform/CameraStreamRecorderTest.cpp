@@ -188,6 +188,10 @@ TEST_F(CameraStreamRecorderTest, AFileHoldsTheCamerasOwnPicturesFromAKeyFrameBef
   EXPECT_TRUE(FirstPictureIsKey(path));
   // The two seconds before writing began are in the file too.
   EXPECT_GE(stream.duration, writtenSeconds + 1.5);
+  // GStreamer has the same length from the header, and the fragments that
+  // begin with key frames from the index at the end.
+  EXPECT_NEAR(test::GstDiscoveredSeconds(path), stream.duration, 0.1) << "a picture at 10 a second";
+  EXPECT_EQ(test::FfmpegIndexedFragmentTimes(path), stream.keyPacketPts);
   QString gstError;
   EXPECT_EQ(test::GstDecodeAll(path, &gstError).size(), static_cast<std::size_t>(stream.readFrames))
       << gstError.toStdString();

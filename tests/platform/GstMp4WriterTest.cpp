@@ -125,6 +125,24 @@ TEST_F(Mp4WriterTest, FramesTheEncoderHasNoRoomForAreDroppedUnlessRoomIsWaitedFo
   EXPECT_EQ(frames.back().number, 60);
 }
 
+// ffprobe reads every fragment; GStreamer's players take the length from
+// the header and find fragments through the index at the end, which names
+// each fragment that begins with a key frame (at least one every 2 s).
+TEST_F(Mp4WriterTest, AFinishedClipTellsItsLengthAndIndexesItsKeyFrames) {
+  GstMp4Writer writer;
+  const QString path = dir.path(QStringLiteral("length.mp4"));
+  ASSERT_EQ(Record(writer, path, 1, 75), QString());
+
+  const test::FfprobeStream probe = test::Ffprobe(path);
+  ASSERT_TRUE(probe.ok) << probe.errors.toStdString();
+  EXPECT_EQ(probe.readFrames, 75);
+  EXPECT_NEAR(probe.duration, 75.0 / kFps, 1.0 / kFps);
+  EXPECT_NEAR(test::GstDiscoveredSeconds(path), probe.duration, 1.0 / kFps);
+  EXPECT_GE(probe.keyPacketPts.size(), 3U);
+  EXPECT_EQ(test::FfmpegIndexedFragmentTimes(path), probe.keyPacketPts);
+  EXPECT_EQ(probe.errors, QString());
+}
+
 TEST(Mp4Quality, MapsOneToHundredOntoTheEncodersScale) {
   EXPECT_EQ(GstMp4Writer::quantizerFor(1), 51);
   EXPECT_EQ(GstMp4Writer::quantizerFor(75), 23);

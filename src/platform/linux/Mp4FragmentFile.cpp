@@ -70,42 +70,83 @@ void Mp4FragmentFile::attach(GstAppSink* sink) {
   gst_app_sink_set_callbacks(sink, &callbacks, this, nullptr);
 }
 
+// Writes all of `size` bytes at the file's position; the error otherwise.
+bool Mp4FragmentFile::writeWhole(const char* data, qsizetype size, int& error) {
+  while (size > 0) {
+    const ssize_t done = ::write(fd_, data, static_cast<size_t>(size));
+    if (done < 0 && errno == EINTR) {
+      continue;
+    }
+    if (done <= 0) {
+      error = done < 0 ? errno : ENOSPC;
+      return false;
+    }
+    data += done;
+    size -= done;
+  }
+  return true;
+}
+
 // Writes the gathered fragment in one piece and syncs it. On failure the
 // file is cut back to its whole fragments and the bytes stay pending.
 void Mp4FragmentFile::writePending() {
   if (pending_.isEmpty() || fd_ < 0) {
     return;
   }
-  const char* data = pending_.constData();
-  qsizetype left = pending_.size();
-  while (left > 0) {
-    const ssize_t done = ::write(fd_, data, static_cast<size_t>(left));
-    if (done < 0 && errno == EINTR) {
-      continue;
+  int error = 0;
+  if (!writeWhole(pending_.constData(), pending_.size(), error)) {
+    writeError_ = systemError(error);
+    static_cast<void>(::ftruncate(fd_, written_));
+    static_cast<void>(::lseek(fd_, written_, SEEK_SET));
+    stalled_ = true;
+    if (pending_.size() > kMostPending) {
+      pending_.clear();
+      mediaEnd_ = 0;
+      stalled_ = false;
     }
-    if (done <= 0) {
-      writeError_ = systemError(done < 0 ? errno : ENOSPC);
-      static_cast<void>(::ftruncate(fd_, written_));
-      static_cast<void>(::lseek(fd_, written_, SEEK_SET));
-      stalled_ = true;
-      if (pending_.size() > kMostPending) {
-        pending_.clear();
-        mediaEnd_ = 0;
-        stalled_ = false;
-      }
-      return;
-    }
-    data += done;
-    left -= done;
+    return;
   }
   writeError_.clear();  // a failure before this one is over
   if (::fsync(fd_) != 0) {
     writeError_ = systemError(errno);
   }
+  index_.addWritten(pending_.constData(), static_cast<std::size_t>(pending_.size()),
+                    static_cast<std::uint64_t>(written_));
   written_ += static_cast<off_t>(pending_.size());
   pending_.clear();
   mediaEnd_ = 0;
   stalled_ = false;
+}
+
+// Appends the fragment index, then writes the durations over the header's
+// zeros. Each step leaves a playable file: the fragments are already on the
+// disk, an index cut short is cut off again, and a duration is a few bytes
+// in place, written even when a full disk refused the index.
+QString Mp4FragmentFile::finishLocked() {
+  if (fd_ < 0 || !index_.canFinish(static_cast<std::uint64_t>(written_))) {
+    return {};  // e.g. the muxer failed mid-fragment: left as a killed file is
+  }
+  QString error;
+  int failure = 0;
+  const QByteArray tail = index_.randomAccessIndex();
+  if (writeWhole(tail.constData(), tail.size(), failure)) {
+    written_ += static_cast<off_t>(tail.size());
+  } else {
+    static_cast<void>(::ftruncate(fd_, written_));
+    error = systemError(failure);
+  }
+  for (const Mp4FragmentIndex::Patch& patch : index_.durationPatches()) {
+    const ssize_t done =
+        ::pwrite(fd_, patch.bytes.constData(), static_cast<size_t>(patch.bytes.size()),
+                 static_cast<off_t>(patch.offset));
+    if (done != patch.bytes.size() && error.isEmpty()) {
+      error = systemError(done < 0 ? errno : EIO);
+    }
+  }
+  if (::fsync(fd_) != 0 && error.isEmpty()) {
+    error = systemError(errno);
+  }
+  return error;
 }
 
 // While a fragment waits for room, every new frame fails as an AVI frame
@@ -154,6 +195,9 @@ QString Mp4FragmentFile::close() {
     const std::lock_guard lock(mutex_);
     writePending();
     error = std::exchange(writeError_, QString());
+    if (error.isEmpty() && !stalled_) {
+      error = finishLocked();
+    }
   }
   if (fd_ >= 0 && ::close(fd_) != 0 && error.isEmpty()) {
     error = systemError(errno);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Mp4FragmentIndex.h"
+
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 
@@ -16,7 +18,10 @@ namespace vigilor {
 // output is gathered into whole fragments, and each fragment reaches the file
 // in one write and is synced, so a program killed mid-recording leaves every
 // fragment but the last one playable. While the disk is full, a fragment
-// waits in memory (up to 64 MiB) and is tried again.
+// waits in memory (up to 64 MiB) and is tried again. A file closed after the
+// muxer's end of stream is finished: its header gets the real durations and
+// an index of its fragments goes at its end, which the muxer cannot do
+// itself without seeking in its output.
 class Mp4FragmentFile {
  public:
   Mp4FragmentFile() = default;
@@ -33,8 +38,9 @@ class Mp4FragmentFile {
   // The failure of the last write, once; a waiting fragment is tried again
   // first, so room made meanwhile ends the failure.
   QString retryAndTakeError();
-  // Writes what is still gathered (after the muxer's end of stream) and
-  // closes the file; the reason of a failure.
+  // Writes what is still gathered (after the muxer's end of stream),
+  // finishes the file when it ends with a whole fragment and closes it; the
+  // reason of a failure.
   QString close();
   // Ends the stream at `source`, waits for `graph` to finish its last
   // fragment and index, stops it and closes the file. Without a graph, only
@@ -46,6 +52,8 @@ class Mp4FragmentFile {
  private:
   static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
   void writePending();
+  bool writeWhole(const char* data, qsizetype size, int& error);
+  QString finishLocked();
   QString systemError(int error) const;
 
   QString path_;
@@ -57,6 +65,7 @@ class Mp4FragmentFile {
   off_t written_ = 0;       // the bytes of whole fragments in the file
   bool stalled_ = false;    // a whole fragment waits for room on the disk
   QString writeError_;      // the last failed write, until it is reported
+  Mp4FragmentIndex index_;  // of the boxes in the file
 };
 
 }  // namespace vigilor
