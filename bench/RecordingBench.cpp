@@ -166,6 +166,7 @@ class NoView final : public RecordingView {
   void showFrameCount(const QString& text) override { benchmark::DoNotOptimize(text.size()); }
   void showStatusText(const QString&) override {}
   void showVideoFile(const QString&) override {}
+  void showAskCodec(bool) override {}
   QPoint windowTopLeft() const override { return {}; }
 };
 

@@ -107,6 +107,11 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
             if (configDialog_) {
               configDialog_->videoFileEdit()->setText(path);
             }
+          },
+          [this](bool ask) {
+            if (configDialog_) {
+              configDialog_->askCodecCheck()->setChecked(ask);
+            }
           }),
       recordingState_(state_),
       recorder_({settings_, state_, recordingState_, services.video, services.videoWriter,

@@ -6,11 +6,13 @@ namespace vigilor {
 
 MainWindowRecordingView::MainWindowRecordingView(const MainWindowUi& widgets, const QWidget& window,
                                                  std::function<void(bool)> showVideoSwitch,
-                                                 std::function<void(const QString&)> showVideoFile)
+                                                 std::function<void(const QString&)> showVideoFile,
+                                                 std::function<void(bool)> showAskCodec)
     : w_(widgets),
       window_(window),
       showVideoSwitch_(std::move(showVideoSwitch)),
-      showVideoFile_(std::move(showVideoFile)) {}
+      showVideoFile_(std::move(showVideoFile)),
+      showAskCodec_(std::move(showAskCodec)) {}
 
 QString MainWindowRecordingView::manualVideoCaption() const { return w_.manualVideoButton->text(); }
 

@@ -14,7 +14,8 @@ class MainWindowRecordingView final : public RecordingView {
  public:
   MainWindowRecordingView(const MainWindowUi& widgets, const QWidget& window,
                           std::function<void(bool)> showVideoSwitch,
-                          std::function<void(const QString&)> showVideoFile);
+                          std::function<void(const QString&)> showVideoFile,
+                          std::function<void(bool)> showAskCodec);
 
   void showMotionVideoSwitch(bool armed) override { showVideoSwitch_(armed); }
   QString manualVideoCaption() const override;
@@ -26,6 +27,7 @@ class MainWindowRecordingView final : public RecordingView {
   void showFrameCount(const QString& text) override;
   void showStatusText(const QString& text) override;
   void showVideoFile(const QString& path) override { showVideoFile_(path); }
+  void showAskCodec(bool ask) override { showAskCodec_(ask); }
   QPoint windowTopLeft() const override;
 
  private:
@@ -33,6 +35,7 @@ class MainWindowRecordingView final : public RecordingView {
   const QWidget& window_;
   std::function<void(bool)> showVideoSwitch_;
   std::function<void(const QString&)> showVideoFile_;
+  std::function<void(bool)> showAskCodec_;
 };
 
 }  // namespace vigilor

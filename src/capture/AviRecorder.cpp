@@ -118,23 +118,35 @@ std::optional<CompressionChoice> AviRecorder::chooseCompression(const QString& f
     return mp4 ? CompressionChoice{VideoCodec::kH264, CompressionChoice::kDefaultQuality}
                : CompressionChoice{};
   }
-  // The dialog opens on its last answer.
-  CompressionChoice initial{VideoCodec::kUncompressed,
-                            std::clamp(s_.settings.VideoQuality, 1, 100)};
+  // The dialog opens on its last answer. A remembered codec this file or
+  // source cannot take (the camera's own stream without an RTSP camera, an
+  // MP4 codec for AVI, a hand-edited name) opens on the file's first codec.
+  CompressionChoice remembered{VideoCodec::kUncompressed,
+                               std::clamp(s_.settings.VideoQuality, 1, 100)};
   if (mp4) {
-    initial.codec = cameraStreamOffered && s_.settings.VideoCodecChoice == kCameraStreamCode
-                        ? VideoCodec::kCameraStream
-                        : VideoCodec::kH264;
+    remembered.codec = cameraStreamOffered && s_.settings.VideoCodecChoice == kCameraStreamCode
+                           ? VideoCodec::kCameraStream
+                           : VideoCodec::kH264;
   } else if (s_.settings.VideoCodecChoice == kMotionJpegCode) {
-    initial.codec = VideoCodec::kMotionJpeg;
+    remembered.codec = VideoCodec::kMotionJpeg;
   }
-  const std::optional<CompressionChoice> chosen =
-      s_.ui.askVideoCompression(initial, cameraStreamOffered);
-  if (chosen) {
-    s_.settings.VideoCodecChoice = CodecCode(chosen->codec);
-    s_.settings.VideoQuality = chosen->quality;
+  if (!s_.settings.AskCodec) {
+    // Nobody may be at the desk: build with what OK on the dialog would
+    // give, and keep the stored answer for when its camera is back.
+    return remembered;
   }
-  return chosen;
+  const std::optional<CompressionAnswer> answer =
+      s_.ui.askVideoCompression(remembered, cameraStreamOffered);
+  if (!answer) {
+    return std::nullopt;
+  }
+  s_.settings.VideoCodecChoice = CodecCode(answer->choice.codec);
+  s_.settings.VideoQuality = answer->choice.quality;
+  if (answer->useWithoutAsking) {
+    s_.settings.AskCodec = false;
+    s_.view.showAskCodec(false);
+  }
+  return answer->choice;
 }
 
 bool AviRecorder::createFile(const QString& fileName, std::uint32_t fps,

@@ -65,9 +65,10 @@ class AviRecorder {
   bool createFile(const QString& fileName, std::uint32_t fps,
                   std::optional<CompressionChoice> compression = std::nullopt);
   // How a file of that name stores its frames: the compression dialog's
-  // answer when compression is on (kept as the next one's start), else full
-  // frames for AVI and H.264 at the usual quality for MP4; nothing when the
-  // user cancels.
+  // answer when compression is on (kept as the next one's start), or its
+  // last answer without a dialog when AskCodec is off; else full frames for
+  // AVI and H.264 at the usual quality for MP4; nothing when the user
+  // cancels.
   std::optional<CompressionChoice> chooseCompression(const QString& fileName);
   // One frame timer tick.
   Tick writeNextFrame();

@@ -29,6 +29,9 @@ class RecordingView {
   // A newly chosen video file name, for the configuration dialog's edit,
   // which always shows it.
   virtual void showVideoFile(const QString& path) = 0;
+  // AskCodec as the compression dialog's box left it, for the configuration
+  // dialog's box, which shows it and would otherwise put it back.
+  virtual void showAskCodec(bool ask) = 0;
   // The main window's top-left corner on the screen, for placing boxes.
   virtual QPoint windowTopLeft() const = 0;
 };

@@ -61,7 +61,7 @@ class ConfigDialog : public QDialog, public SoundChoice, public DebugModeSource 
   void showStorageUse() { extrasPage->showStorageUse(); }
 
   // The boxes other parts of the program read directly, and the file names
-  // the main window's file commands keep in step.
+  // and the compression box the main window keeps in step.
   QCheckBox* debugCheck() const { return extrasPage->debugCheck; }
   QCheckBox* sirenCheck() const { return extrasPage->sirenCheck; }
   QCheckBox* userSoundCheck() const { return extrasPage->userSoundCheck; }
@@ -70,6 +70,7 @@ class ConfigDialog : public QDialog, public SoundChoice, public DebugModeSource 
   bool debugModeChecked() const override { return debugCheck()->isChecked(); }
   QLineEdit* snapshotFileEdit() const { return snapshotPage->fileEdit; }
   QLineEdit* videoFileEdit() const { return videoPage->fileEdit; }
+  QCheckBox* askCodecCheck() const { return videoPage->askCodecCheck; }
   const AreaEditor& areaEditor() const { return *areaEditor_; }
 
   // What the e-mail and FTP "Test" buttons and the sound button run: the

@@ -8,7 +8,8 @@
 namespace vigilor {
 
 // "Video": the video file, the after-motion delay, the seconds kept from
-// before the motion, one file per motion event, and the recording options.
+// before the motion, one file per motion event, and the recording options,
+// among them whether the compression is asked for at each file.
 class VideoPage : public QWidget {
   Q_OBJECT
 
@@ -27,6 +28,7 @@ class VideoPage : public QWidget {
   SpinEdit* tailSecondsSpin;
   QCheckBox* autoStartCheck;
   QCheckBox* compressionCheck;
+  QCheckBox* askCodecCheck;  // AskCodec; only with compression
   SpinEdit* fpsSpin;
   QCheckBox* frameCounterCheck;
   QCheckBox* clipPerEventCheck;

@@ -115,9 +115,13 @@ struct Settings {
   std::int32_t PreSeconds = 0;  // s, 0 to 10
   QString LastVideo;            // the last finished clip
   // The compression dialog's last answer, which it opens on next time:
-  // "DIB ", "MJPG" or "H264"; empty for none yet.
+  // "DIB ", "MJPG", "H264" or "COPY"; empty for none yet.
   QString VideoCodecChoice;
   std::int32_t VideoQuality = 75;  // 1 to 100
+  // Whether each file built with compression on asks for it. Off, files
+  // take the last answer above without a dialog, so a watcher started at
+  // login records with nobody at the desk.
+  bool AskCodec = true;
 
   // [Storage]: the oldest of our own snapshots and clips make room for the
   // newest. With Guard off nothing is ever deleted.

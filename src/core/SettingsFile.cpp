@@ -52,7 +52,7 @@ struct Key {
 // The keys in the order they are written; a new file lists them this way.
 // Keys added since the first 70 go into sections of their own after [Auto],
 // so older files keep their layout.
-const std::array<Key, 111> kKeys{{
+const std::array<Key, 112> kKeys{{
     {"Vigilor", "Motion", Encoding::kInvertedBoolean, &Settings::MotionEnabled},
     {"Vigilor", "SnapFile", Encoding::kString, &Settings::SnapFile},
     {"Vigilor", "SnapNumber", Encoding::kInteger, &Settings::SnapNumber},
@@ -132,6 +132,7 @@ const std::array<Key, 111> kKeys{{
     {"Recording", "LastVideo", Encoding::kString, &Settings::LastVideo},
     {"Recording", "Codec", Encoding::kString, &Settings::VideoCodecChoice},
     {"Recording", "Quality", Encoding::kInteger, &Settings::VideoQuality},
+    {"Recording", "AskCodec", Encoding::kBoolean, &Settings::AskCodec},
     {"Storage", "Guard", Encoding::kBoolean, &Settings::StorageGuard},
     {"Storage", "KeepFreeMB", Encoding::kInteger, &Settings::KeepFreeMB},
     {"Storage", "MaxTotalMB", Encoding::kInteger, &Settings::MaxTotalMB},

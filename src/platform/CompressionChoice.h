@@ -23,4 +23,13 @@ struct CompressionChoice {
   bool operator==(const CompressionChoice&) const = default;
 };
 
+// The compression dialog's answer: the choice, and whether the files built
+// after it take the remembered choice without asking again.
+struct CompressionAnswer {
+  CompressionChoice choice;
+  bool useWithoutAsking = false;
+
+  bool operator==(const CompressionAnswer&) const = default;
+};
+
 }  // namespace vigilor

@@ -94,7 +94,7 @@ class Ui {
   // The video compression dialog, starting from `initial`. For an MP4 file
   // of a network camera, `cameraStreamOffered` adds storing the camera's own
   // stream. Empty when the user cancels.
-  virtual std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial,
+  virtual std::optional<CompressionAnswer> askVideoCompression(const CompressionChoice& initial,
                                                                bool cameraStreamOffered) = 0;
 
   // The network camera dialog. Empty when the user cancels; otherwise a

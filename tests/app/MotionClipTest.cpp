@@ -239,6 +239,77 @@ INSTANTIATE_TEST_SUITE_P(BothFormats, MotionClipFormatTest, testing::Values("avi
                            return std::string(param.param);
                          });
 
+// The first luminance quantiser of the first JPEG picture in a file: 6 at
+// libjpeg's quality 80, 8 at its 75.
+int FirstQuantiser(const QString& path) {
+  const QByteArray bytes = test::TempDir::readBytes(path);
+  const qsizetype picture = bytes.indexOf("\xFF\xD8\xFF");
+  const qsizetype table = picture < 0 ? -1 : bytes.indexOf("\xFF\xDB", picture);
+  return table < 0 || table + 5 >= bytes.size() ? -1 : static_cast<std::uint8_t>(bytes[table + 5]);
+}
+
+// A watcher started at login with motion video armed and compression on,
+// told to use its choice without asking: the first event's clip is written
+// in the remembered codec and quality with no dialog. A remembered codec the
+// file or the camera cannot take is recorded as the dialog would open on
+// it. A file from before the box asks, as it always did.
+TEST_F(MotionClipTest, ArmedAtStartTheRememberedCompressionIsTakenWithoutADialog) {
+  const struct {
+    const char* file;
+    const char* codec;
+    const char* ask;  // the [Recording] line, none in an older file
+    int dialogs;
+    const char* recorded;  // as ffprobe names it
+  } cases[] = {
+      {"door.avi", "\"DIB \"", "AskCodec=0", 0, "rawvideo"},
+      {"door.avi", "MJPG", "AskCodec=0", 0, "mjpeg"},
+      {"door.mp4", "H264", "AskCodec=0", 0, "h264"},
+      // Not a network camera: the camera's own stream cannot be had.
+      {"door.mp4", "COPY", "AskCodec=0", 0, "h264"},
+      {"door.avi", "H264", "AskCodec=0", 0, "rawvideo"},  // AVI takes no H.264
+      {"door.avi", "MJPG", "AskCodec=1", 1, "mjpeg"},
+      {"door.avi", "MJPG", "", 1, "mjpeg"},
+  };
+  paceMs = 10;
+  for (const auto& c : cases) {
+    const std::string row = std::string(c.file) + " " + c.codec + " " + c.ask;
+    for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("door*")})) {
+      QFile::remove(dir.path(name));
+    }
+    form->close();
+    form.reset();
+    platform.reset();
+    ui.compressionDialogs.clear();
+    ui.messages.clear();
+    videoFile = dir.path(QLatin1String(c.file));
+    writeIni(QStringLiteral("[Source]\nAuto=1\nItem=%1\n[Auto]\nVideo=1\n"
+                            "[Video]\nVidFile=%2\nComp=1\nDelay=2\nFps=5\n"
+                            "[Recording]\nClipPerEvent=1\nCodec=%3\nQuality=80\n%4\n")
+                 .arg(deviceIndex(TestVideoDevices::fedName()))
+                 .arg(videoFile, QLatin1String(c.codec), QLatin1String(c.ask))
+                 .toUtf8());
+    createAndShow();
+    ASSERT_TRUE(form->runState().VideoArmed) << row;
+    EXPECT_EQ(ui.compressionDialogs.size(), c.dialogs) << row;
+
+    still(4);
+    moving(4);
+    still(16);  // the tail of two seconds ends the clip
+    ASSERT_EQ(clips().size(), 1) << row;
+    const QString clip = dir.path(clips().front());
+    const std::vector<test::DecodedFrame> frames = decoded(clip);
+    EXPECT_GE(frames.size(), 4U) << row;
+    EXPECT_EQ(test::Ffprobe(clip).codecName, QLatin1String(c.recorded)) << row;
+    if (QLatin1String(c.recorded) == QLatin1String("mjpeg")) {
+      EXPECT_EQ(FirstQuantiser(clip), 6) << row << ": the remembered quality 80";
+    }
+    EXPECT_EQ(form->settings().VideoCodecChoice,
+              QString::fromLatin1(c.codec).remove(QLatin1Char('"')))
+        << row << ": kept for a camera that can take it";
+    EXPECT_TRUE(ui.messages.isEmpty()) << row << ui.texts().join(QLatin1Char('|')).toStdString();
+  }
+}
+
 TEST_F(MotionClipTest, DisarmingDuringAnEventFinishesItsClip) {
   form->settings().ClipPerEvent = true;
   form->toggleMotionVideo();

@@ -259,6 +259,54 @@ TEST(NetworkCameraTest, ClipsKeepTheMainStreamAsTheCameraSendsIt) {
   form.close();
 }
 
+// A watcher started at login that waits for its RTSP camera, with motion
+// video armed and the camera's own stream to be used without asking: the
+// first event's clip holds that stream, and no dialog waits for a click.
+TEST(NetworkCameraTest, ArmedAtStartTheCamerasOwnStreamIsRecordedWithoutADialog) {
+  TempDir dir;
+  const QString clips = dir.path(QStringLiteral("clips"));
+  ASSERT_TRUE(QDir().mkpath(clips));
+  // Encoded here, a clip would take the small stream that is watched.
+  test::ServerProcess camera(QStringLiteral("rtsp_server.py"),
+                             {QStringLiteral("--sub"), QStringLiteral("160x120")});
+  ASSERT_GT(camera.port(), 0);
+  const QString address = QStringLiteral("rtsp://127.0.0.1:%1/").arg(camera.port());
+  TempDir::writeBytes(dir.path(QStringLiteral("vigilor.ini")),
+                      QStringLiteral("[Video]\nVidFile=%1/door.mp4\nComp=1\nDelay=1\n"
+                                     "[Source]\nAuto=1\n[Auto]\nVideo=1\n"
+                                     "[Camera]\nReconnect=1\nName=%2\n"
+                                     "[Recording]\nClipPerEvent=1\nCodec=COPY\nAskCodec=0\n"
+                                     "[Network]\nCount=1\nName1=%2\n"
+                                     "Address1=%3h264\nDetect1=%3h264sub\n")
+                          .arg(clips, kCameraName, address)
+                          .toUtf8());
+
+  test::FakeUi ui;
+  test::MemorySecretStore secrets;
+  test::RecordingShell shell;
+  PlatformServices platform(PlatformChoices{&ui, nullptr, &secrets, &shell, {}, {}, {}});
+  MainWindow form(platform.mainWindowServices(dir.path(QStringLiteral("vigilor"))));
+  form.show();
+  const auto clipFiles = [&] {
+    return QDir(clips).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+  };
+  // The test picture moves all the time: one event, one growing clip.
+  ASSERT_TRUE(test::waitUntil([&] { return !clipFiles().isEmpty(); }, 20'000))
+      << ui.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(ui.compressionDialogs.isEmpty());
+  test::runEventsFor(3000);
+  form.toggleMotionVideo();  // finishes the clip
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+
+  ASSERT_EQ(clipFiles().size(), 1);
+  const test::FfprobeStream stream = test::Ffprobe(QDir(clips).filePath(clipFiles().first()));
+  ASSERT_TRUE(stream.ok) << stream.errors.toStdString();
+  EXPECT_EQ(stream.codecName, QStringLiteral("h264"));
+  EXPECT_EQ(QSize(stream.width, stream.height), QSize(320, 240)) << "the camera's main stream";
+  EXPECT_GT(stream.readFrames, 0);
+  form.close();
+}
+
 // A camera whose stream changes its size while it is recorded as it sends
 // it: the file ends whole and the recording goes on in a new one, without a
 // message, one clip after the other or, for one file, beside it.

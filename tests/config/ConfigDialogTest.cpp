@@ -140,6 +140,39 @@ TEST_F(ConfigDialogTest, TheOverlaysPageSaysWhenVideosKeepTheCamerasOwnStream) {
   }
 }
 
+// The way back from "Use this choice without asking": the box shows
+// AskCodec, is taken over like the page's other boxes, means something only
+// with compression, and follows the compression dialog's own box, so that
+// closing this dialog does not bring the question back.
+TEST_F(ConfigDialogTest, TheVideoPageSaysWhetherTheCompressionIsAskedEachTime) {
+  createDialog("[Video]\nComp=1\n[Recording]\nAskCodec=0\n");
+  QCheckBox* ask = dialog->videoPage->askCodecCheck;
+  EXPECT_EQ(ask->text(), QStringLiteral("Ask for the compression each time"));
+  EXPECT_FALSE(ask->isChecked());
+  EXPECT_TRUE(ask->isEnabled());
+  openAndClose([&] {
+    ask->setChecked(true);
+    EXPECT_TRUE(dialog->applyButton->isEnabled());
+  });
+  EXPECT_TRUE(settings().AskCodec);
+  dialog->videoPage->compressionCheck->setChecked(false);
+  EXPECT_FALSE(ask->isEnabled());
+  dialog->videoPage->compressionCheck->setChecked(true);
+  EXPECT_TRUE(ask->isEnabled());
+
+  openDevice(TestVideoDevices::fedName());
+  ASSERT_TRUE(video().isActive());
+  settings().ClipPerEvent = true;  // arming asks at once, before any picture
+  ui.compressionUseWithoutAsking = true;
+  form->toggleMotionVideo();
+  ASSERT_EQ(ui.compressionDialogs.size(), 1);
+  ASSERT_TRUE(form->runState().VideoArmed);
+  EXPECT_FALSE(settings().AskCodec);
+  EXPECT_FALSE(ask->isChecked());
+  openAndClose({});
+  EXPECT_FALSE(settings().AskCodec);
+}
+
 // The check box is the desktop's autostart entry itself: nothing goes into
 // the settings file.
 TEST_F(ConfigDialogTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {

@@ -54,7 +54,7 @@ const char kNewFile[] =
     "\n[Source]\nAuto=0\nItem=-1\nAspect=0\n"
     "\n[Auto]\nSnap=0\nVideo=0\nEmail=0\n"
     "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\nName=\n"
-    "\n[Recording]\nClipPerEvent=0\nPreSeconds=0\nLastVideo=\nCodec=\nQuality=75\n"
+    "\n[Recording]\nClipPerEvent=0\nPreSeconds=0\nLastVideo=\nCodec=\nQuality=75\nAskCodec=1\n"
     "\n[Storage]\nGuard=0\nKeepFreeMB=2048\nMaxTotalMB=0\nMaxAgeDays=0\n"
     "\n[Notify]\nNtfy=0\nNtfyUrl=\nTelegram=0\nTelegramChat=\n"
     "TelegramApi=https://api.telegram.org\nHook=0\nHookUrl=\nCooldown=60\nRemember=0\n"
@@ -76,7 +76,7 @@ struct SettingsFileTest : testing::Test {
   void load() { file.load(settings, panel); }
 };
 
-TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll109) {
+TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll110) {
   load();
   EXPECT_EQ(settings.SnapFile, QStringLiteral("/prog/untitled.jpg"));
   EXPECT_EQ(settings.LastSnapshotPath, QStringLiteral("/prog/untitled.jpg"));
@@ -86,7 +86,7 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveLists
 
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), std::string(kNewFile));
-  EXPECT_EQ(saved().count('='), 109);
+  EXPECT_EQ(saved().count('='), 110);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
@@ -139,6 +139,33 @@ TEST_F(SettingsFileTest, AnOlderFileGetsTheNewSectionsAfterAutoAndTheirValuesAre
   settings.MotionEnabled = !settings.MotionEnabled;
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), changed.toStdString());
+}
+
+// Whether each file asks for its compression: a file from before the key
+// asks, as it did, and gets the key after the [Recording] keys it has.
+TEST_F(SettingsFileTest, AskCodecAsksUnlessTheFileSaysNotAndKeepsItsPlace) {
+  const struct {
+    const char* written;  // what follows Quality=75 in [Recording]
+    bool ask;
+    const char* saved;
+  } cases[] = {
+      {"", true, "AskCodec=1\n"},
+      {"AskCodec=0\n", false, "AskCodec=0\n"},
+      {"AskCodec=1\n", true, "AskCodec=1\n"},
+  };
+  for (const auto& c : cases) {
+    QByteArray edited(kNewFile);
+    edited.replace("Quality=75\nAskCodec=1\n", QByteArray("Quality=75\n") + c.written);
+    write(edited);
+    settings = Settings();
+    load();
+    EXPECT_EQ(settings.AskCodec, c.ask) << c.written;
+    settings.MotionEnabled = !settings.MotionEnabled;
+    ASSERT_TRUE(file.save(settings, panel));
+    QByteArray expected(kNewFile);
+    expected.replace("Quality=75\nAskCodec=1\n", QByteArray("Quality=75\n") + c.saved);
+    EXPECT_EQ(saved().toStdString(), expected.toStdString()) << c.written;
+  }
 }
 
 TEST_F(SettingsFileTest, DetectValuesAreReadAndHandEditedOnesBroughtIntoRange) {
@@ -393,7 +420,7 @@ TEST_F(SettingsFileTest, TheFirstSaveMakesTheSettingsFolder) {
   const QString nested = dir.path(QStringLiteral("config/vigilor/vigilor.ini"));
   SettingsFile firstRun(nested, QStringLiteral("/prog"), secrets, ui);
   ASSERT_TRUE(firstRun.save(settings, panel));
-  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 109);
+  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 110);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 

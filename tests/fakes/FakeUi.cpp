@@ -58,16 +58,19 @@ std::optional<QColor> FakeUi::askColour(const QColor& initial) {
   return takeNext(colourAnswers);
 }
 
-std::optional<CompressionChoice> FakeUi::askVideoCompression(const CompressionChoice& initial,
+std::optional<CompressionAnswer> FakeUi::askVideoCompression(const CompressionChoice& initial,
                                                              bool cameraStreamOffered) {
   compressionDialogs.append(initial);
   cameraStreamOffers.append(cameraStreamOffered);
-  if (compressionAnswers.empty()) {
-    return initial;
+  std::optional<CompressionChoice> choice = initial;
+  if (!compressionAnswers.empty()) {
+    choice = compressionAnswers.front();
+    compressionAnswers.pop_front();
   }
-  const std::optional<CompressionChoice> answer = compressionAnswers.front();
-  compressionAnswers.pop_front();
-  return answer;
+  if (!choice) {
+    return std::nullopt;
+  }
+  return CompressionAnswer{*choice, compressionUseWithoutAsking};
 }
 
 std::optional<NetworkCamera> FakeUi::askNetworkCamera(const NetworkCameraEdit& edit) {

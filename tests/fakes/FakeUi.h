@@ -31,8 +31,9 @@ class FakeUi final : public Ui {
   std::optional<FontChoice> askFont(const FontChoice& initial) override;
   std::optional<QColor> askColour(const QColor& initial) override;
   // Takes the next scripted choice (nullopt: cancel); with none left, OK on
-  // what the dialog starts with.
-  std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial,
+  // what the dialog starts with. "Use this choice without asking" is ticked
+  // on every OK while compressionUseWithoutAsking is set.
+  std::optional<CompressionAnswer> askVideoCompression(const CompressionChoice& initial,
                                                        bool cameraStreamOffered) override;
 
   // Takes the next scripted camera (nullopt: cancel; cancel when none is
@@ -52,6 +53,7 @@ class FakeUi final : public Ui {
   QList<QColor> colourDialogs;
   std::deque<std::optional<CompressionChoice>> compressionAnswers;
   QList<CompressionChoice> compressionDialogs;
+  bool compressionUseWithoutAsking = false;
   QList<bool> cameraStreamOffers;  // per compression dialog
   std::deque<std::optional<NetworkCamera>> cameraAnswers;
   QList<NetworkCamera> cameraDialogs;  // what each camera dialog started with

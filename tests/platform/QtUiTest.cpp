@@ -2,6 +2,7 @@
 #include "VideoCompressionDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -113,7 +114,7 @@ TEST(QtUiTest, CompressionDialogOffersFullFramesAndMotionJpegWithAQuality) {
     dialog.quality()->setValue(60);
     dialog.accept();
   });
-  EXPECT_EQ(ui.askVideoCompression({}, false), (CompressionChoice{VideoCodec::kMotionJpeg, 60}));
+  EXPECT_EQ(ui.askVideoCompression({}, false), (CompressionAnswer{{VideoCodec::kMotionJpeg, 60}}));
 
   WhenDialogOpens([](VideoCompressionDialog& dialog) { dialog.reject(); });
   EXPECT_EQ(ui.askVideoCompression({}, false), std::nullopt);
@@ -128,7 +129,7 @@ TEST(QtUiTest, CompressionDialogOpensOnItsStartingChoice) {
     dialog.accept();
   });
   EXPECT_EQ(ui.askVideoCompression({VideoCodec::kMotionJpeg, 40}, false),
-            (CompressionChoice{VideoCodec::kMotionJpeg, 40}));
+            (CompressionAnswer{{VideoCodec::kMotionJpeg, 40}}));
 
   // An MP4 file holds H.264 only: just its quality is chosen.
   WhenDialogOpens([](VideoCompressionDialog& dialog) {
@@ -140,7 +141,7 @@ TEST(QtUiTest, CompressionDialogOpensOnItsStartingChoice) {
     dialog.accept();
   });
   EXPECT_EQ(ui.askVideoCompression({VideoCodec::kH264, 75}, false),
-            (CompressionChoice{VideoCodec::kH264, 90}));
+            (CompressionAnswer{{VideoCodec::kH264, 90}}));
 }
 
 TEST(QtUiTest, CompressionDialogOffersANetworkCamerasOwnStreamForMp4) {
@@ -154,14 +155,37 @@ TEST(QtUiTest, CompressionDialogOffersANetworkCamerasOwnStreamForMp4) {
     dialog.accept();
   });
   EXPECT_EQ(ui.askVideoCompression({VideoCodec::kH264, 75}, true),
-            (CompressionChoice{VideoCodec::kCameraStream, 75}));
+            (CompressionAnswer{{VideoCodec::kCameraStream, 75}}));
 
   WhenDialogOpens([](VideoCompressionDialog& dialog) {
     EXPECT_EQ(dialog.compressor()->currentText(), QStringLiteral("As the camera sends it"));
     dialog.accept();
   });
-  EXPECT_EQ(ui.askVideoCompression({VideoCodec::kCameraStream, 75}, true).value().codec,
+  EXPECT_EQ(ui.askVideoCompression({VideoCodec::kCameraStream, 75}, true).value().choice.codec,
             VideoCodec::kCameraStream);
+}
+
+// The box opens unticked, as the dialog only shows while the program asks;
+// ticked, the answer says so, and a cancel stays a cancel.
+TEST(QtUiTest, CompressionDialogsBoxTakesTheChoiceWithoutAskingWhenTicked) {
+  QtUi ui;
+  for (const bool tick : {false, true}) {
+    WhenDialogOpens([tick](VideoCompressionDialog& dialog) {
+      EXPECT_EQ(dialog.useWithoutAsking()->text(),
+                QStringLiteral("&Use this choice without asking"));
+      EXPECT_FALSE(dialog.useWithoutAsking()->isChecked());
+      dialog.compressor()->setCurrentIndex(1);
+      dialog.useWithoutAsking()->setChecked(tick);
+      dialog.accept();
+    });
+    EXPECT_EQ(ui.askVideoCompression({VideoCodec::kUncompressed, 30}, false),
+              (CompressionAnswer{{VideoCodec::kMotionJpeg, 30}, tick}));
+  }
+  WhenDialogOpens([](VideoCompressionDialog& dialog) {
+    dialog.useWithoutAsking()->setChecked(true);
+    dialog.reject();
+  });
+  EXPECT_EQ(ui.askVideoCompression({VideoCodec::kH264, 75}, true), std::nullopt);
 }
 
 }  // namespace

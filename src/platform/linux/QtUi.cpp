@@ -4,6 +4,7 @@
 #include "VideoCompressionDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -194,13 +195,13 @@ std::optional<QColor> QtUi::askColour(const QColor& initial) {
   return chosen;
 }
 
-std::optional<CompressionChoice> QtUi::askVideoCompression(const CompressionChoice& initial,
+std::optional<CompressionAnswer> QtUi::askVideoCompression(const CompressionChoice& initial,
                                                            bool cameraStreamOffered) {
   VideoCompressionDialog dialog(initial, cameraStreamOffered, parent());
   if (dialog.exec() != QDialog::Accepted) {
     return std::nullopt;
   }
-  return dialog.choice();
+  return CompressionAnswer{dialog.choice(), dialog.useWithoutAsking()->isChecked()};
 }
 
 std::optional<NetworkCamera> QtUi::askNetworkCamera(const NetworkCameraEdit& edit) {

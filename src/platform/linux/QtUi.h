@@ -22,7 +22,7 @@ class QtUi final : public Ui {
   std::optional<QString> askSaveFileName(const FileDialogOptions& options) override;
   std::optional<FontChoice> askFont(const FontChoice& initial) override;
   std::optional<QColor> askColour(const QColor& initial) override;
-  std::optional<CompressionChoice> askVideoCompression(const CompressionChoice& initial,
+  std::optional<CompressionAnswer> askVideoCompression(const CompressionChoice& initial,
                                                        bool cameraStreamOffered) override;
   std::optional<NetworkCamera> askNetworkCamera(const NetworkCameraEdit& edit) override;
 

@@ -1,5 +1,6 @@
 #include "VideoCompressionDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,7 +10,10 @@ namespace vigilor {
 
 VideoCompressionDialog::VideoCompressionDialog(const CompressionChoice& initial,
                                                bool cameraStreamOffered, QWidget* parent)
-    : QDialog(parent), compressor_(new QComboBox(this)), quality_(new QSpinBox(this)) {
+    : QDialog(parent),
+      compressor_(new QComboBox(this)),
+      quality_(new QSpinBox(this)),
+      useWithoutAsking_(new QCheckBox(QStringLiteral("&Use this choice without asking"), this)) {
   setObjectName(QStringLiteral("VideoCompressionDialog"));
   setWindowTitle(QStringLiteral("Video Compression"));
   if (initial.codec == VideoCodec::kH264 || initial.codec == VideoCodec::kCameraStream) {
@@ -33,6 +37,7 @@ VideoCompressionDialog::VideoCompressionDialog(const CompressionChoice& initial,
   auto* form = new QFormLayout(this);
   form->addRow(QStringLiteral("&Compressor:"), compressor_);
   form->addRow(QStringLiteral("Compression &Quality:"), quality_);
+  form->addRow(useWithoutAsking_);
   form->addRow(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QSpinBox;
 
@@ -12,7 +13,8 @@ namespace vigilor {
 // Asks how a video file stores its frames: for AVI, full uncompressed frames
 // or Motion-JPEG; for MP4 (an initial choice of H.264 or of the camera's own
 // stream), H.264 and, for a network camera, its stream as it sends it. The
-// codecs encoded here take a quality from 1 to 100.
+// codecs encoded here take a quality from 1 to 100. A box lets a watcher
+// left alone take this choice for its next files without asking.
 class VideoCompressionDialog final : public QDialog {
   Q_OBJECT
 
@@ -24,12 +26,14 @@ class VideoCompressionDialog final : public QDialog {
 
   QComboBox* compressor() const { return compressor_; }
   QSpinBox* quality() const { return quality_; }
+  QCheckBox* useWithoutAsking() const { return useWithoutAsking_; }
 
  private:
   void showCompressor();
 
   QComboBox* compressor_;
   QSpinBox* quality_;
+  QCheckBox* useWithoutAsking_;
 };
 
 }  // namespace vigilor
