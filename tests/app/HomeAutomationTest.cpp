@@ -427,6 +427,8 @@ TEST_F(MqttWindowTest, ItsOwnStateKeptOverABrokerRestartIsNoSecondWatcher) {
   options.persistence = true;
   start(options);
   ASSERT_TRUE(live("home/door/availability", "online"));
+  test::runEventsFor(300);
+  EXPECT_FALSE(status().contains(QStringLiteral("another watcher"))) << "nor its own echo";
   home.reset();
   broker->stop();
   ASSERT_TRUE(
