@@ -71,7 +71,6 @@ class MqttBridge {
   const MqttTopics& topics() const { return topics_; }
   // The topic used when the settings give none.
   QString defaultTopic() const;
-  const QString& clientId() const { return clientId_; }
 
  private:
   struct Connection {
