@@ -128,7 +128,9 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
       storage_(services.disk, dataFiles_.storageLog, *this),
       schedule_(settings_, services.clock, scheduleTimer, *this),
       mqtt_(settings_, services.mqtt, mqttEventTimer, *this, services.profile,
-            QStringLiteral(VIGILOR_VERSION)) {
+            dataFiles_.settingsFile,
+            {QStringLiteral("Vigilor"), QStringLiteral(VIGILOR_VERSION),
+             QStringLiteral(VIGILOR_SUPPORT_URL)}) {
   state_.ProgramDir = QFileInfo(services.executablePath).absolutePath();
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(ProgramTitle(services.profile));

@@ -26,13 +26,15 @@ QByteArray snapshotBytes(const QString& path) {
 }  // namespace
 
 MqttBridge::MqttBridge(const Settings& settings, MqttClient& client, Timer& eventTailTimer,
-                       MqttBridgeView& view, QString profile, QString version)
+                       MqttBridgeView& view, QString profile, const QString& settingsFile,
+                       MqttOrigin origin)
     : settings_(settings),
       client_(client),
       eventTailTimer_(eventTailTimer),
       view_(view),
       profile_(std::move(profile)),
-      version_(std::move(version)) {
+      clientId_(MqttClientId(profile_, QSysInfo::machineHostName(), settingsFile)),
+      origin_(std::move(origin)) {
   client_.onConnected = [this] { onConnected(); };
   client_.onProblem = [this](MqttProblem problem, const QString& detail) {
     onProblem(problem, detail);
@@ -48,7 +50,7 @@ QString MqttBridge::defaultTopic() const {
 
 void MqttBridge::apply() {
   if (!settings_.Mqtt) {
-    stop();
+    stop(Farewell::kOffline);
     return;
   }
   const QString topic = settings_.MqttTopic.trimmed();
@@ -61,7 +63,15 @@ void MqttBridge::apply() {
   if (running_ && wanted == connection_) {
     return;
   }
-  stop();
+  Connection sameDiscovery = wanted;
+  sameDiscovery.discovery = connection_.discovery;
+  if (running_ && sameDiscovery == connection_) {
+    // Only discovery changed: no need to reconnect.
+    connection_.discovery = wanted.discovery;
+    publishDiscovery();
+    return;
+  }
+  stop(running_ && wanted.topic != connection_.topic ? Farewell::kClear : Farewell::kOffline);
   start(wanted);
 }
 
@@ -86,6 +96,12 @@ void MqttBridge::start(const Connection& connection) {
   serverShown_ = UrlAuthority(*address);
   topics_ = MqttTopics(connection.topic);
   told_.clear();
+  seenAvailability_.clear();
+  seenClient_.clear();
+  toldShared_ = false;
+  if (leftBehind_ && leftBehind_->base() == topics_.base()) {
+    leftBehind_.reset();  // back on it: its state is published anew
+  }
   running_ = true;
 
   MqttOptions options;
@@ -94,14 +110,19 @@ void MqttBridge::start(const Connection& connection) {
   options.tls = connection.tls;
   options.user = connection.user;
   options.password = connection.password;
-  options.clientId = connection.topic;
+  options.clientId = clientId_;
   options.will = {topics_.availability(), QByteArrayLiteral("offline"), true};
   client_.start(options);
   client_.subscribe(topics_.detectCommand());
   client_.subscribe(topics_.snapshotCommand());
+  // Our own topic's retained availability and client id come back first:
+  // another watcher's, if one is online here.
+  client_.subscribe(topics_.availability());
+  client_.subscribe(topics_.client());
+  client_.subscribe(QLatin1String(kHomeAssistantStatusTopic));
 }
 
-void MqttBridge::stop() {
+void MqttBridge::stop(Farewell farewell) {
   if (!running_) {
     return;
   }
@@ -109,12 +130,30 @@ void MqttBridge::stop() {
   eventTailTimer_.setEnabled(false);
   motion_ = false;
   startPending_ = false;
-  // A clean disconnect sends no last will: say it ourselves.
-  client_.publish(topics_.availability(), QByteArrayLiteral("offline"), true);
+  if (farewell == Farewell::kClear) {
+    if (!clearRetained(topics_)) {
+      leftBehind_ = topics_;
+    }
+  } else {
+    // A clean disconnect sends no last will: say it ourselves.
+    client_.publish(topics_.availability(), QByteArrayLiteral("offline"), true);
+  }
   client_.stop();
+  client_.unsubscribeAll();
 }
 
-void MqttBridge::shutDown() { stop(); }
+void MqttBridge::shutDown() { stop(Farewell::kOffline); }
+
+bool MqttBridge::clearRetained(const MqttTopics& topics) {
+  bool cleared = true;
+  for (const QString& topic : topics.retained()) {
+    cleared = client_.publish(topic, QByteArray(), true) && cleared;
+  }
+  for (const QString& topic : MqttDiscoveryTopics(topics)) {
+    cleared = client_.publish(topic, QByteArray(), true) && cleared;
+  }
+  return cleared;
+}
 
 void MqttBridge::onConnected() {
   if (!running_) {
@@ -124,18 +163,36 @@ void MqttBridge::onConnected() {
     view_.showStatusNotice(QStringLiteral("MQTT: connected to %1.").arg(serverShown_));
   }
   told_.clear();
+  if (leftBehind_ && clearRetained(*leftBehind_)) {
+    leftBehind_.reset();
+  }
+  publishRetainedState();
+}
+
+void MqttBridge::publishRetainedState() {
+  // The client id before "online", so a watcher that reads both sees ours.
+  client_.publish(topics_.client(), clientId_.toUtf8(), true);
   client_.publish(topics_.availability(), QByteArrayLiteral("online"), true);
   client_.publish(topics_.detect(), onOff(settings_.MotionEnabled), true);
   client_.publish(topics_.motion(), onOff(motion_), true);
   if (!lastSnapshot_.isEmpty()) {
     client_.publish(topics_.snapshot(), lastSnapshot_, true);
   }
-  if (connection_.discovery) {
-    const QString name =
-        QStringLiteral("Vigilor ") + connection_.topic.section(QLatin1Char('/'), -1);
-    for (const MqttDiscoveryMessage& message : MqttDiscoveryMessages(topics_, name, version_)) {
-      client_.publish(message.topic, message.payload, true);
+  publishDiscovery();
+}
+
+void MqttBridge::publishDiscovery() {
+  if (!connection_.discovery) {
+    // Also when it was switched off while the broker was away, or before
+    // this start: empty messages leave nothing behind.
+    for (const QString& topic : MqttDiscoveryTopics(topics_)) {
+      client_.publish(topic, QByteArray(), true);
     }
+    return;
+  }
+  const QString name = QStringLiteral("Vigilor ") + connection_.topic.section(QLatin1Char('/'), -1);
+  for (const MqttDiscoveryMessage& message : MqttDiscoveryMessages(topics_, name, origin_)) {
+    client_.publish(message.topic, message.payload, true);
   }
 }
 
@@ -172,7 +229,28 @@ void MqttBridge::onMessage(const QString& topic, const QByteArray& payload) {
     view_.setMotionDetection(payload == "ON");
   } else if (topic == topics_.snapshotCommand() && payload == "PRESS") {
     view_.takeSnapshotByCommand();
+  } else if (topic == QLatin1String(kHomeAssistantStatusTopic) && payload == "online") {
+    publishRetainedState();  // Home Assistant started and reads discovery anew
+  } else if (topic == topics_.availability()) {
+    seenAvailability_ = payload;
+    tellIfTopicShared();
+  } else if (topic == topics_.client()) {
+    seenClient_ = payload;
+    tellIfTopicShared();
   }
+}
+
+void MqttBridge::tellIfTopicShared() {
+  // Our own messages come back with our id; a watcher of an older kind
+  // that names no id is not recognised.
+  if (toldShared_ || seenAvailability_ != "online" || seenClient_.isEmpty() ||
+      seenClient_ == clientId_.toUtf8()) {
+    return;
+  }
+  toldShared_ = true;
+  view_.showStatusNotice(QStringLiteral("MQTT: another watcher publishes to the topic \"%1\" "
+                                        "too. Give each watcher a topic of its own.")
+                             .arg(connection_.topic));
 }
 
 void MqttBridge::detectionChanged() {

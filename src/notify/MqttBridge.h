@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <set>
 
 namespace vigilor {
@@ -30,15 +31,19 @@ class MqttBridgeView {
 // Publishes the watcher's state to an MQTT broker while [MQTT] Enabled is
 // set, and takes the broker's commands: detection on and off, a snapshot.
 // The retained state (online, detection, motion, the last snapshot and the
-// discovery messages) is published again on every connection, so a broker
-// that restarts, or a home system that starts later, sees it; while the
-// broker is away other messages are dropped. Switched off, every call
-// returns at once.
+// discovery messages) is published again on every connection and whenever
+// Home Assistant says it has started, so a broker that restarts, or a home
+// system that starts later, sees it; while the broker is away other messages
+// are dropped. What it leaves on the broker goes when it is no longer meant:
+// discovery switched off clears the discovery messages, a new topic clears
+// the old one's retained state. Switched off, every call returns at once.
 class MqttBridge {
  public:
   // `eventTailTimer` belongs to the main window; its ticks come here.
+  // `profile` and `settingsFile` tell this watcher from others (the client
+  // id); `origin` is named in the discovery messages.
   MqttBridge(const Settings& settings, MqttClient& client, Timer& eventTailTimer,
-             MqttBridgeView& view, QString profile, QString version);
+             MqttBridgeView& view, QString profile, const QString& settingsFile, MqttOrigin origin);
 
   // Reads the settings again (at start and after the dialog): connects,
   // reconnects with new values, or disconnects.
@@ -78,11 +83,22 @@ class MqttBridge {
     friend bool operator==(const Connection&, const Connection&) = default;
   };
 
+  // How a connection ends: "offline" stays for whoever reads the topic, or
+  // nothing stays because the watcher moves to another topic.
+  enum class Farewell { kOffline = 1, kClear };
+
   void start(const Connection& connection);
-  void stop();
+  void stop(Farewell farewell);
   void onConnected();
   void onProblem(MqttProblem problem, const QString& detail);
   void onMessage(const QString& topic, const QByteArray& payload);
+  void publishRetainedState();
+  // The discovery messages, or empty ones when discovery is off.
+  void publishDiscovery();
+  // Empty retained messages on every topic `topics` keeps; false when the
+  // broker is away.
+  bool clearRetained(const MqttTopics& topics);
+  void tellIfTopicShared();
   void publishStartWhenReady();
   void publishStart();
 
@@ -91,13 +107,21 @@ class MqttBridge {
   Timer& eventTailTimer_;
   MqttBridgeView& view_;
   QString profile_;
-  QString version_;
+  QString clientId_;
+  MqttOrigin origin_;
 
   bool running_ = false;
   Connection connection_;
   QString serverShown_;  // "host:port" for the notices
   MqttTopics topics_{QString()};
   std::set<MqttProblem> told_;
+  // A topic left while the broker was away: cleared at the next connection.
+  std::optional<MqttTopics> leftBehind_;
+  // The last availability and client id read on our topic, to see another
+  // watcher on it.
+  QByteArray seenAvailability_;
+  QByteArray seenClient_;
+  bool toldShared_ = false;
 
   bool motion_ = false;
   bool startPending_ = false;  // the event's start is not published yet

@@ -1,5 +1,6 @@
 #include "MqttMessages.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,6 +43,13 @@ QString DefaultMqttTopic(const QString& profile, const QString& hostName) {
   return QStringLiteral("vigilor/") + (name.isEmpty() ? QStringLiteral("camera") : name);
 }
 
+QString MqttClientId(const QString& profile, const QString& hostName, const QString& settingsFile) {
+  // The zero bytes keep "ab"+"c" apart from "a"+"bc".
+  const QByteArray key = profile.toUtf8() + '\0' + hostName.toUtf8() + '\0' + settingsFile.toUtf8();
+  const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
+  return QStringLiteral("vigilor") + QLatin1String(hash.left(16));
+}
+
 QByteArray MqttEventJson(const char* type, const QDateTime& at, const QString& snapshot,
                          const QString& clip) {
   // With its offset from UTC, so a reader elsewhere knows the moment.
@@ -50,23 +58,48 @@ QByteArray MqttEventJson(const char* type, const QDateTime& at, const QString& s
          jsonString(snapshot) + R"(,"clip":)" + jsonString(clip) + '}';
 }
 
+namespace {
+
+// Component and object id of each entity, in the order of the messages.
+struct DiscoveredEntity {
+  const char* component;
+  const char* id;
+};
+constexpr DiscoveredEntity kEntities[] = {
+    {"binary_sensor", "motion"}, {"camera", "snapshot"}, {"switch", "detect"}};
+
+}  // namespace
+
+std::vector<QString> MqttDiscoveryTopics(const MqttTopics& topics) {
+  const QString node = safeLevel(topics.base());
+  std::vector<QString> configTopics;
+  for (const DiscoveredEntity& entity : kEntities) {
+    configTopics.push_back(
+        QStringLiteral("homeassistant/%1/%2/%3/config")
+            .arg(QLatin1String(entity.component), node, QLatin1String(entity.id)));
+  }
+  return configTopics;
+}
+
 std::vector<MqttDiscoveryMessage> MqttDiscoveryMessages(const MqttTopics& topics,
                                                         const QString& deviceName,
-                                                        const QString& version) {
+                                                        const MqttOrigin& origin) {
   const QString node = safeLevel(topics.base());
   const QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{node}},
                            {QStringLiteral("name"), deviceName},
                            {QStringLiteral("model"), QStringLiteral("Vigilor")},
-                           {QStringLiteral("sw_version"), version}};
+                           {QStringLiteral("sw_version"), origin.version}};
+  QJsonObject from{{QStringLiteral("name"), origin.name},
+                   {QStringLiteral("sw_version"), origin.version}};
+  if (!origin.supportUrl.isEmpty()) {
+    from.insert(QStringLiteral("support_url"), origin.supportUrl);
+  }
   const auto entity = [&](const char* id, const char* name) {
     return QJsonObject{{QStringLiteral("name"), QLatin1String(name)},
                        {QStringLiteral("unique_id"), node + QLatin1Char('_') + QLatin1String(id)},
                        {QStringLiteral("availability_topic"), topics.availability()},
-                       {QStringLiteral("device"), device}};
-  };
-  const auto topic = [&](const char* component, const char* id) {
-    return QStringLiteral("homeassistant/%1/%2/%3/config")
-        .arg(QLatin1String(component), node, QLatin1String(id));
+                       {QStringLiteral("device"), device},
+                       {QStringLiteral("origin"), from}};
   };
 
   QJsonObject motion = entity("motion", "Motion");
@@ -77,9 +110,10 @@ std::vector<MqttDiscoveryMessage> MqttDiscoveryMessages(const MqttTopics& topics
   QJsonObject detect = entity("detect", "Motion detection");
   detect.insert(QStringLiteral("state_topic"), topics.detect());
   detect.insert(QStringLiteral("command_topic"), topics.detectCommand());
-  return {{topic("binary_sensor", "motion"), compact(motion)},
-          {topic("camera", "snapshot"), compact(camera)},
-          {topic("switch", "detect"), compact(detect)}};
+  const std::vector<QString> configTopics = MqttDiscoveryTopics(topics);
+  return {{configTopics[0], compact(motion)},
+          {configTopics[1], compact(camera)},
+          {configTopics[2], compact(detect)}};
 }
 
 }  // namespace vigilor

@@ -52,8 +52,10 @@ class MqttClient {
   // dropped and false returned: what must survive is published retained on
   // every (re)connection by the caller.
   virtual bool publish(const QString& topic, const QByteArray& payload, bool retain) = 0;
-  // Kept across reconnections.
+  // Kept across reconnections and start()s.
   virtual void subscribe(const QString& topic) = 0;
+  // Forgets every subscription (a new topic has its own).
+  virtual void unsubscribeAll() = 0;
 
   // Every (re)connection, after the subscriptions are renewed.
   std::function<void()> onConnected;

@@ -79,13 +79,7 @@ struct MqttWindowTest : test::MainWindowFixture {
 
   void start(const MosquittoBroker::Options& options = {}, const QByteArray& extraIni = {}) {
     broker = std::make_unique<MosquittoBroker>(options);
-    writeIni(QStringLiteral("[Vigilor]\nSnapFile=%1\n[MQTT]\nEnabled=1\nServer=127.0.0.1:%2\n"
-                            "User=%3\nTopic=home/door\n")
-                 .arg(dir.path(QStringLiteral("door.jpg")))
-                 .arg(broker->port())
-                 .arg(options.user)
-                 .toUtf8() +
-             extraIni);
+    writeIni(mqttIni(dir, options.user) + extraIni);
     if (!options.password.isEmpty()) {
       secrets.entries.insert(QStringLiteral("MQTT/Pass"), options.password);
     }
@@ -93,6 +87,20 @@ struct MqttWindowTest : test::MainWindowFixture {
     home = std::make_unique<MqttTestSubscriber>(*broker);
     ASSERT_TRUE(home->ready());
   }
+  // A watcher's settings for the broker on home/door, its snapshots in
+  // `folder`.
+  QByteArray mqttIni(const TempDir& folder, const QString& user = {}) const {
+    return QStringLiteral(
+               "[Vigilor]\nSnapFile=%1\n[MQTT]\nEnabled=1\nServer=127.0.0.1:%2\n"
+               "User=%3\nTopic=home/door\n")
+        .arg(folder.path(QStringLiteral("door.jpg")))
+        .arg(broker->port())
+        .arg(user)
+        .toUtf8();
+  }
+  // Takes changed settings over as the dialog's Apply does.
+  void apply() { static_cast<ConfigHost&>(*form).settingsApplied(); }
+  QString status() const { return form->widgets().statusPath->text(); }
   // A message as it comes to a client already subscribed (MQTT 3.1.1 clears
   // the retain flag of those).
   bool live(const char* topic, const QByteArray& payload) {
@@ -108,7 +116,41 @@ struct MqttWindowTest : test::MainWindowFixture {
         newcomer.waitFor(QString::fromLatin1(topic), [](const MqttMessage& m) { return m.retain; });
     return kept ? kept->payload : QByteArray("(nothing retained)");
   }
+  // Everything the broker keeps now, by topic: a newcomer on every topic
+  // gets it all before the echo of its own first message.
+  QMap<QString, QByteArray> kept() {
+    MqttTestSubscriber newcomer(*broker);
+    const QString end = QStringLiteral("test/end");
+    EXPECT_TRUE(newcomer.publish(end, "end"));
+    EXPECT_TRUE(newcomer.waitFor(end));
+    QMap<QString, QByteArray> store;
+    for (const MqttMessage& message : newcomer.messages()) {
+      if (message.retain) {
+        store.insert(message.topic, message.payload);
+      }
+    }
+    return store;
+  }
+  // The topics of `store` that begin with one of `prefixes`, in order, with
+  // the first bytes of what is kept: "home/door/motion=OFF".
+  static QString keptUnder(const QMap<QString, QByteArray>& store, const QStringList& prefixes) {
+    QStringList found;
+    for (auto kept = store.cbegin(); kept != store.cend(); ++kept) {
+      for (const QString& prefix : prefixes) {
+        if (kept.key().startsWith(prefix)) {
+          found << kept.key() + QLatin1Char('=') + QString::fromLatin1(kept.value().left(8));
+        }
+      }
+    }
+    return found.join(QLatin1Char(' '));
+  }
   void tickWith(int red) { MainWindowFixture::tickWith(picture(red)); }
+};
+
+const QStringList kDiscoveryTopics = {
+    QStringLiteral("homeassistant/binary_sensor/home_door/motion/config"),
+    QStringLiteral("homeassistant/camera/home_door/snapshot/config"),
+    QStringLiteral("homeassistant/switch/home_door/detect/config"),
 };
 
 TEST_F(MqttWindowTest, AMotionEventIsPublishedWithItsSnapshotAndEndsAfterTheTail) {
@@ -118,9 +160,9 @@ TEST_F(MqttWindowTest, AMotionEventIsPublishedWithItsSnapshotAndEndsAfterTheTail
   EXPECT_EQ(retained("home/door/availability"), "online");
   EXPECT_EQ(retained("home/door/detect"), "ON");
   EXPECT_EQ(retained("home/door/motion"), "OFF");
-  ASSERT_TRUE(home->waitFor(QStringLiteral("homeassistant/switch/home_door/detect/config")));
-  ASSERT_TRUE(home->waitFor(QStringLiteral("homeassistant/camera/home_door/snapshot/config")));
-  ASSERT_TRUE(home->waitFor(QStringLiteral("homeassistant/binary_sensor/home_door/motion/config")));
+  for (const QString& topic : kDiscoveryTopics) {
+    ASSERT_TRUE(home->waitFor(topic)) << topic.toStdString();
+  }
 
   openDevice(TestVideoDevices::fedName());
   ASSERT_TRUE(video().isActive());
@@ -224,6 +266,177 @@ TEST_F(MqttWindowTest, ABrokerThatRestartsGetsTheRetainedStateAgain) {
   EXPECT_EQ(retained("home/door/motion"), "OFF");
   EXPECT_TRUE(test::waitUntil(
       [&] { return form->widgets().statusPath->text().contains(QStringLiteral("connected")); }));
+}
+
+TEST_F(MqttWindowTest, DiscoverySwitchedOffTakesTheDeviceAwayAtOnceAndAtTheNextStart) {
+  start();
+  ASSERT_TRUE(live("home/door/availability", "online"));
+  for (const QString& topic : kDiscoveryTopics) {
+    ASSERT_TRUE(home->waitFor(topic)) << topic.toStdString();
+    const QJsonObject origin = QJsonDocument::fromJson(home->messages(topic).first().payload)
+                                   .object()
+                                   .value(QStringLiteral("origin"))
+                                   .toObject();
+    EXPECT_EQ(origin.value(QStringLiteral("name")).toString(), QStringLiteral("Vigilor"));
+    EXPECT_FALSE(origin.value(QStringLiteral("sw_version")).toString().isEmpty());
+  }
+
+  home->clear();
+  form->settings().MqttDiscovery = false;
+  apply();
+  for (const QString& topic : kDiscoveryTopics) {
+    EXPECT_TRUE(home->waitFor(topic, [](const MqttMessage& m) { return m.payload.isEmpty(); }))
+        << "the empty message that removes it: " << topic.toStdString();
+  }
+  EXPECT_TRUE(keptUnder(kept(), {QStringLiteral("homeassistant/")}).isEmpty());
+  EXPECT_TRUE(home->messages(QStringLiteral("home/door/availability")).isEmpty())
+      << "no new connection for it";
+
+  form->settings().MqttDiscovery = true;
+  apply();
+  for (const QString& topic : kDiscoveryTopics) {
+    EXPECT_TRUE(home->waitFor(topic, [](const MqttMessage& m) { return !m.payload.isEmpty(); }))
+        << "back: " << topic.toStdString();
+  }
+
+  // Switched off in the settings file while the program was closed.
+  form->close();
+  form.reset();
+  writeIni(mqttIni(dir) + "Discovery=0\n");
+  home->clear();
+  createAndShow();
+  ASSERT_TRUE(live("home/door/availability", "online"));
+  EXPECT_EQ(home->messages(kDiscoveryTopics[0]).size(), 1) << "one empty message for each";
+  EXPECT_TRUE(keptUnder(kept(), {QStringLiteral("homeassistant/")}).isEmpty());
+}
+
+// The old topic's retained state goes, with the broker there and when it was
+// away at the change (it keeps its store across a restart, as installed).
+TEST_F(MqttWindowTest, ANewTopicLeavesNothingOfTheOldOneBehind) {
+  MosquittoBroker::Options options;
+  options.persistence = true;
+  start(options);
+  ASSERT_TRUE(live("home/door/availability", "online"));
+  ASSERT_TRUE(home->waitFor(kDiscoveryTopics[2]));
+  openDevice(TestVideoDevices::fedName());
+  tickWith(10);
+  ASSERT_TRUE(home->publish(QStringLiteral("home/door/snapshot/set"), "PRESS"));
+  ASSERT_TRUE(home->waitFor(QStringLiteral("home/door/snapshot")));
+  const QMap<QString, QByteArray> before = kept();
+  for (const QString& topic :
+       QStringList{QStringLiteral("home/door/availability"), QStringLiteral("home/door/client"),
+                   QStringLiteral("home/door/detect"), QStringLiteral("home/door/motion"),
+                   QStringLiteral("home/door/snapshot")} +
+           kDiscoveryTopics) {
+    ASSERT_TRUE(before.contains(topic)) << topic.toStdString();
+  }
+
+  form->settings().MqttTopic = QStringLiteral("home/porch");
+  apply();
+  ASSERT_TRUE(live("home/porch/availability", "online"));
+  ASSERT_TRUE(home->waitFor(QStringLiteral("homeassistant/switch/home_porch/detect/config")));
+  QMap<QString, QByteArray> store = kept();
+  EXPECT_EQ(keptUnder(store, {QStringLiteral("home/door/"),
+                              QStringLiteral("homeassistant/binary_sensor/home_door/"),
+                              QStringLiteral("homeassistant/camera/home_door/"),
+                              QStringLiteral("homeassistant/switch/home_door/")}),
+            QString());
+  EXPECT_EQ(store.value(QStringLiteral("home/porch/availability")), "online");
+  EXPECT_EQ(store.value(QStringLiteral("home/porch/snapshot")),
+            TempDir::readBytes(form->settings().LastSnapshotPath))
+      << "the last snapshot goes along";
+
+  broker->stop();
+  ASSERT_TRUE(
+      test::waitUntil([&] { return status().contains(QStringLiteral("cannot be reached")); }));
+  form->settings().MqttTopic = QStringLiteral("home/garden");
+  apply();
+  ASSERT_TRUE(broker->start());
+  home = std::make_unique<MqttTestSubscriber>(*broker);
+  ASSERT_TRUE(live("home/garden/availability", "online"));
+  store = kept();
+  EXPECT_EQ(keptUnder(store, {QStringLiteral("home/porch/"), QStringLiteral("home/door/"),
+                              QStringLiteral("homeassistant/switch/home_porch/")}),
+            QString())
+      << "cleared once the broker was back";
+  EXPECT_EQ(store.value(QStringLiteral("home/garden/availability")), "online");
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MqttWindowTest, HomeAssistantStartingGetsTheDiscoveryAndTheStateAgain) {
+  start();
+  ASSERT_TRUE(live("home/door/availability", "online"));
+  form->toggleMotionDetection();
+  ASSERT_TRUE(live("home/door/detect", "OFF"));
+  for (const QString& topic : kDiscoveryTopics) {
+    ASSERT_TRUE(home->waitFor(topic));
+  }
+
+  home->clear();
+  ASSERT_TRUE(home->publish(QStringLiteral("homeassistant/status"), "offline"));
+  ASSERT_TRUE(home->publish(QStringLiteral("homeassistant/status"), "online"));
+  ASSERT_TRUE(live("home/door/availability", "online"));
+  EXPECT_TRUE(live("home/door/detect", "OFF"));
+  EXPECT_TRUE(live("home/door/motion", "OFF"));
+  for (const QString& topic : kDiscoveryTopics) {
+    EXPECT_TRUE(home->waitFor(topic)) << topic.toStdString();
+  }
+  test::runEventsFor(300);
+  EXPECT_EQ(home->messages(QStringLiteral("home/door/availability")).size(), 1)
+      << "once, for \"online\" only";
+  EXPECT_EQ(home->messages(kDiscoveryTopics[0]).size(), 1);
+}
+
+// A second watcher (another copy of the program, with its own settings file)
+// given the same topic: each keeps its connection, and each says so.
+TEST_F(MqttWindowTest, TwoWatchersOnOneTopicStayConnectedAndSayTheTopicIsShared) {
+  start();
+  ASSERT_TRUE(live("home/door/availability", "online"));
+  EXPECT_FALSE(status().contains(QStringLiteral("another watcher")));
+
+  TempDir otherDir;
+  TempDir::writeBytes(otherDir.path(QStringLiteral("vigilor.ini")), mqttIni(otherDir));
+  test::FakeUi otherUi;
+  PlatformServices otherPlatform(
+      PlatformChoices{&otherUi, &clock, &secrets, &shell, devices.devices(), heard.output(), {}});
+  MainWindow other(otherPlatform.mainWindowServices(otherDir.path(QStringLiteral("vigilor"))));
+  other.show();
+  const QString shared = QStringLiteral(
+      "MQTT: another watcher publishes to the topic \"home/door\" too. "
+      "Give each watcher a topic of its own.");
+  EXPECT_TRUE(test::waitUntil([&] { return other.widgets().statusPath->text() == shared; }))
+      << other.widgets().statusPath->text().toStdString();
+  EXPECT_TRUE(test::waitUntil([&] { return status() == shared; })) << status().toStdString();
+
+  // With one client id for both, the broker pushed each off for the other in
+  // turns; each would come back saying "online" again.
+  home->clear();
+  test::runEventsFor(3000);
+  EXPECT_TRUE(home->messages(QStringLiteral("home/door/availability")).isEmpty());
+  const QString log = broker->log();
+  EXPECT_FALSE(log.contains(QStringLiteral("already connected"))) << log.toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("New client connected")), 3)
+      << "the two watchers and the test's client, each once";
+  other.close();
+}
+
+// A broker that keeps its store over a restart still holds this watcher's
+// own "online": that is no other watcher.
+TEST_F(MqttWindowTest, ItsOwnStateKeptOverABrokerRestartIsNoSecondWatcher) {
+  MosquittoBroker::Options options;
+  options.persistence = true;
+  start(options);
+  ASSERT_TRUE(live("home/door/availability", "online"));
+  test::runEventsFor(300);
+  EXPECT_FALSE(status().contains(QStringLiteral("another watcher"))) << "nor its own echo";
+  home.reset();
+  broker->stop();
+  ASSERT_TRUE(
+      test::waitUntil([&] { return status().contains(QStringLiteral("cannot be reached")); }));
+  ASSERT_TRUE(broker->start());
+  ASSERT_TRUE(test::waitUntil([&] { return status().contains(QStringLiteral("connected")); }));
+  test::runEventsFor(500);
+  EXPECT_FALSE(status().contains(QStringLiteral("another watcher"))) << status().toStdString();
 }
 
 TEST_F(MqttWindowTest, AWrongPasswordIsToldOnceAndTheWatcherGoesOn) {

@@ -38,9 +38,10 @@ TEST(MqttMessagesTest, AnEventIsOneJsonObjectWithTheLocalOffsetAndNullForNoFile)
 }
 
 TEST(MqttMessagesTest, DiscoveryDescribesTheSensorCameraAndSwitchOfOneDevice) {
-  const auto messages =
-      MqttDiscoveryMessages(MqttTopics(QStringLiteral("vigilor/door")),
-                            QStringLiteral("Vigilor door"), QStringLiteral("1.4.0"));
+  const MqttTopics topics(QStringLiteral("vigilor/door"));
+  const auto messages = MqttDiscoveryMessages(topics, QStringLiteral("Vigilor door"),
+                                              {QStringLiteral("Vigilor"), QStringLiteral("1.4.0"),
+                                               QStringLiteral("https://vigilor.example/help")});
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0].topic,
             QStringLiteral("homeassistant/binary_sensor/vigilor_door/motion/config"));
@@ -50,6 +51,8 @@ TEST(MqttMessagesTest, DiscoveryDescribesTheSensorCameraAndSwitchOfOneDevice) {
                  R"("device":{"identifiers":["vigilor_door"],"model":"Vigilor",)"
                  R"("name":"Vigilor door","sw_version":"1.4.0"},)"
                  R"("device_class":"motion","name":"Motion",)"
+                 R"("origin":{"name":"Vigilor","support_url":"https://vigilor.example/help",)"
+                 R"("sw_version":"1.4.0"},)"
                  R"("state_topic":"vigilor/door/motion","unique_id":"vigilor_door_motion"})"));
   EXPECT_EQ(messages[1].topic, QStringLiteral("homeassistant/camera/vigilor_door/snapshot/config"));
   EXPECT_EQ(messages[2].topic, QStringLiteral("homeassistant/switch/vigilor_door/detect/config"));
@@ -61,10 +64,52 @@ TEST(MqttMessagesTest, DiscoveryDescribesTheSensorCameraAndSwitchOfOneDevice) {
             QStringLiteral("vigilor/door/detect"));
   EXPECT_EQ(detect.value(QStringLiteral("command_topic")).toString(),
             QStringLiteral("vigilor/door/detect/set"));
-  for (const auto& message : messages) {
-    const QJsonObject config = QJsonDocument::fromJson(message.payload).object();
+  const std::vector<QString> clearedTopics = MqttDiscoveryTopics(topics);
+  ASSERT_EQ(clearedTopics.size(), messages.size());
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const QJsonObject config = QJsonDocument::fromJson(messages[i].payload).object();
     EXPECT_EQ(config.value(QStringLiteral("device")), camera.value(QStringLiteral("device")))
         << "one device for all three";
+    EXPECT_EQ(config.value(QStringLiteral("origin")), camera.value(QStringLiteral("origin")));
+    EXPECT_EQ(clearedTopics[i], messages[i].topic) << "what switching discovery off clears";
+  }
+
+  // Without a support address the origin names only the program.
+  const auto plain =
+      MqttDiscoveryMessages(topics, QStringLiteral("Vigilor door"),
+                            {QStringLiteral("Vigilor"), QStringLiteral("1.4.0"), {}});
+  EXPECT_EQ(QJsonDocument::fromJson(plain[0].payload).object().value(QStringLiteral("origin")),
+            QJsonObject({{QStringLiteral("name"), QStringLiteral("Vigilor")},
+                         {QStringLiteral("sw_version"), QStringLiteral("1.4.0")}}));
+}
+
+TEST(MqttMessagesTest, TheClientIdDiffersForEachWatcherAndStaysFromRunToRun) {
+  const QString id = MqttClientId(QStringLiteral("front"), QStringLiteral("den-pc"),
+                                  QStringLiteral("/opt/v/front.ini"));
+  EXPECT_EQ(id, MqttClientId(QStringLiteral("front"), QStringLiteral("den-pc"),
+                             QStringLiteral("/opt/v/front.ini")));
+  // What every broker accepts: at most 23 letters and digits.
+  EXPECT_EQ(id.size(), 23);
+  EXPECT_TRUE(id.startsWith(QStringLiteral("vigilor")));
+  for (const QChar c : id) {
+    EXPECT_TRUE(c.isLetterOrNumber() && c.unicode() < 128) << id.toStdString();
+  }
+  const struct {
+    const char* profile;
+    const char* host;
+    const char* settingsFile;
+  } others[] = {
+      {"back", "den-pc", "/opt/v/front.ini"},     // another profile
+      {"front", "attic", "/opt/v/front.ini"},     // another computer
+      {"front", "den-pc", "/home/me/front.ini"},  // another copy of the program
+      {"", "den-pc", "/opt/v/front.ini"},         // no profile
+      {"fron", "tden-pc", "/opt/v/front.ini"},    // the same letters, cut elsewhere
+  };
+  for (const auto& other : others) {
+    EXPECT_NE(MqttClientId(QString::fromUtf8(other.profile), QString::fromUtf8(other.host),
+                           QString::fromUtf8(other.settingsFile)),
+              id)
+        << other.profile << ' ' << other.host << ' ' << other.settingsFile;
   }
 }
 

@@ -169,6 +169,86 @@ TEST(MosquittoMqttClient, ReceivesCommandsOnTheUiThreadAndNothingAfterStop) {
   EXPECT_FALSE(client.publish(QStringLiteral("vigilor/test/motion"), "ON", true));
 }
 
+// Stopping right after publishing, with messages coming in on its own
+// subscription meanwhile, still delivers every message and says goodbye: a
+// close before the broker's acknowledgements were read reset the connection,
+// and the broker lost the rest and published the last will.
+TEST(MosquittoMqttClient, StopsOnlyOnceThePublishedMessagesAreDelivered) {
+  MosquittoBroker broker;
+  const QString will = QStringLiteral("vigilor/test/availability");
+  MqttTestSubscriber watcher(broker, {QStringLiteral("vigilor/test/#")});
+  constexpr int kMessages = 20;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    watcher.clear();
+    MosquittoMqttClient client;
+    Reports reports;
+    reports.watch(client);
+    client.subscribe(QStringLiteral("vigilor/test/#"));
+    MqttOptions options = broker.clientOptions(QStringLiteral("vigilor-stop"));
+    options.will = {will, QByteArrayLiteral("offline"), true};
+    client.start(options);
+    ASSERT_TRUE(reports.waitForConnects(1));
+    for (int i = 0; i < kMessages; ++i) {
+      ASSERT_TRUE(client.publish(QStringLiteral("vigilor/test/%1").arg(i), QByteArray(), true));
+    }
+    client.stop();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return watcher.messages().size() >= kMessages || !watcher.messages(will).isEmpty(); },
+        kWaitMs));
+    test::runEventsFor(100);
+    EXPECT_EQ(watcher.messages().size(), kMessages);
+    EXPECT_TRUE(watcher.messages(will).isEmpty()) << broker.log().toStdString();
+  }
+}
+
+// A watcher that moves to another topic takes no command of the old one,
+// whether it forgets while connected or while stopped.
+TEST(MosquittoMqttClient, ForgetsItsSubscriptionsConnectedOrStopped) {
+  MosquittoBroker broker;
+  MqttTestSubscriber commander(broker, {});
+  MosquittoMqttClient client;
+  Reports reports;
+  reports.watch(client);
+  const QString first = QStringLiteral("first/detect/set");
+  const QString second = QStringLiteral("second/detect/set");
+  const QString third = QStringLiteral("third/detect/set");
+  client.subscribe(first);
+  client.start(broker.clientOptions());
+  ASSERT_TRUE(reports.waitForConnects(1));
+  ASSERT_TRUE(commander.publish(first, "ON"));
+  ASSERT_TRUE(reports.waitForMessage(first, "ON"));
+
+  client.unsubscribeAll();
+  client.subscribe(second);
+  // The new subscription follows the old one's end on the same connection:
+  // once it works, the old one is gone.
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        commander.publish(second, "probe");
+        test::runEventsFor(50);
+        return reports.messages.contains(std::pair(second, QByteArray("probe")));
+      },
+      kWaitMs));
+  ASSERT_TRUE(commander.publish(first, "OFF"));
+  ASSERT_TRUE(commander.publish(second, "OFF"));
+  ASSERT_TRUE(reports.waitForMessage(second, "OFF"));
+  EXPECT_FALSE(reports.messages.contains(std::pair(first, QByteArray("OFF"))));
+
+  client.stop();
+  client.unsubscribeAll();
+  client.subscribe(third);
+  client.start(broker.clientOptions());
+  ASSERT_TRUE(reports.waitForConnects(2));
+  for (const QString& topic : {first, second, third}) {
+    ASSERT_TRUE(commander.publish(topic, "again"));
+  }
+  ASSERT_TRUE(reports.waitForMessage(third, "again"));
+  EXPECT_FALSE(reports.messages.contains(std::pair(first, QByteArray("again"))));
+  EXPECT_FALSE(reports.messages.contains(std::pair(second, QByteArray("again"))));
+  EXPECT_FALSE(reports.offThread);
+}
+
 // A broker that hangs, its connection open but taking nothing more, must not
 // hold up closing the program: stop() gives up on the goodbye. (A hang fails
 // by the test's time-out.)

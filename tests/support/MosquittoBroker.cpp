@@ -47,8 +47,10 @@ MosquittoBroker::MosquittoBroker(Options options)
   process_.setProcessChannelMode(QProcess::MergedChannels);
   process_.setStandardOutputFile(dir_.filePath(QStringLiteral("mosquitto.log")), QIODevice::Append);
 
-  QByteArray config =
-      "persistence false\n"
+  QByteArray config = options_.persistence
+                          ? "persistence true\npersistence_location " + dir_.path().toUtf8() + "/\n"
+                          : QByteArray("persistence false\n");
+  config +=
       "log_dest stderr\n"
       "log_type all\n"
       "listener " +

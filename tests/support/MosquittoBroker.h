@@ -20,6 +20,9 @@ class MosquittoBroker {
     // by a CA made for the test (caFile()).
     bool tls = false;
     bool startNow = true;  // false: the port is chosen, start() starts it
+    // Keeps the retained messages across a stop() and start(), as a broker
+    // installed with its default configuration does.
+    bool persistence = false;
   };
 
   MosquittoBroker() : MosquittoBroker(Options{}) {}

@@ -64,6 +64,10 @@ struct MosquittoMqttClient::Session {
   QList<QByteArray> subscriptions;  // guarded by mutex
   std::set<int> pendingSubscribes;  // guarded by mutex
   std::atomic<bool> connected{false};
+  // Messages published and not yet acknowledged by the broker. A close with
+  // its acknowledgements unread resets the connection, and the broker then
+  // drops what it has not read yet and sends the last will.
+  std::atomic<int> inFlight{0};
 
   // The network thread's own, for the attempt under way.
   int refusal = 0;  // the broker's CONNACK code when it refused
@@ -120,6 +124,7 @@ struct MosquittoMqttClient::Session {
   static void onSubscribe(mosquitto* handle, void* userData, int mid, int count,
                           const int* granted);
   static void onDisconnect(mosquitto* handle, void* userData, int code);
+  static void onPublish(mosquitto* handle, void* userData, int mid);
   static void onMessage(mosquitto* handle, void* userData, const mosquitto_message* message);
   static void onLog(mosquitto* handle, void* userData, int level, const char* text);
 };
@@ -131,6 +136,7 @@ void MosquittoMqttClient::Session::onConnect(mosquitto* handle, void* userData, 
     return;
   }
   session.wasConnected = true;
+  session.inFlight = 0;  // a new connection: nothing of the last one is awaited
   // Under the mutex, so a subscribe() meanwhile is either in the list or sent
   // on the open connection.
   const std::lock_guard lock(session.mutex);
@@ -161,6 +167,10 @@ void MosquittoMqttClient::Session::onSubscribe(mosquitto* /*handle*/, void* user
 void MosquittoMqttClient::Session::onDisconnect(mosquitto* /*handle*/, void* userData,
                                                 int /*code*/) {
   of(userData).connected = false;
+}
+
+void MosquittoMqttClient::Session::onPublish(mosquitto* /*handle*/, void* userData, int /*mid*/) {
+  --of(userData).inFlight;
 }
 
 void MosquittoMqttClient::Session::onMessage(mosquitto* /*handle*/, void* userData,
@@ -226,10 +236,15 @@ void MosquittoMqttClient::Session::disconnectCleanly() {
   if (mosquitto_socket(handle.get()) < 0) {
     return;
   }
+  const auto deadline = std::chrono::steady_clock::now() + kDisconnectTime;
+  while (inFlight > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (mosquitto_loop(handle.get(), kPollMs, 1) != MOSQ_ERR_SUCCESS) {
+      break;
+    }
+  }
   // A DISCONNECT tells the broker to drop the last will; it goes out after
   // the messages already queued.
   mosquitto_disconnect(handle.get());
-  const auto deadline = std::chrono::steady_clock::now() + kDisconnectTime;
   while (mosquitto_socket(handle.get()) >= 0 && std::chrono::steady_clock::now() < deadline) {
     if (mosquitto_loop(handle.get(), kPollMs, 1) != MOSQ_ERR_SUCCESS) {
       break;
@@ -306,6 +321,7 @@ void MosquittoMqttClient::start(const MqttOptions& options) {
   mosquitto_connect_callback_set(handle.get(), &Session::onConnect);
   mosquitto_subscribe_callback_set(handle.get(), &Session::onSubscribe);
   mosquitto_disconnect_callback_set(handle.get(), &Session::onDisconnect);
+  mosquitto_publish_callback_set(handle.get(), &Session::onPublish);
   mosquitto_message_callback_set(handle.get(), &Session::onMessage);
   mosquitto_log_callback_set(handle.get(), &Session::onLog);
 
@@ -351,9 +367,15 @@ bool MosquittoMqttClient::publish(const QString& topic, const QByteArray& payloa
   if (!connected()) {
     return false;
   }
-  return mosquitto_publish(session_->handle.get(), nullptr, topic.toUtf8().constData(),
-                           static_cast<int>(payload.size()), payload.constData(), 1,
-                           retain) == MOSQ_ERR_SUCCESS;
+  // Counted before it can be acknowledged.
+  ++session_->inFlight;
+  const bool queued = mosquitto_publish(session_->handle.get(), nullptr, topic.toUtf8().constData(),
+                                        static_cast<int>(payload.size()), payload.constData(), 1,
+                                        retain) == MOSQ_ERR_SUCCESS;
+  if (!queued) {
+    --session_->inFlight;
+  }
+  return queued;
 }
 
 void MosquittoMqttClient::subscribe(const QString& topic) {
@@ -369,6 +391,19 @@ void MosquittoMqttClient::subscribe(const QString& topic) {
   if (session_->connected) {
     mosquitto_subscribe(session_->handle.get(), nullptr, topic.toUtf8().constData(), 1);
   }
+}
+
+void MosquittoMqttClient::unsubscribeAll() {
+  if (session_) {
+    const std::lock_guard lock(session_->mutex);
+    if (session_->connected) {
+      for (const QByteArray& topic : std::as_const(session_->subscriptions)) {
+        mosquitto_unsubscribe(session_->handle.get(), nullptr, topic.constData());
+      }
+    }
+    session_->subscriptions.clear();
+  }
+  subscriptions_.clear();
 }
 
 void MosquittoMqttClient::deliver(const std::function<void(MosquittoMqttClient&)>& call,

@@ -28,6 +28,7 @@ class MosquittoMqttClient final : public MqttClient {
   bool connected() const override;
   bool publish(const QString& topic, const QByteArray& payload, bool retain) override;
   void subscribe(const QString& topic) override;
+  void unsubscribeAll() override;
 
   // What the network thread shares with the client; private to the .cpp.
   struct Session;
