@@ -29,6 +29,8 @@ struct RecordedView final : CameraWatchView {
     shownNames = names;
     shownSelected = selected;
   }
+  void showWaiting(const QString& statusText) override { status = statusText; }
+  void tellLastingFailure(const QString& text) override { told << text; }
   void cameraGivenUp() override { ++givenUp; }
 
   std::vector<QDateTime> lostAt;
@@ -38,6 +40,7 @@ struct RecordedView final : CameraWatchView {
   QStringList shownNames;
   int shownSelected = -2;
   int givenUp = 0;
+  QStringList told;  // the boxes of lasting failures
 };
 
 // The watch with the main window's two timers on a steppable clock, over a
@@ -188,10 +191,10 @@ TEST_F(CameraWatchTest, TheCameraIsFoundByNameUnderItsNewIndexAndIsBackWithItsFi
 
 TEST_F(CameraWatchTest, AReopenedCameraThatFailsOrSendsNothingIsClosedAndTriedAgain) {
   loseByFailure();
-  source.openError = QStringLiteral("busy");
+  source.openError = CameraFailure::passing(QStringLiteral("busy"));
   clock.advance(1000);
   EXPECT_FALSE(source.active);
-  source.openError.clear();
+  source.openError = {};
 
   clock.advance(2000);  // second attempt opens, the graph then fails
   ASSERT_TRUE(source.active);

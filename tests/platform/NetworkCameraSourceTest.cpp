@@ -75,7 +75,7 @@ TEST(NetworkCameraSourceTest, NetworkCamerasAreListedAfterTheDevicesAndOpenByThe
   EXPECT_EQ(source.deviceNames().last(), QStringLiteral("Porch"));
   EXPECT_EQ(source.refreshDevices().last(), QStringLiteral("Porch")) << "kept by a refresh";
 
-  ASSERT_EQ(source.open(devices), QString());
+  ASSERT_EQ(source.open(devices).text, QString());
   QImage frame;
   ASSERT_TRUE(waitUntil([&] { return source.grabFrame(frame); }));
   EXPECT_EQ(frame.size(), QSize(320, 240));
@@ -107,7 +107,7 @@ TEST(NetworkCameraSourceTest, TheLivePictureComesFromTheDetectionStream) {
     NetworkCamera camera = cameraAt(rtsp.url(QStringLiteral("h264")), kUser, kPassword);
     camera.detectAddress = c.detect;
     source.setNetworkCameras({camera});
-    const QString opened = source.open(devices);
+    const QString opened = source.open(devices).text;
     if (!c.failure.isEmpty()) {
       EXPECT_TRUE(opened.startsWith(QStringLiteral("The camera \"Porch\"")))
           << opened.toStdString();
@@ -130,7 +130,7 @@ TEST(NetworkCameraSourceTest, ASnapshotAddressIsAskedAgainForEachPicture) {
   HttpCamera http({QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword});
   GstVideoSource source;
   source.setNetworkCameras({cameraAt(http.url(QStringLiteral("/snapshot.jpg")), kUser, kPassword)});
-  ASSERT_EQ(source.open(static_cast<int>(source.deviceNames().size()) - 1), QString());
+  ASSERT_EQ(source.open(static_cast<int>(source.deviceNames().size()) - 1).text, QString());
   EXPECT_TRUE(waitUntil([&] { return source.frameCount() >= 5; }));
   source.close();
 }
@@ -241,7 +241,7 @@ TEST(NetworkCameraSourceTest, ThePictureStaysFreshWhileTheWatcherIsSlow) {
                    QStringLiteral("--height"), QStringLiteral("288")});
   GstVideoSource source;
   source.setNetworkCameras({cameraAt(rtsp.url(QStringLiteral("h264")))});
-  ASSERT_EQ(source.open(static_cast<int>(source.deviceNames().size()) - 1), QString());
+  ASSERT_EQ(source.open(static_cast<int>(source.deviceNames().size()) - 1).text, QString());
   // The stamp: 32 blocks of 16 pixels along the top, white for a one bit.
   const auto stampOf = [](const QImage& frame) {
     std::uint32_t millis = 0;
