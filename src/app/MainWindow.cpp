@@ -290,8 +290,7 @@ void MainWindow::onFirstShown() {
     if (index >= 0) {
       setSourceItem(index);
     }
-    const CameraFailure failed =
-        index < 0 ? CameraFailure{} : openSource(index);
+    const CameraFailure failed = index < 0 ? CameraFailure{} : openSource(index);
     if (index < 0 || !failed.isEmpty()) {
       armWhenCameraComes_ = true;
       cameraWatch_.awaitMissing(settings_.CameraName, failed);

@@ -34,8 +34,8 @@ class DecodersRankedOut {
  public:
   explicit DecodersRankedOut(const char* caps) {
     gst_init(nullptr, nullptr);
-    GList* decoders = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER,
-                                                            GST_RANK_NONE);
+    GList* decoders =
+        gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_NONE);
     GstCaps* wanted = gst_caps_from_string(caps);
     GList* fitting = gst_element_factory_list_filter(decoders, wanted, GST_PAD_SINK, FALSE);
     for (GList* item = fitting; item != nullptr; item = item->next) {
@@ -92,8 +92,8 @@ StartedCamera httpCamera(const QString& path) {
   StartedCamera camera;
   camera.address = QStringLiteral("http://%1%2").arg(server->address(), path);
   camera.server =
-      std::make_shared<std::pair<std::shared_ptr<TempDir>, std::shared_ptr<ServerProcess>>>(
-          folder, server);
+      std::make_shared<std::pair<std::shared_ptr<TempDir>, std::shared_ptr<ServerProcess>>>(folder,
+                                                                                            server);
   return camera;
 }
 
@@ -141,7 +141,8 @@ TEST_P(CameraWaitReasonTest, TheStatusBarSaysWhyAndOneBoxTellsIt) {
   test::runEventsFor(9000);
   EXPECT_TRUE(form.waitingForCamera());
   EXPECT_FALSE(platform.video().isActive());
-  EXPECT_TRUE(status->text().endsWith(QStringLiteral(": ") + c.reason)) << status->text().toStdString();
+  EXPECT_TRUE(status->text().endsWith(QStringLiteral(": ") + c.reason))
+      << status->text().toStdString();
   ASSERT_EQ(ui.messages.size(), 1) << ui.texts().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(ui.messages.first().text, c.box);
   form.close();
@@ -160,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("the camera refused the user name or password"),
                    QStringLiteral("The camera \"Porch\" refused the user name or password. Check "
                                   "them with \"Edit...\" in the video source list.")},
-        ReasonCase{"NotAStream", [] { return httpCamera(QStringLiteral("/page.html")); },
-                   kPassword,
+        ReasonCase{"NotAStream", [] { return httpCamera(QStringLiteral("/page.html")); }, kPassword,
                    QStringLiteral("the address is not a camera stream: the server sent "
                                   "text/html; charset=utf-8"),
                    QStringLiteral("The address of camera \"Porch\" is not a camera stream: the "
@@ -195,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "decode"),
                    QStringLiteral("The camera \"Porch\" sends H.265, which nothing on this "
                                   "computer can decode.")}),
-    [](const testing::TestParamInfo<ReasonCase>& tested) { return std::string(tested.param.name); });
+    [](const testing::TestParamInfo<ReasonCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 }  // namespace
 }  // namespace vigilor

@@ -243,14 +243,14 @@ TEST_F(CameraWatchTest, EachAttemptSaysWhyAndALastingReasonIsToldOncePerKind) {
     SCOPED_TRACE(a.atMs);
     source.openError = a.failure;
     clock.advance(a.atMs - clock.elapsedMs());
-    EXPECT_EQ(view.status,
-              QStringLiteral("Waiting for camera \"USB camera\" since 2:30:12 PM: ") +
-                  a.failure.reason);
+    EXPECT_EQ(view.status, QStringLiteral("Waiting for camera \"USB camera\" since 2:30:12 PM: ") +
+                               a.failure.reason);
     EXPECT_EQ(view.told.size(), a.boxes);
     EXPECT_TRUE(watch.waiting());
     EXPECT_EQ(watch.lastFailure().reason, a.failure.reason);
   }
-  EXPECT_EQ(view.told, QStringList({QStringLiteral("Box: ") + login, QStringLiteral("Box: ") + codec}));
+  EXPECT_EQ(view.told,
+            QStringList({QStringLiteral("Box: ") + login, QStringLiteral("Box: ") + codec}));
 
   // The attempt at 91 s opens; the graph then fails with a reason told before.
   source.openError = {};

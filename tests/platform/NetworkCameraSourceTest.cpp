@@ -251,8 +251,8 @@ TEST(NetworkCameraSourceTest, ARefusedTransportIsNamedForTheTransportChosen) {
        "/GstPipeline:pipeline0/GstRTSPSrc:rtspsrc0"},
       {GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND, "Translated text",
        "gst_rtspsrc_setup_streams_start (): /GstRTSPSrc:rtspsrc0"},
-      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE, "Got error response: 461 (Unsupported transport).",
-       nullptr},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE,
+       "Got error response: 461 (Unsupported transport).", nullptr},
   };
   const struct {
     CameraTransport transport;

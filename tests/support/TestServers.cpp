@@ -245,10 +245,10 @@ VlcRtspCamera::VlcRtspCamera() {
   process_.setStandardOutputFile(QProcess::nullDevice());
   const quint16 port = freePort();
   const QString at = QStringLiteral("rtsp://127.0.0.1:%1/cam").arg(port);
-  startUnprivileged(process_, QStringLiteral("cvlc"),
-                    {QStringLiteral("--quiet"), QStringLiteral("--loop"),
-                     QStringLiteral("--sout-keep"), video, QStringLiteral("--sout"),
-                     QStringLiteral("#rtp{sdp=%1}").arg(at)});
+  startUnprivileged(
+      process_, QStringLiteral("cvlc"),
+      {QStringLiteral("--quiet"), QStringLiteral("--loop"), QStringLiteral("--sout-keep"), video,
+       QStringLiteral("--sout"), QStringLiteral("#rtp{sdp=%1}").arg(at)});
   if (!process_.waitForStarted(5000)) {
     ADD_FAILURE() << "cvlc did not start: " << process_.errorString().toStdString();
     return;

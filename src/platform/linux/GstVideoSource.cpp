@@ -496,8 +496,9 @@ CameraFailure GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChang
   const auto failMask = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
   if (stateChange == GST_STATE_CHANGE_FAILURE) {
     const gst::MessagePtr message(gst_bus_pop_filtered(bus.get(), failMask));
-    return message ? failure(message.get())
-                   : CameraFailure::passing(QStringLiteral("The video source could not be started."));
+    return message
+               ? failure(message.get())
+               : CameraFailure::passing(QStringLiteral("The video source could not be started."));
   }
   QElapsedTimer elapsed;
   elapsed.start();

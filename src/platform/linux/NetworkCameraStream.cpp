@@ -255,12 +255,12 @@ CameraFailure NetworkCameraStream::failure(GstMessage* message) const {
       (error->domain == GST_STREAM_ERROR && (error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND ||
                                              error->code == GST_STREAM_ERROR_DECODE))) {
     const QString sent = codec().isEmpty() ? QStringLiteral("a codec") : codec();
-    return {Kind::kCodec,
-            QStringLiteral("The camera \"%1\" sends %2, which nothing on this computer can "
-                           "decode.")
-                .arg(name, sent),
-            QStringLiteral("the camera sends %1, which nothing on this computer can decode")
-                .arg(sent)};
+    return {
+        Kind::kCodec,
+        QStringLiteral("The camera \"%1\" sends %2, which nothing on this computer can "
+                       "decode.")
+            .arg(name, sent),
+        QStringLiteral("the camera sends %1, which nothing on this computer can decode").arg(sent)};
   }
   const QString said = fromUtf8(error->message);
   return {Kind::kPassing, QStringLiteral("The camera \"%1\" failed: %2").arg(name, said),
