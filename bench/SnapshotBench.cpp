@@ -57,8 +57,8 @@ class CopyingCamera final : public VideoSource {
   QStringList refreshDevices() override { return {}; }
   void setNetworkCameras(const std::vector<NetworkCamera>&) override {}
   void tryNetworkCamera(const NetworkCamera&, std::function<void(const CameraTrial&)>) override {}
-  QString open(int) override { return {}; }
-  QString openInBackground(int) override { return {}; }
+  CameraFailure open(int) override { return {}; }
+  CameraFailure openInBackground(int) override { return {}; }
   void close() override {}
   bool isActive() const override { return true; }
   bool grabFrame(QImage& bitmap) override {

@@ -24,6 +24,9 @@ packages=(
   mosquitto
   # the RTSP test camera (H.265 from the bad plugin set's x265enc)
   gir1.2-gst-rtsp-server-1.0 python3-gi
+  # VLC's RTSP server as a camera that sends over UDP only (cvlc, its RTP
+  # output and MP4 reader)
+  vlc-bin vlc-plugin-base
 )
 
 missing=()

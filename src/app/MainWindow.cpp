@@ -138,7 +138,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
   video_.setPlaceholder(noCameraText());
   widgets_.central->installEventFilter(this);
   connectWidgets();
-  video_.onFailure = [this](const QString& reason) { onCaptureFailure(reason); };
+  video_.onFailure = [this](const CameraFailure& reason) { onCaptureFailure(reason); };
   motionTimer.setOnTick([this] { onMotionTick(); });
   indicatorTimer.setOnTick([this] { onIndicatorTimeout(); });
   snapshotDelayTimer.setOnTick([this] { onSnapshotDelayElapsed(); });
@@ -297,9 +297,10 @@ void MainWindow::onFirstShown() {
     if (index >= 0) {
       setSourceItem(index);
     }
-    if (index < 0 || !openSource(index).isEmpty()) {
+    const CameraFailure failed = index < 0 ? CameraFailure{} : openSource(index);
+    if (index < 0 || !failed.isEmpty()) {
       armWhenCameraComes_ = true;
-      cameraWatch_.awaitMissing(settings_.CameraName);
+      cameraWatch_.awaitMissing(settings_.CameraName, failed);
       return;
     }
   } else {
@@ -557,13 +558,13 @@ void MainWindow::openSelectedSource() {
   if (index < 0) {
     return;
   }
-  if (const QString failure = openSource(index); !failure.isEmpty()) {
+  if (const CameraFailure failure = openSource(index); !failure.isEmpty()) {
     onCaptureFailure(failure);
   }
 }
 
-QString MainWindow::openSource(int index) {
-  if (QString failure = video_.open(index); !failure.isEmpty()) {
+CameraFailure MainWindow::openSource(int index) {
+  if (CameraFailure failure = video_.open(index); !failure.isEmpty()) {
     return failure;
   }
   // The recorders find the open network camera by this name.
@@ -582,17 +583,17 @@ void MainWindow::startWatching() {
   mqtt_.detectionChanged();
 }
 
-void MainWindow::onCaptureFailure(const QString& reason) {
-  if (cameraWatch_.takeOverFailure()) {
-    return;  // reconnecting: no box, the watch waits for the camera
+void MainWindow::onCaptureFailure(const CameraFailure& reason) {
+  if (cameraWatch_.takeOverFailure(reason)) {
+    return;  // reconnecting: the watch waits for the camera and tells why
   }
   video_.close();
   motionTimer.setEnabled(false);
   // A network camera's reason tells the user what to fix; it never holds
   // the password.
   ui_.showFailure(FailureKind::kCamera,
-                  networkCameras_.contains(selectedSourceName()) && !reason.isEmpty()
-                      ? reason
+                  networkCameras_.contains(selectedSourceName()) && !reason.text.isEmpty()
+                      ? reason.text
                       : QStringLiteral("Unable to continue. \n\n"
                                        "Another application may be using the video source."));
 }
@@ -640,10 +641,19 @@ void MainWindow::showDevices(const QStringList& names, int selected) {
   }
 }
 
+void MainWindow::showWaiting(const QString& statusText) {
+  widgets_.statusPath->setText(statusText);
+}
+
+void MainWindow::tellLastingFailure(const QString& text) {
+  ui_.showFailure(FailureKind::kCamera, text);
+}
+
 void MainWindow::cameraGivenUp() {
   showMotionIndicator(kClSilver);
   video_.setPlaceholder(noCameraText());
-  onCaptureFailure({});
+  // The box gives the reason of the last attempt, if one failed with it.
+  onCaptureFailure(cameraWatch_.lastFailure());
 }
 
 void MainWindow::setMotionDetection(bool on) {

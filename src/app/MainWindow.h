@@ -120,7 +120,7 @@ class MainWindow : public QMainWindow,
   void onSourceSelectionChanged();
   void openSelectedSource();
   // Opens device `index` and watches it; the reason when it fails.
-  QString openSource(int index);
+  CameraFailure openSource(int index);
   void startWatching();
   void applyKeepAspect();
   // Network cameras, beside the source list.
@@ -214,7 +214,7 @@ class MainWindow : public QMainWindow,
                          const QString& subject);
   void showMotionSwitch();
   void connectWidgets();
-  void onCaptureFailure(const QString& reason);
+  void onCaptureFailure(const CameraFailure& reason);
   QString selectedSourceName() const;
   // The list after a camera was added or changed, with `name` chosen; an
   // empty name changed nothing.
@@ -227,6 +227,8 @@ class MainWindow : public QMainWindow,
   void cameraBack(const QDateTime& at, std::int64_t lostSeconds,
                   const QString& statusText) override;
   void showDevices(const QStringList& names, int selected) override;
+  void showWaiting(const QString& statusText) override;
+  void tellLastingFailure(const QString& text) override;
   void cameraGivenUp() override;
   void showMotionIndicator(ColourValue colour);
   // StorageGuardView

@@ -55,8 +55,14 @@ QString CameraWatch::lostText(const QString& cameraName, const QDateTime& at) {
       .arg(cameraName, timeText(at));
 }
 
-QString CameraWatch::waitingText(const QString& cameraName, const QDateTime& since) {
-  return QStringLiteral("Waiting for camera \"%1\" since %2").arg(cameraName, timeText(since));
+QString CameraWatch::waitingText(const QString& cameraName, const QDateTime& since,
+                                 const QString& reason) {
+  QString text =
+      QStringLiteral("Waiting for camera \"%1\" since %2").arg(cameraName, timeText(since));
+  if (!reason.isEmpty()) {
+    text += QStringLiteral(": ") + reason;
+  }
+  return text;
 }
 
 QString CameraWatch::backText(const QString& cameraName, const QDateTime& at,
@@ -69,6 +75,7 @@ QString CameraWatch::backText(const QString& cameraName, const QDateTime& at,
 void CameraWatch::watch(const QString& deviceName) {
   deviceName_ = deviceName;
   phase_ = Phase::kWatching;
+  beginWait();
   lastFrameCount_ = source_.frameCount();
   quietMs_ = 0;
   retryTimer_.setEnabled(false);
@@ -76,7 +83,7 @@ void CameraWatch::watch(const QString& deviceName) {
   checkTimer_.setEnabled(true);
 }
 
-void CameraWatch::awaitMissing(const QString& deviceName) {
+void CameraWatch::awaitMissing(const QString& deviceName, const CameraFailure& why) {
   deviceName_ = deviceName;
   if (source_.isActive()) {
     source_.close();
@@ -84,25 +91,28 @@ void CameraWatch::awaitMissing(const QString& deviceName) {
   phase_ = Phase::kLost;
   lostAt_ = clock_.localNow();
   attempt_ = 0;
+  beginWait();
   checkTimer_.setEnabled(false);
   scheduleRetry();
   view_.cameraLost(lostAt_, waitingText(deviceName_, lostAt_));
+  noteFailure(why);
 }
 
 void CameraWatch::stop() {
   phase_ = Phase::kIdle;
+  beginWait();
   checkTimer_.setEnabled(false);
   retryTimer_.setEnabled(false);
 }
 
-bool CameraWatch::takeOverFailure() {
+bool CameraWatch::takeOverFailure(const CameraFailure& why) {
   switch (phase_) {
     case Phase::kWatching:
       if (!settings_.Reconnect) {
         stop();
         return false;
       }
-      lose();
+      lose(why);
       return true;
     case Phase::kReturning:
       // The reopened camera failed before its first picture: wait on.
@@ -110,6 +120,7 @@ bool CameraWatch::takeOverFailure() {
       phase_ = Phase::kLost;
       checkTimer_.setEnabled(false);
       scheduleRetry();
+      noteFailure(why);
       return true;
     case Phase::kLost:
       return true;
@@ -142,7 +153,7 @@ void CameraWatch::onCheckTick() {
       }
       // An unplugged camera may leave the list before its graph fails.
       if (!source_.openDeviceListed() || stalled(kWatchCheckMs)) {
-        lose();
+        lose({});
       }
       return;
     case Phase::kReturning: {
@@ -151,11 +162,18 @@ void CameraWatch::onCheckTick() {
         return;
       }
       quietMs_ += kReturnCheckMs;
-      if (quietMs_ >= stallLimitMs(settings_, kDefaultReturnLimitMs)) {
+      if (const std::uint32_t limitMs = stallLimitMs(settings_, kDefaultReturnLimitMs);
+          quietMs_ >= limitMs) {
         source_.close();
         phase_ = Phase::kLost;
         checkTimer_.setEnabled(false);
         scheduleRetry();
+        const std::uint32_t seconds = limitMs / 1000;
+        noteFailure({CameraFailure::Kind::kPassing,
+                     QStringLiteral("The camera \"%1\" sent no picture within %2 s.")
+                         .arg(deviceName_)
+                         .arg(seconds),
+                     QStringLiteral("the camera sent no picture within %1 s").arg(seconds)});
       }
       return;
     }
@@ -167,16 +185,44 @@ void CameraWatch::onCheckTick() {
   }
 }
 
-void CameraWatch::lose() {
+void CameraWatch::lose(const CameraFailure& why) {
   if (source_.isActive()) {
     source_.close();
   }
   phase_ = Phase::kLost;
   lostAt_ = clock_.localNow();
   attempt_ = 0;
+  beginWait();
   checkTimer_.setEnabled(false);
   scheduleRetry();
+  // The status bar tells the moment of the loss; a reason that waiting
+  // cannot mend is told now all the same.
   view_.cameraLost(lostAt_, lostText(deviceName_, lostAt_));
+  if (!why.isEmpty()) {
+    lastFailure_ = why;
+    tellOnce(why);
+  }
+}
+
+void CameraWatch::beginWait() {
+  lastFailure_ = {};
+  told_.clear();
+}
+
+void CameraWatch::noteFailure(const CameraFailure& why) {
+  if (why.isEmpty() || !waiting()) {
+    return;
+  }
+  lastFailure_ = why;
+  view_.showWaiting(waitingText(deviceName_, lostAt_, why.reason));
+  tellOnce(why);
+}
+
+void CameraWatch::tellOnce(const CameraFailure& why) {
+  // Marked before the box opens: its event loop goes on retrying.
+  if (why.lasting() && told_.insert(why.kind).second) {
+    view_.tellLastingFailure(why.text);
+  }
 }
 
 void CameraWatch::scheduleRetry() {
@@ -204,8 +250,13 @@ void CameraWatch::onRetryTick() {
   if (phase_ != Phase::kLost) {
     return;  // the user chose another source meanwhile
   }
-  if (index < 0 || !source_.openInBackground(index).isEmpty()) {
+  if (index < 0) {
     scheduleRetry();
+    return;
+  }
+  if (const CameraFailure failed = source_.openInBackground(index); !failed.isEmpty()) {
+    scheduleRetry();
+    noteFailure(failed);
     return;
   }
   phase_ = Phase::kReturning;
@@ -216,6 +267,7 @@ void CameraWatch::onRetryTick() {
 
 void CameraWatch::comeBack() {
   phase_ = Phase::kWatching;
+  beginWait();
   const QDateTime now = clock_.localNow();
   const std::int64_t lostSeconds = lostAt_.secsTo(now);
   lastFrameCount_ = source_.frameCount();

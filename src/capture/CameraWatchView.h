@@ -22,6 +22,12 @@ class CameraWatchView {
   // The device list was read again; `selected` is the watched camera's new
   // index, -1 while it is not plugged in.
   virtual void showDevices(const QStringList& names, int selected) = 0;
+  // An attempt to reopen the awaited camera failed: the status bar says
+  // since when it is awaited and why this attempt failed.
+  virtual void showWaiting(const QString& statusText) = 0;
+  // A failure that waiting cannot mend, told once in a box while the wait
+  // goes on.
+  virtual void tellLastingFailure(const QString& text) = 0;
   // Reconnecting was switched off while the camera was lost: the window
   // handles the loss as it does without reconnecting.
   virtual void cameraGivenUp() = 0;

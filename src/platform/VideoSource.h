@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraFailure.h"
 #include "DeliveredFrame.h"
 #include "NetworkCamera.h"
 
@@ -50,13 +51,13 @@ class VideoSource {
 
   // Builds and runs the graph for device `index`, feeding the preview and the
   // latest-frame slot. On failure the graph is left inactive and the reason
-  // is returned; an empty text means success.
-  virtual QString open(int index) = 0;
+  // is returned; an empty one means success.
+  virtual CameraFailure open(int index) = 0;
   // Like open(), but returns as soon as the graph runs, without waiting for
   // its first picture, so the window never stalls on a camera that is slow to
   // come back. A later failure reaches onFailure; frameCount() tells when
   // pictures flow.
-  virtual QString openInBackground(int index) = 0;
+  virtual CameraFailure openInBackground(int index) = 0;
   // Stops the graph and releases the device; the preview turns black.
   virtual void close() = 0;
   virtual bool isActive() const = 0;
@@ -89,7 +90,7 @@ class VideoSource {
 
   // Called once when a running graph fails (device unplugged, stream error);
   // the graph is already inactive when it runs.
-  std::function<void(const QString& reason)> onFailure;
+  std::function<void(const CameraFailure& reason)> onFailure;
 };
 
 }  // namespace vigilor

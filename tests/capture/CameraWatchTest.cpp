@@ -29,6 +29,8 @@ struct RecordedView final : CameraWatchView {
     shownNames = names;
     shownSelected = selected;
   }
+  void showWaiting(const QString& statusText) override { status = statusText; }
+  void tellLastingFailure(const QString& text) override { told << text; }
   void cameraGivenUp() override { ++givenUp; }
 
   std::vector<QDateTime> lostAt;
@@ -38,6 +40,7 @@ struct RecordedView final : CameraWatchView {
   QStringList shownNames;
   int shownSelected = -2;
   int givenUp = 0;
+  QStringList told;  // the boxes of lasting failures
 };
 
 // The watch with the main window's two timers on a steppable clock, over a
@@ -188,10 +191,10 @@ TEST_F(CameraWatchTest, TheCameraIsFoundByNameUnderItsNewIndexAndIsBackWithItsFi
 
 TEST_F(CameraWatchTest, AReopenedCameraThatFailsOrSendsNothingIsClosedAndTriedAgain) {
   loseByFailure();
-  source.openError = QStringLiteral("busy");
+  source.openError = CameraFailure::passing(QStringLiteral("busy"));
   clock.advance(1000);
   EXPECT_FALSE(source.active);
-  source.openError.clear();
+  source.openError = {};
 
   clock.advance(2000);  // second attempt opens, the graph then fails
   ASSERT_TRUE(source.active);
@@ -210,6 +213,80 @@ TEST_F(CameraWatchTest, AReopenedCameraThatFailsOrSendsNothingIsClosedAndTriedAg
   source.frames = 5;
   clock.advance(CameraWatch::kReturnCheckMs);
   EXPECT_EQ(view.backAt.size(), 1u);
+}
+
+// While it waits, each failed attempt's reason goes into the status bar; a
+// reason that waiting cannot mend is told in a box once for each kind in a
+// wait, whether the open fails at once or the reopened graph fails later,
+// and the attempts go on. The next wait tells it again.
+TEST_F(CameraWatchTest, EachAttemptSaysWhyAndALastingReasonIsToldOncePerKind) {
+  using Kind = CameraFailure::Kind;
+  const auto failure = [](Kind kind, const QString& reason) {
+    return CameraFailure{kind, QStringLiteral("Box: ") + reason, reason};
+  };
+  const QString login = QStringLiteral("the camera refused the user name or password");
+  const QString codec = QStringLiteral("the camera sends H.265, which nothing here can decode");
+  const struct {
+    std::int64_t atMs;  // the attempt's time after the loss
+    CameraFailure failure;
+    qsizetype boxes;  // told so far
+  } attempts[] = {
+      {1000, failure(Kind::kPassing, QStringLiteral("the camera did not answer")), 0},
+      {3000, failure(Kind::kLogin, login), 1},
+      {7000, failure(Kind::kLogin, login), 1},
+      {15000, failure(Kind::kPassing, QStringLiteral("the camera ended its stream")), 1},
+      {31000, failure(Kind::kLogin, login), 1},
+      {61000, failure(Kind::kCodec, codec), 2},
+  };
+  loseByFailure();
+  for (const auto& a : attempts) {
+    SCOPED_TRACE(a.atMs);
+    source.openError = a.failure;
+    clock.advance(a.atMs - clock.elapsedMs());
+    EXPECT_EQ(view.status, QStringLiteral("Waiting for camera \"USB camera\" since 2:30:12 PM: ") +
+                               a.failure.reason);
+    EXPECT_EQ(view.told.size(), a.boxes);
+    EXPECT_TRUE(watch.waiting());
+    EXPECT_EQ(watch.lastFailure().reason, a.failure.reason);
+  }
+  EXPECT_EQ(view.told,
+            QStringList({QStringLiteral("Box: ") + login, QStringLiteral("Box: ") + codec}));
+
+  // The attempt at 91 s opens; the graph then fails with a reason told before.
+  source.openError = {};
+  clock.advance(91000 - clock.elapsedMs());
+  ASSERT_TRUE(source.active);
+  source.close();
+  EXPECT_TRUE(watch.takeOverFailure(failure(Kind::kLogin, login)));
+  EXPECT_TRUE(view.status.endsWith(login));
+  EXPECT_EQ(view.told.size(), 2);
+
+  // Back at 121 s, lost again: a new wait tells it again.
+  clock.advance(121000 - clock.elapsedMs());
+  ASSERT_TRUE(source.active);
+  source.frames = 1;
+  clock.advance(CameraWatch::kReturnCheckMs);
+  ASSERT_EQ(view.backAt.size(), 1u);
+  EXPECT_TRUE(watch.lastFailure().isEmpty());
+  loseByFailure();
+  source.openError = failure(Kind::kLogin, login);
+  clock.advance(1000);
+  EXPECT_EQ(view.told.size(), 3);
+  EXPECT_TRUE(view.status.endsWith(login));
+}
+
+// A camera missing at start, for a reason waiting cannot mend: the first
+// status already says why and the box comes at once.
+TEST_F(CameraWatchTest, ACameraAwaitedAtStartSaysWhyAtOnce) {
+  watch.stop();
+  source.close();
+  watch.awaitMissing(kCamera, {CameraFailure::Kind::kNotStream, QStringLiteral("Not a stream."),
+                               QStringLiteral("the address is not a camera stream")});
+  EXPECT_EQ(view.status, QStringLiteral("Waiting for camera \"USB camera\" since 2:30:12 PM: the "
+                                        "address is not a camera stream"));
+  EXPECT_EQ(view.told, QStringList{QStringLiteral("Not a stream.")});
+  watch.awaitMissing(kCamera);
+  EXPECT_EQ(view.status, QStringLiteral("Waiting for camera \"USB camera\" since 2:30:12 PM"));
 }
 
 TEST_F(CameraWatchTest, SwitchingReconnectOffWhileWaitingGivesUpAtTheNextAttempt) {

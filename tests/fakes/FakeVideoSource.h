@@ -43,7 +43,7 @@ class FakeVideoSource final : public VideoSource {
     }
     return cameraList;
   }
-  QString open(int index) override {
+  CameraFailure open(int index) override {
     openedIndex = index;
     if (!openError.isEmpty()) {
       return openError;
@@ -52,7 +52,7 @@ class FakeVideoSource final : public VideoSource {
     frames = 0;
     return {};
   }
-  QString openInBackground(int index) override { return open(index); }
+  CameraFailure openInBackground(int index) override { return open(index); }
   void close() override { active = false; }
   bool isActive() const override { return active; }
   bool grabFrame(QImage& bitmap) override {
@@ -86,7 +86,7 @@ class FakeVideoSource final : public VideoSource {
   QImage frame;  // what the next grab returns; null for "no frame yet"
   QStringList names{QStringLiteral("Test camera")};
   std::uint64_t frames = 0;  // pictures delivered since the last open
-  QString openError;         // what open() fails with; empty to succeed
+  CameraFailure openError;   // what open() fails with; empty to succeed
   int openedIndex = -1;
   int refreshes = 0;
   bool listed = true;  // the open device is still in the system's list

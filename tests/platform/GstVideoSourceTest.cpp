@@ -57,9 +57,9 @@ bool samePixels(const QImage& a, const QImage& b) {
 
 struct GstVideoSourceTest : testing::Test {
   void SetUp() override {
-    source.onFailure = [this](const QString& reason) {
+    source.onFailure = [this](const CameraFailure& reason) {
       ++failures;
-      failureReason = reason;
+      failureReason = reason.text;
       activeWhenReported = source.isActive();
     };
   }
@@ -67,7 +67,7 @@ struct GstVideoSourceTest : testing::Test {
   QString openDevice(const QString& name) {
     const int index = source.deviceNames().indexOf(name);
     EXPECT_GE(index, 0) << name.toStdString();
-    return source.open(index);
+    return source.open(index).text;
   }
 
   // The next frame the grabber holds, or a null image after the time-out.
@@ -279,7 +279,7 @@ TEST_F(GstVideoSourceTest, CameraThatStopsSendingIsReportedOnce) {
 }
 
 TEST_F(GstVideoSourceTest, FailureHandlerMayOpenAnotherDevice) {
-  source.onFailure = [this](const QString&) {
+  source.onFailure = [this](const CameraFailure&) {
     ++failures;
     failureReason = openDevice(TestVideoDevices::stillName());
   };
@@ -296,7 +296,7 @@ TEST_F(GstVideoSourceTest, AnUnpluggedCameraLeavesTheListAndReturnsUnderAnotherI
   const int before =
       static_cast<int>(source.deviceNames().indexOf(TestVideoDevices::unpluggableName()));
   ASSERT_GE(before, 0);
-  ASSERT_EQ(source.open(before), QString());
+  ASSERT_EQ(source.open(before).text, QString());
   EXPECT_EQ(source.frameCount(), 0u);
   ASSERT_TRUE(testDevices.plugFeed->push(patternImage(64, 48, 1)));
   ASSERT_TRUE(testDevices.plugFeed->push(patternImage(64, 48, 2)));
@@ -322,7 +322,7 @@ TEST_F(GstVideoSourceTest, AnUnpluggedCameraLeavesTheListAndReturnsUnderAnotherI
 
   // Opening in the background returns before any picture; the count says
   // when pictures flow.
-  ASSERT_EQ(source.openInBackground(after), QString());
+  ASSERT_EQ(source.openInBackground(after).text, QString());
   EXPECT_TRUE(source.isActive());
   EXPECT_EQ(source.frameCount(), 0u);
   ASSERT_TRUE(waitUntil([&] { return testDevices.plugFeed->push(patternImage(64, 48, 3)); },
@@ -351,7 +351,7 @@ TEST_F(GstVideoSourceTest, ABackgroundOpenThatFailsSaysSoOnceAndStaysClosed) {
                               TestVideoDevices::stopsName()}) {
     failures = 0;
     const QString error =
-        source.openInBackground(static_cast<int>(source.deviceNames().indexOf(name)));
+        source.openInBackground(static_cast<int>(source.deviceNames().indexOf(name))).text;
     // Either at once or later through the failure handler, never both.
     if (error.isEmpty()) {
       EXPECT_TRUE(waitUntil([&] { return failures > 0; }, kFrameTimeoutMs)) << name.toStdString();
@@ -378,7 +378,7 @@ TEST(GstVideoSourceReleaseTest, GraphsThatEndAreReleased) {
   });
   test::registerLiveCounterElement();
   int failures = 0;
-  source.onFailure = [&](const QString&) { ++failures; };
+  source.onFailure = [&](const CameraFailure&) { ++failures; };
   const QStringList names = source.deviceNames();
   const int steady = static_cast<int>(names.indexOf(QStringLiteral("counted")));
   const int stops = static_cast<int>(names.indexOf(QStringLiteral("counted, stops")));
@@ -388,15 +388,15 @@ TEST(GstVideoSourceReleaseTest, GraphsThatEndAreReleased) {
 
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_EQ(source.open(steady), QString());
+    ASSERT_EQ(source.open(steady).text, QString());
     ASSERT_TRUE(waitUntil([&] { return source.grabFrame(bitmap); }, kFrameTimeoutMs));
-    ASSERT_EQ(source.open(steady), QString());  // reopened: the old graph goes
+    ASSERT_EQ(source.open(steady).text, QString());  // reopened: the old graph goes
     ASSERT_TRUE(waitUntil([&] { return source.grabFrame(bitmap); }, kFrameTimeoutMs));
     EXPECT_TRUE(waitUntil(onlyOneAlive, kFrameTimeoutMs)) << test::liveCounterElements();
     source.close();
     EXPECT_TRUE(waitUntil(noneAlive, kFrameTimeoutMs)) << test::liveCounterElements();
 
-    ASSERT_EQ(source.open(stops), QString());
+    ASSERT_EQ(source.open(stops).text, QString());
     ASSERT_TRUE(waitUntil([&] { return failures == round + 1; }, kFrameTimeoutMs));
     EXPECT_TRUE(waitUntil(noneAlive, kFrameTimeoutMs)) << test::liveCounterElements();
   }

@@ -85,7 +85,7 @@ TEST(NetworkCameraSourceTest, NetworkCamerasAreListedAfterTheDevicesAndOpenByThe
   EXPECT_EQ(source.deviceNames().last(), QStringLiteral("Porch"));
   EXPECT_EQ(source.refreshDevices().last(), QStringLiteral("Porch")) << "kept by a refresh";
 
-  ASSERT_EQ(source.open(devices), QString());
+  ASSERT_EQ(source.open(devices).text, QString());
   QImage frame;
   ASSERT_TRUE(waitUntil([&] { return source.grabFrame(frame); }));
   EXPECT_EQ(frame.size(), QSize(320, 240));
@@ -117,7 +117,7 @@ TEST(NetworkCameraSourceTest, TheLivePictureComesFromTheDetectionStream) {
     NetworkCamera camera = cameraAt(rtsp.url(QStringLiteral("h264")), kUser, kPassword);
     camera.detectAddress = c.detect;
     source.setNetworkCameras({camera});
-    const QString opened = source.open(devices);
+    const QString opened = source.open(devices).text;
     if (!c.failure.isEmpty()) {
       EXPECT_TRUE(opened.startsWith(QStringLiteral("The camera \"Porch\"")))
           << opened.toStdString();
@@ -140,7 +140,7 @@ TEST(NetworkCameraSourceTest, ASnapshotAddressIsAskedAgainForEachPicture) {
   HttpCamera http({QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword});
   GstVideoSource source;
   source.setNetworkCameras({cameraAt(http.url(QStringLiteral("/snapshot.jpg")), kUser, kPassword)});
-  ASSERT_EQ(source.open(static_cast<int>(source.deviceNames().size()) - 1), QString());
+  ASSERT_EQ(source.open(static_cast<int>(source.deviceNames().size()) - 1).text, QString());
   EXPECT_TRUE(waitUntil([&] { return source.frameCount() >= 5; }));
   source.close();
 }
@@ -297,6 +297,99 @@ TEST(NetworkCameraSourceTest, ACodecNothingDecodesIsNamedAndOtherFailuresKeepThe
             QStringLiteral("The camera \"Porch\" ended its stream."));
 }
 
+// rtspsrc says "no supported stream" when the camera refused every SETUP,
+// as it does for a transport it does not offer, and a camera may answer 461
+// in so many words: each transport chosen gets the text that names it, and
+// waiting cannot mend it.
+TEST(NetworkCameraSourceTest, ARefusedTransportIsNamedForTheTransportChosen) {
+  gst_init(nullptr, nullptr);
+  const struct {
+    GQuark domain;
+    int code;
+    const char* message;
+    const char* debug;
+  } refusals[] = {
+      {GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND,
+       "No supported stream was found. You might need to allow more transport protocols or may "
+       "otherwise be missing the right GStreamer RTSP extension plugin.",
+       "../gst/rtsp/gstrtspsrc.c(7894): gst_rtspsrc_setup_streams_start (): "
+       "/GstPipeline:pipeline0/GstRTSPSrc:rtspsrc0"},
+      {GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND, "Translated text",
+       "gst_rtspsrc_setup_streams_start (): /GstRTSPSrc:rtspsrc0"},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE,
+       "Got error response: 461 (Unsupported transport).", nullptr},
+  };
+  const struct {
+    CameraTransport transport;
+    QString text;
+    QString reason;
+  } transports[] = {
+      {CameraTransport::kTcp,
+       QStringLiteral("The camera \"Porch\" does not send over TCP: choose UDP or Automatic as its "
+                      "transport."),
+       QStringLiteral("the camera does not send over TCP")},
+      {CameraTransport::kUdp,
+       QStringLiteral("The camera \"Porch\" does not send over UDP: choose TCP or Automatic as its "
+                      "transport."),
+       QStringLiteral("the camera does not send over UDP")},
+      {CameraTransport::kAuto,
+       QStringLiteral("The camera \"Porch\" sends neither over UDP nor over TCP."),
+       QStringLiteral("the camera sends neither over UDP nor over TCP")},
+  };
+  for (const auto& t : transports) {
+    NetworkCamera camera = cameraAt(QStringLiteral("rtsp://cam.local/s1"));
+    camera.transport = t.transport;
+    const gst::NetworkCameraStream stream(camera);
+    for (const auto& r : refusals) {
+      SCOPED_TRACE(t.reason.toStdString() + " / " + r.message);
+      GError* error = g_error_new_literal(r.domain, r.code, r.message);
+      const gst::MessagePtr message(gst_message_new_error(nullptr, error, r.debug));
+      g_error_free(error);
+      const CameraFailure failure = stream.failure(message.get());
+      EXPECT_EQ(failure.text, t.text);
+      EXPECT_EQ(failure.reason, t.reason);
+      EXPECT_TRUE(failure.lasting());
+    }
+  }
+}
+
+// VLC's RTSP server sends over UDP only and answers a SETUP for TCP with
+// "461 Unsupported transport": TCP is refused with the text that says so,
+// through the Try button and when opened; UDP, and Automatic, which tries
+// UDP first, bring its pictures.
+TEST(NetworkCameraSourceTest, AVlcCameraRefusesTcpInItsOwnWordsAndSendsOverUdp) {
+  test::VlcRtspCamera vlc;
+  ASSERT_FALSE(vlc.url().isEmpty());
+  const QString refused = QStringLiteral(
+      "The camera \"Porch\" does not send over TCP: choose UDP or Automatic as its transport.");
+  GstVideoSource source;
+  for (const CameraTransport transport :
+       {CameraTransport::kTcp, CameraTransport::kUdp, CameraTransport::kAuto}) {
+    SCOPED_TRACE(static_cast<int>(transport));
+    NetworkCamera camera = cameraAt(vlc.url());
+    camera.transport = transport;
+    const VideoSource::CameraTrial trial = tryCamera(source, camera);
+    source.setNetworkCameras({camera});
+    const CameraFailure opened = source.open(static_cast<int>(source.deviceNames().size()) - 1);
+    if (transport == CameraTransport::kTcp) {
+      EXPECT_EQ(trial.error, refused);
+      EXPECT_EQ(opened.text, refused);
+      EXPECT_EQ(opened.kind, CameraFailure::Kind::kTransport);
+      EXPECT_FALSE(source.isActive());
+      continue;
+    }
+    EXPECT_EQ(trial.error, QString());
+    EXPECT_EQ(trial.picture.size(), QSize(320, 240));
+    EXPECT_EQ(trial.codec, QStringLiteral("H.264"));
+    ASSERT_EQ(opened.text, QString());
+    EXPECT_TRUE(waitUntil([&] { return source.frameCount() >= 15; }));
+    QImage frame;
+    EXPECT_TRUE(source.grabFrame(frame));
+    EXPECT_EQ(frame.size(), QSize(320, 240));
+    source.close();
+  }
+}
+
 // The sink keeps only the newest picture, so a watcher that looks late sees
 // the present, not a queue: pictures stamped with their making time are
 // never older than the jitter buffer and a frame or two, however long it
@@ -306,7 +399,7 @@ TEST(NetworkCameraSourceTest, ThePictureStaysFreshWhileTheWatcherIsSlow) {
                    QStringLiteral("--height"), QStringLiteral("288")});
   GstVideoSource source;
   source.setNetworkCameras({cameraAt(rtsp.url(QStringLiteral("h264")))});
-  ASSERT_EQ(source.open(static_cast<int>(source.deviceNames().size()) - 1), QString());
+  ASSERT_EQ(source.open(static_cast<int>(source.deviceNames().size()) - 1).text, QString());
   // The stamp: 32 blocks of 16 pixels along the top, white for a one bit.
   const auto stampOf = [](const QImage& frame) {
     std::uint32_t millis = 0;

@@ -64,7 +64,7 @@ struct PaintCounter : QObject {
 
 struct VideoPreviewTest : testing::Test {
   QString openDevice(const QString& name) {
-    return source->open(source->deviceNames().indexOf(name));
+    return source->open(source->deviceNames().indexOf(name)).text;
   }
 
   bool waitForFrame() {

@@ -1,10 +1,14 @@
 #include "TestServers.h"
 
+#include "Unprivileged.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +199,80 @@ void SilentServer::connectBack(const QByteArray& eprtArgument) {
 
 QString SilentServer::address() const {
   return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort());
+}
+
+namespace {
+
+// A port nobody listens on at the moment it is asked for.
+quint16 freePort() {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+bool acceptsConnections(quint16 port) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  return socket.waitForConnected(200);
+}
+
+}  // namespace
+
+VlcRtspCamera::VlcRtspCamera() {
+  // 20 s of a moving ball, 320 x 240 at 15 pictures a second.
+  const QString video = dir_.filePath(QStringLiteral("camera.mp4"));
+  const int made = QProcess::execute(
+      QStringLiteral("gst-launch-1.0"),
+      {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=300"),
+       QStringLiteral("pattern=ball"), QStringLiteral("!"),
+       QStringLiteral("video/x-raw,width=320,height=240,framerate=15/1"), QStringLiteral("!"),
+       QStringLiteral("x264enc"), QStringLiteral("speed-preset=ultrafast"),
+       QStringLiteral("key-int-max=15"), QStringLiteral("!"), QStringLiteral("h264parse"),
+       QStringLiteral("!"), QStringLiteral("mp4mux"), QStringLiteral("!"),
+       QStringLiteral("filesink"), QStringLiteral("location=") + video});
+  if (made != 0) {
+    ADD_FAILURE() << "gst-launch-1.0 could not make the test video";
+    return;
+  }
+  // VLC reads the video and keeps its settings in a home of its own.
+  openToEveryone(dir_.path());
+  const QString home = dir_.filePath(QStringLiteral("home"));
+  QDir().mkpath(home);
+  giveToUnprivileged(home);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), home);
+  process_.setProcessEnvironment(environment);
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_.setStandardOutputFile(QProcess::nullDevice());
+  const quint16 port = freePort();
+  const QString at = QStringLiteral("rtsp://127.0.0.1:%1/cam").arg(port);
+  startUnprivileged(
+      process_, QStringLiteral("cvlc"),
+      {QStringLiteral("--quiet"), QStringLiteral("--loop"), QStringLiteral("--sout-keep"), video,
+       QStringLiteral("--sout"), QStringLiteral("#rtp{sdp=%1}").arg(at)});
+  if (!process_.waitForStarted(5000)) {
+    ADD_FAILURE() << "cvlc did not start: " << process_.errorString().toStdString();
+    return;
+  }
+  const QDeadlineTimer deadline(15'000);
+  while (!acceptsConnections(port)) {
+    if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
+      ADD_FAILURE() << "cvlc does not listen on port " << port;
+      return;
+    }
+    QThread::msleep(100);
+  }
+  url_ = at;
+}
+
+VlcRtspCamera::~VlcRtspCamera() {
+  if (process_.state() == QProcess::NotRunning) {
+    return;
+  }
+  process_.terminate();
+  if (!process_.waitForFinished(3000)) {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
 }
 
 }  // namespace vigilor::test

@@ -128,4 +128,24 @@ class SilentServer {
   QByteArray lastEprt_;
 };
 
+// VLC's own RTSP server, as `cvlc --sout '#rtp{sdp=rtsp://...}'` runs it,
+// sending a short H.264 test video round and round from 127.0.0.1. It sends
+// RTP over UDP only: a SETUP asking for TCP gets "461 Unsupported
+// transport". VLC refuses to run as root, so as root it runs as "nobody".
+class VlcRtspCamera {
+ public:
+  VlcRtspCamera();
+  ~VlcRtspCamera();
+  VlcRtspCamera(const VlcRtspCamera&) = delete;
+  VlcRtspCamera& operator=(const VlcRtspCamera&) = delete;
+
+  // Empty when VLC did not start; the test has failed already then.
+  QString url() const { return url_; }
+
+ private:
+  QTemporaryDir dir_;
+  QProcess process_;
+  QString url_;
+};
+
 }  // namespace vigilor::test

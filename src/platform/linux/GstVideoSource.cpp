@@ -148,15 +148,15 @@ GstElement* parseSourceBin(const QString& description, QString& error) {
   return made;
 }
 
-QString messageText(GstMessage* message) {
+CameraFailure messageFailure(GstMessage* message) {
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-    return QStringLiteral("The video source stopped sending pictures.");
+    return CameraFailure::passing(QStringLiteral("The video source stopped sending pictures."));
   }
   GError* raw = nullptr;
   gst_message_parse_error(message, &raw, nullptr);
   const gst::ErrorPtr error(raw);
   const QString text = error ? gst::fromUtf8(error->message) : QString();
-  return text.isEmpty() ? QStringLiteral("The video source failed.") : text;
+  return CameraFailure::passing(text.isEmpty() ? QStringLiteral("The video source failed.") : text);
 }
 
 }  // namespace
@@ -169,15 +169,15 @@ struct GstVideoSource::Impl {
 
   void listDevices();
   void listNetworkCameras();
-  QString failureText(GstMessage* message) const;
-  QString start(const Device& device, bool waitForPicture);
+  CameraFailure failure(GstMessage* message) const;
+  CameraFailure start(const Device& device, bool waitForPicture);
   gst::ElementPtr makeSource(const Device& device, QString& error);
-  QString waitForStart(GstStateChangeReturn stateChange, bool feed);
+  CameraFailure waitForStart(GstStateChangeReturn stateChange, bool feed);
   void stop();
   void watchRemoval(const Device& device);
   void stopRemovalWatch();
   void watchBus();
-  void fail(std::uint64_t run, const QString& reason);
+  void fail(std::uint64_t run, const CameraFailure& reason);
   void repaintPreviews();
   static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
@@ -240,8 +240,8 @@ void GstVideoSource::Impl::listNetworkCameras() {
   }
 }
 
-QString GstVideoSource::Impl::failureText(GstMessage* message) const {
-  return openNetwork ? openNetwork->describeFailure(message) : messageText(message);
+CameraFailure GstVideoSource::Impl::failure(GstMessage* message) const {
+  return openNetwork ? openNetwork->failure(message) : messageFailure(message);
 }
 
 GstVideoSource::~GstVideoSource() = default;
@@ -270,15 +270,15 @@ QStringList GstVideoSource::refreshDevices() {
   return deviceNames();
 }
 
-QString GstVideoSource::open(int index) { return openDevice(index, true); }
+CameraFailure GstVideoSource::open(int index) { return openDevice(index, true); }
 
-QString GstVideoSource::openInBackground(int index) { return openDevice(index, false); }
+CameraFailure GstVideoSource::openInBackground(int index) { return openDevice(index, false); }
 
-QString GstVideoSource::openDevice(int index, bool waitForPicture) {
+CameraFailure GstVideoSource::openDevice(int index, bool waitForPicture) {
   close();
   impl_->lastFrame = QImage();
   if (index < 0 || static_cast<std::size_t>(index) >= impl_->devices.size()) {
-    return QStringLiteral("There is no video source number %1.").arg(index);
+    return CameraFailure::passing(QStringLiteral("There is no video source number %1.").arg(index));
   }
   return impl_->start(impl_->devices[static_cast<std::size_t>(index)], waitForPicture);
 }
@@ -436,12 +436,12 @@ gst::ElementPtr GstVideoSource::Impl::makeSource(const Device& device, QString& 
   return gst::ElementPtr(static_cast<GstElement*>(gst_object_ref_sink(made)));
 }
 
-QString GstVideoSource::Impl::start(const Device& device, bool waitForPicture) {
+CameraFailure GstVideoSource::Impl::start(const Device& device, bool waitForPicture) {
   QString error;
   const gst::ElementPtr source = makeSource(device, error);
   if (!source) {
     stop();
-    return error;
+    return CameraFailure::passing(error);
   }
   watchRemoval(device);
 
@@ -451,7 +451,7 @@ QString GstVideoSource::Impl::start(const Device& device, bool waitForPicture) {
   const gst::NewestFrameBranch branch = gst::addNewestFrameBranch(GST_BIN(pipeline.get()));
   if (!branch.sink) {
     stop();
-    return QStringLiteral("GStreamer's decodebin or appsink is missing.");
+    return CameraFailure::passing(QStringLiteral("GStreamer's decodebin or appsink is missing."));
   }
   gst_bin_add(GST_BIN(pipeline.get()), source.get());
   GstAppSinkCallbacks callbacks{};
@@ -460,7 +460,7 @@ QString GstVideoSource::Impl::start(const Device& device, bool waitForPicture) {
 
   if (!gst_element_link(source.get(), branch.decode)) {
     stop();
-    return QStringLiteral("The video source has no picture output.");
+    return CameraFailure::passing(QStringLiteral("The video source has no picture output."));
   }
 
   frames->setAccepting(true);
@@ -474,16 +474,16 @@ QString GstVideoSource::Impl::start(const Device& device, bool waitForPicture) {
     if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
       stop();
       lastFrame = QImage();
-      return QStringLiteral("The video source could not be started.");
+      return CameraFailure::passing(QStringLiteral("The video source could not be started."));
     }
     return {};
   }
-  QString failure = waitForStart(gst_element_set_state(pipeline.get(), GST_STATE_PLAYING),
-                                 device.feed != nullptr);
-  if (!failure.isEmpty()) {
+  CameraFailure refused = waitForStart(gst_element_set_state(pipeline.get(), GST_STATE_PLAYING),
+                                       device.feed != nullptr);
+  if (!refused.isEmpty()) {
     stop();
     lastFrame = QImage();
-    return failure;
+    return refused;
   }
   watchBus();
   return {};
@@ -492,12 +492,13 @@ QString GstVideoSource::Impl::start(const Device& device, bool waitForPicture) {
 // A camera counts as started with its first picture: a device that another
 // program holds often fails only once it is asked to stream. A feed starts
 // without pictures, so for it a running graph is enough.
-QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, bool feed) {
+CameraFailure GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, bool feed) {
   const auto failMask = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
   if (stateChange == GST_STATE_CHANGE_FAILURE) {
     const gst::MessagePtr message(gst_bus_pop_filtered(bus.get(), failMask));
-    return message ? failureText(message.get())
-                   : QStringLiteral("The video source could not be started.");
+    return message
+               ? failure(message.get())
+               : CameraFailure::passing(QStringLiteral("The video source could not be started."));
   }
   QElapsedTimer elapsed;
   elapsed.start();
@@ -505,7 +506,7 @@ QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, boo
     const gst::MessagePtr message(
         gst_bus_timed_pop_filtered(bus.get(), kStartPollMs * GST_MSECOND, failMask));
     if (message) {
-      return failureText(message.get());
+      return failure(message.get());
     }
     if (feed) {
       GstState state = GST_STATE_NULL;
@@ -518,10 +519,10 @@ QString GstVideoSource::Impl::waitForStart(GstStateChangeReturn stateChange, boo
     }
   }
   if (openNetwork) {
-    return openNetwork->noPictureText(kStartTimeoutMs / 1000);
+    return openNetwork->noPicture(kStartTimeoutMs / 1000);
   }
-  return QStringLiteral("The video source sent no picture within %1 s.")
-      .arg(kStartTimeoutMs / 1000);
+  return CameraFailure::passing(
+      QStringLiteral("The video source sent no picture within %1 s.").arg(kStartTimeoutMs / 1000));
 }
 
 void GstVideoSource::Impl::stop() {
@@ -616,13 +617,13 @@ void GstVideoSource::Impl::watchBus() {
   watchedRun = run;
   const auto failMask = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
   if (const gst::MessagePtr message{gst_bus_pop_filtered(bus.get(), failMask)}) {
-    const QString reason = failureText(message.get());
+    const CameraFailure reason = failure(message.get());
     QMetaObject::invokeMethod(
         &notifier, [this, current = run, reason] { fail(current, reason); }, Qt::QueuedConnection);
   }
 }
 
-void GstVideoSource::Impl::fail(std::uint64_t failedRun, const QString& reason) {
+void GstVideoSource::Impl::fail(std::uint64_t failedRun, const CameraFailure& reason) {
   if (failedRun != run || !pipeline) {
     return;  // that graph is gone already
   }
@@ -647,7 +648,7 @@ GstBusSyncReply GstVideoSource::Impl::onBusMessage(GstBus* /*unused*/, GstMessag
   }
   const gst::MessagePtr dropped(message);
   if (failure) {
-    const QString reason = impl->failureText(message);
+    const CameraFailure reason = impl->failure(message);
     QMetaObject::invokeMethod(
         &impl->notifier, [impl, watched, reason] { impl->fail(watched, reason); },
         Qt::QueuedConnection);

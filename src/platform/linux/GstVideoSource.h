@@ -48,8 +48,8 @@ class GstVideoSource : public VideoSource {
   void setNetworkCameras(const std::vector<NetworkCamera>& cameras) override;
   void tryNetworkCamera(const NetworkCamera& camera,
                         std::function<void(const CameraTrial&)> done) override;
-  QString open(int index) override;
-  QString openInBackground(int index) override;
+  CameraFailure open(int index) override;
+  CameraFailure openInBackground(int index) override;
   void close() override;
   bool isActive() const override;
   // After close() or a failure this keeps returning the graph's last frame,
@@ -64,7 +64,7 @@ class GstVideoSource : public VideoSource {
   void setPlaceholder(const QString& text) override;
 
  private:
-  QString openDevice(int index, bool waitForPicture);
+  CameraFailure openDevice(int index, bool waitForPicture);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

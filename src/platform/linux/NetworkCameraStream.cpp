@@ -3,6 +3,8 @@
 #include "CameraAddress.h"
 #include "ServerAddress.h"
 
+#include <QRegularExpression>
+
 namespace vigilor::gst {
 
 namespace {
@@ -139,16 +141,59 @@ QString NetworkCameraStream::codec() const {
   return rtspCodec_;
 }
 
-QString NetworkCameraStream::noPictureText(int seconds) const {
-  return QStringLiteral("The camera \"%1\" sent no picture within %2 s.")
-      .arg(camera_.name)
-      .arg(seconds);
+CameraFailure NetworkCameraStream::noPicture(int seconds) const {
+  return {CameraFailure::Kind::kPassing,
+          QStringLiteral("The camera \"%1\" sent no picture within %2 s.")
+              .arg(camera_.name)
+              .arg(seconds),
+          QStringLiteral("the camera sent no picture within %1 s").arg(seconds)};
 }
 
-QString NetworkCameraStream::describeFailure(GstMessage* message) const {
+// rtspsrc's "no supported stream" comes when every SETUP was refused, the
+// way a camera answers a transport it does not offer (RTSP's 461); its text
+// is translated, the function named in its details is not.
+bool NetworkCameraStream::refusedTransport(const GError& error, const QString& details) const {
+  if (http_) {
+    return false;
+  }
+  static const QRegularExpression unsupportedTransport(QStringLiteral("\\b461\\b"));
+  const QString message = fromUtf8(error.message);
+  return (error.domain == GST_STREAM_ERROR && error.code == GST_STREAM_ERROR_CODEC_NOT_FOUND &&
+          (details.contains(QLatin1String("setup_streams")) ||
+           message.contains(QLatin1String("transport protocols")))) ||
+         message.contains(unsupportedTransport) || details.contains(unsupportedTransport);
+}
+
+CameraFailure NetworkCameraStream::transportFailure() const {
+  const QString name = camera_.name;
+  switch (camera_.transport) {
+    case CameraTransport::kUdp:
+      return {CameraFailure::Kind::kTransport,
+              QStringLiteral("The camera \"%1\" does not send over UDP: choose TCP or Automatic "
+                             "as its transport.")
+                  .arg(name),
+              QStringLiteral("the camera does not send over UDP")};
+    case CameraTransport::kAuto:
+      return {CameraFailure::Kind::kTransport,
+              QStringLiteral("The camera \"%1\" sends neither over UDP nor over TCP.").arg(name),
+              QStringLiteral("the camera sends neither over UDP nor over TCP")};
+    case CameraTransport::kTcp:
+    case CameraTransport::kInvalid:
+      break;
+  }
+  return {CameraFailure::Kind::kTransport,
+          QStringLiteral("The camera \"%1\" does not send over TCP: choose UDP or Automatic as "
+                         "its transport.")
+              .arg(name),
+          QStringLiteral("the camera does not send over TCP")};
+}
+
+CameraFailure NetworkCameraStream::failure(GstMessage* message) const {
+  using Kind = CameraFailure::Kind;
   const QString name = camera_.name;
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-    return QStringLiteral("The camera \"%1\" ended its stream.").arg(name);
+    return {Kind::kPassing, QStringLiteral("The camera \"%1\" ended its stream.").arg(name),
+            QStringLiteral("the camera ended its stream")};
   }
   GError* raw = nullptr;
   gchar* rawDebug = nullptr;
@@ -156,53 +201,70 @@ QString NetworkCameraStream::describeFailure(GstMessage* message) const {
   const ErrorPtr error(raw);
   const CharPtr debug(rawDebug);
   if (!error) {
-    return QStringLiteral("The camera \"%1\" failed.").arg(name);
+    return {Kind::kPassing, QStringLiteral("The camera \"%1\" failed.").arg(name),
+            QStringLiteral("the camera failed")};
   }
+  const QString details = fromUtf8(debug.get());
   // A refused connection, and a connection where nothing answered.
   const bool unanswered =
       error->domain == GST_RESOURCE_ERROR &&
       (error->code == GST_RESOURCE_ERROR_OPEN_READ ||
        error->code == GST_RESOURCE_ERROR_OPEN_READ_WRITE ||
        (error->code == GST_RESOURCE_ERROR_READ &&
-        (fromUtf8(debug.get()).contains(QLatin1String("Timeout"), Qt::CaseInsensitive) ||
+        (details.contains(QLatin1String("Timeout"), Qt::CaseInsensitive) ||
          fromUtf8(error->message).contains(QLatin1String("Timeout"), Qt::CaseInsensitive))));
   if (unanswered) {
-    return QStringLiteral("The camera \"%1\" did not answer at %2 within %3 s.")
-        .arg(name, cameraHostAndPort(camera_.address))
-        .arg(kConnectTimeoutMs / 1000);
+    const QString where = cameraHostAndPort(camera_.address);
+    const int seconds = kConnectTimeoutMs / 1000;
+    return {Kind::kPassing,
+            QStringLiteral("The camera \"%1\" did not answer at %2 within %3 s.")
+                .arg(name, where)
+                .arg(seconds),
+            QStringLiteral("the camera did not answer at %1 within %2 s").arg(where).arg(seconds)};
   }
   if (error->domain == GST_RESOURCE_ERROR) {
     switch (error->code) {
       case GST_RESOURCE_ERROR_NOT_AUTHORIZED:
-        return QStringLiteral(
-                   "The camera \"%1\" refused the user name or password. Check them "
-                   "with \"Edit...\" in the video source list.")
-            .arg(name);
+        return {Kind::kLogin,
+                QStringLiteral("The camera \"%1\" refused the user name or password. Check them "
+                               "with \"Edit...\" in the video source list.")
+                    .arg(name),
+                QStringLiteral("the camera refused the user name or password")};
       case GST_RESOURCE_ERROR_NOT_FOUND:
-        return QStringLiteral(
-                   "The camera \"%1\" has no stream at this address: check the path "
-                   "after the host name.")
-            .arg(name);
+        return {Kind::kNotStream,
+                QStringLiteral("The camera \"%1\" has no stream at this address: check the path "
+                               "after the host name.")
+                    .arg(name),
+                QStringLiteral("the camera has no stream at this address")};
       default:
         break;
     }
   }
   if (error->domain == GST_STREAM_ERROR && error->code == GST_STREAM_ERROR_WRONG_TYPE) {
-    return QStringLiteral(
-               "The address of camera \"%1\" is not a camera stream: the server sent "
-               "%2.")
-        .arg(name, fromUtf8(error->message));
+    const QString sent = fromUtf8(error->message);
+    return {Kind::kNotStream,
+            QStringLiteral("The address of camera \"%1\" is not a camera stream: the server sent "
+                           "%2.")
+                .arg(name, sent),
+            QStringLiteral("the address is not a camera stream: the server sent %1").arg(sent)};
+  }
+  if (refusedTransport(*error, details)) {
+    return transportFailure();
   }
   if ((error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN) ||
       (error->domain == GST_STREAM_ERROR && (error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND ||
                                              error->code == GST_STREAM_ERROR_DECODE))) {
     const QString sent = codec().isEmpty() ? QStringLiteral("a codec") : codec();
-    return QStringLiteral(
-               "The camera \"%1\" sends %2, which nothing on this computer can "
-               "decode.")
-        .arg(name, sent);
+    return {
+        Kind::kCodec,
+        QStringLiteral("The camera \"%1\" sends %2, which nothing on this computer can "
+                       "decode.")
+            .arg(name, sent),
+        QStringLiteral("the camera sends %1, which nothing on this computer can decode").arg(sent)};
   }
-  return QStringLiteral("The camera \"%1\" failed: %2").arg(name, fromUtf8(error->message));
+  const QString said = fromUtf8(error->message);
+  return {Kind::kPassing, QStringLiteral("The camera \"%1\" failed: %2").arg(name, said),
+          QStringLiteral("the camera failed: %1").arg(said)};
 }
 
 }  // namespace vigilor::gst

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CameraFailure.h"
 #include "GstHandles.h"
 #include "HttpCameraFeed.h"
 #include "NetworkCamera.h"
@@ -35,17 +36,23 @@ class NetworkCameraStream {
   // What the camera sends ("H.264", "H.265", "Motion-JPEG", ...), once known.
   QString codec() const;
 
-  // The user's text for a failure of the graph this stream feeds: the
-  // camera named, the host and port where it matters, never the password.
-  QString describeFailure(GstMessage* message) const;
-  // The text for a camera that sent no picture within `seconds`.
-  QString noPictureText(int seconds) const;
+  // What went wrong with the graph this stream feeds, in the user's words:
+  // the camera named, the host and port where they matter, never the
+  // password.
+  CameraFailure failure(GstMessage* message) const;
+  QString describeFailure(GstMessage* message) const { return failure(message).text; }
+  // A camera that sent no picture within `seconds`.
+  CameraFailure noPicture(int seconds) const;
+  QString noPictureText(int seconds) const { return noPicture(seconds).text; }
 
  private:
   static void onPadAdded(GstElement* element, GstPad* pad, gpointer self);
   static gboolean onSelectStream(GstElement* element, guint number, GstCaps* caps, gpointer self);
   void makeRtspBin();
   void makeHttpBin();
+  // The camera refused every SETUP of the transports it was offered.
+  bool refusedTransport(const GError& error, const QString& details) const;
+  CameraFailure transportFailure() const;
 
   NetworkCamera camera_;
   ElementPtr bin_;
