@@ -155,14 +155,14 @@ TEST(NetworkCameraSourceTest, PicturesLabelledAsOctetsAreKnownByTheirFirstBytes)
   for (const QString& path : {QStringLiteral("/"), QStringLiteral("/snapshot.jpg")}) {
     SCOPED_TRACE(path.toStdString());
     source.setNetworkCameras({cameraAt(labelled.url(path))});
-    ASSERT_EQ(source.open(row), QString());
+    ASSERT_EQ(source.open(row).text, QString());
     EXPECT_TRUE(waitUntil([&] { return source.frameCount() >= 5; }));
     source.close();
   }
   {
     const FfmpegCamera ffmpeg;
     source.setNetworkCameras({cameraAt(ffmpeg.url())});
-    ASSERT_EQ(source.open(row), QString());
+    ASSERT_EQ(source.open(row).text, QString());
     EXPECT_TRUE(waitUntil([&] { return source.frameCount() >= 5; }));
     QImage frame;
     ASSERT_TRUE(source.grabFrame(frame));
