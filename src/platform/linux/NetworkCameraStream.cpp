@@ -156,12 +156,12 @@ bool NetworkCameraStream::refusedTransport(const GError& error, const QString& d
   if (http_) {
     return false;
   }
-  static const QRegularExpression unsupportedTransport(QStringLiteral("\\b461\\b"));
+  static const QRegularExpression kUnsupportedTransport(QStringLiteral("\\b461\\b"));
   const QString message = fromUtf8(error.message);
   return (error.domain == GST_STREAM_ERROR && error.code == GST_STREAM_ERROR_CODEC_NOT_FOUND &&
           (details.contains(QLatin1String("setup_streams")) ||
            message.contains(QLatin1String("transport protocols")))) ||
-         message.contains(unsupportedTransport) || details.contains(unsupportedTransport);
+         message.contains(kUnsupportedTransport) || details.contains(kUnsupportedTransport);
 }
 
 CameraFailure NetworkCameraStream::transportFailure() const {
