@@ -156,7 +156,8 @@ TEST_F(ManualLinkTest, SaysWhyTheManualCannotBeShownWithItsPath) {
 TEST_F(ManualLinkTest, AManualShownSaysNothing) {
   installOpener(0);
   about.openManual();
-  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(asked); }));
+  // The shell makes the file before it writes the line into it.
+  ASSERT_TRUE(test::waitUntil([&] { return test::TempDir::readBytes(asked).endsWith('\n'); }));
   EXPECT_EQ(test::TempDir::readBytes(asked).trimmed(), QUrl::fromLocalFile(manual).toEncoded());
   test::runEventsFor(200);
   EXPECT_TRUE(ui.messages.isEmpty());
