@@ -1,6 +1,7 @@
 #include "NetworkCameraStream.h"
 
 #include "CameraAddress.h"
+#include "CertificatePin.h"
 #include "ServerAddress.h"
 
 namespace vigilor::gst {
@@ -145,8 +146,16 @@ QString NetworkCameraStream::noPictureText(int seconds) const {
       .arg(seconds);
 }
 
+QString NetworkCameraStream::untrustedCertificate() const {
+  return http_ ? http_->untrustedCertificate() : QString();
+}
+
 QString NetworkCameraStream::describeFailure(GstMessage* message) const {
   const QString name = camera_.name;
+  if (!untrustedCertificate().isEmpty()) {
+    return QStringLiteral("The camera \"%1\" cannot be opened.\n").arg(name) +
+           untrustedCertificateLine(cameraHostAndPort(camera_.address));
+  }
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
     return QStringLiteral("The camera \"%1\" ended its stream.").arg(name);
   }

@@ -38,6 +38,8 @@ class NetworkCameraStream {
   // The user's text for a failure of the graph this stream feeds: the
   // camera named, the host and port where it matters, never the password.
   QString describeFailure(GstMessage* message) const;
+  // The camera's certificate, when it was refused as not trusted (HTTPS).
+  QString untrustedCertificate() const;
   // The text for a camera that sent no picture within `seconds`.
   QString noPictureText(int seconds) const;
 
