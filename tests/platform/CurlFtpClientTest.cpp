@@ -178,6 +178,37 @@ TEST_F(FtpClientTest, AnUntrustedCertificateIsNamedAndOnlyThePinnedOneIsTaken) {
       << "a pin that is no fingerprint trusts nothing";
 }
 
+// A STOR the server began but that failed leaves a file of ours there
+// (empty, or cut): it is deleted again. A STOR the server refused names a
+// file that is not ours: nothing is deleted.
+TEST_F(FtpClientTest, AFailedStoreDeletesWhatTheServerBeganAndNothingElse) {
+  const QMap<QByteArray, QByteArray> replies = {
+      {"AUTH", "502 no TLS here"}, {"USER", "331 password please"},
+      {"PASS", "230 logged in"},   {"PWD", "257 \"/\" is the current folder"},
+      {"CWD", "250 ok"},           {"EPRT", "200 ok"},
+      {"TYPE", "200 ok"},          {"DELE", "250 deleted"},
+      {"QUIT", "221 bye"}};
+  const struct {
+    const char* name;
+    QByteArray storeReply;
+    bool deleted;
+  } cases[] = {{"lost on the way", "150 go on", true}, {"refused", "553 not allowed", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QMap<QByteArray, QByteArray> withStore = replies;
+    withStore.insert("STOR", c.storeReply);
+    test::SilentServer server("220 ready", withStore);
+    server.connectBackForData(test::SilentServer::Data::kRead);
+    server.replyOnData("426 Failure reading network stream.");
+    const TransferResult result =
+        client.upload(upload(server.address(), QStringLiteral("/pub/") + kDatedName));
+    EXPECT_EQ(result.status, TransferStatus::kFailed) << result.detail.toStdString();
+    const QList<QByteArray> received = server.received();
+    EXPECT_EQ(received.contains("DELE /pub/" + kDatedName.toUtf8()), c.deleted)
+        << QByteArrayList(received).join(" | ").toStdString();
+  }
+}
+
 TEST_F(FtpClientTest, AStalledServerKeepsTimersRunningAndShutDownEndsTheWait) {
   test::SilentServer stalled("220 ready",
                              {{"USER", "331 password please"}, {"PASS", "230 logged in"}});

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -345,7 +346,7 @@ void SilentServer::readCommands(QTcpSocket* socket) {
       socket->write(replies_.value(command) + "\r\n");
     }
     if (command == "STOR" && connectBack_.has_value()) {
-      connectBack(lastEprt_);
+      connectBack(lastEprt_, socket);
     }
     if (!stopReadingAfter_.isEmpty() && command == stopReadingAfter_) {
       // Qt stops taking bytes from the system once its buffer is full.
@@ -354,7 +355,7 @@ void SilentServer::readCommands(QTcpSocket* socket) {
   }
 }
 
-void SilentServer::connectBack(const QByteArray& eprtArgument) {
+void SilentServer::connectBack(const QByteArray& eprtArgument, QTcpSocket* control) {
   // "|1|127.0.0.1|port|"
   const QList<QByteArray> fields = eprtArgument.split('|');
   auto* data = new QTcpSocket(&server_);
@@ -362,6 +363,16 @@ void SilentServer::connectBack(const QByteArray& eprtArgument) {
     data->setReadBufferSize(1);  // Qt stops taking bytes from the system
   } else {
     QObject::connect(data, &QTcpSocket::readyRead, data, [data] { data->readAll(); });
+  }
+  if (!replyOnData_.isEmpty()) {
+    const QPointer<QTcpSocket> controlSocket(control);
+    QObject::connect(data, &QTcpSocket::readyRead, data, [this, controlSocket, data] {
+      if (controlSocket && data->property("answered").isNull()) {
+        data->setProperty("answered", true);
+        controlSocket->write(replyOnData_ + "\r\n");
+        data->abort();
+      }
+    });
   }
   data->connectToHost(QString::fromLatin1(fields.value(2)), fields.value(3).toUShort());
 }

@@ -156,10 +156,13 @@ class SilentServer {
   // leaves it unread. Either way it never says that the data arrived.
   enum class Data { kRead = 1, kLeaveUnread };
   void connectBackForData(Data data) { connectBack_ = data; }
+  // When the first data arrives, drops the data connection and answers the
+  // STOR with `reply` (say "426 ..."), as a server that lost it does.
+  void replyOnData(const QByteArray& reply) { replyOnData_ = reply; }
 
  private:
   void readCommands(QTcpSocket* socket);
-  void connectBack(const QByteArray& eprtArgument);
+  void connectBack(const QByteArray& eprtArgument, QTcpSocket* control);
 
   QTcpServer server_;
   QByteArray greeting_;
@@ -167,6 +170,7 @@ class SilentServer {
   QList<QByteArray> received_;
   QByteArray stopReadingAfter_;
   std::optional<Data> connectBack_;
+  QByteArray replyOnData_;
   QByteArray lastEprt_;
 };
 

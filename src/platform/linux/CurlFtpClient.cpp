@@ -107,13 +107,13 @@ StoreAttempt store(const Session& session, bool passive, const std::atomic<bool>
     curl_easy_setopt(h, CURLOPT_READDATA, session.file);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, session.size);
     attempt.result = curl::resultOf(curl_easy_perform(h), errors, watch, &guard.certificates);
+    // A server that stopped answering takes no DELE either; a closing
+    // program waits for nothing more. Asked before the QUIT below.
+    attempt.leftPartialFile = attempt.result.status == TransferStatus::kFailed &&
+                              watch.storeBegun() && !watch.stalled() && !abort;
   }  // the handle's clean-up sends QUIT on a connection still logged in
   attempt.tls = guard.certificates.tlsStarted();
   attempt.wrongMode = guard.wrongMode;
-  // A server that stopped answering takes no DELE either; a closing
-  // program waits for nothing more.
-  attempt.leftPartialFile = attempt.result.status == TransferStatus::kFailed &&
-                            watch.storeBegun() && !watch.stalled() && !abort;
   return attempt;
 }
 
