@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  libjpeg62-turbo-dev libcurl4-openssl-dev libmosquitto-dev
+  libjpeg62-turbo-dev libcurl4-openssl-dev libmosquitto-dev libssl-dev
   # run
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-liberation2 fonts-dejavu-core
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
@@ -20,6 +20,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev
   gnome-keyring dbus python3-aiosmtpd python3-pyftpdlib python3-openssl openssl ffmpeg
   gstreamer1.0-plugins-base-apps gstreamer1.0-tools xvfb xauth sox
+  # FTP over TLS against a real server
+  vsftpd
   # the MQTT broker
   mosquitto
   # the RTSP test camera (H.265 from the bad plugin set's x265enc)

@@ -177,8 +177,8 @@ void MainWindow::setCompanionWindows(ConfigDialog* configDialog, AboutBox* about
     alarm_.setChoice(configDialog);
     debugMode_.setSource(configDialog);
     configDialog->playAlarm = [this] { alarm_.sound(); };
-    configDialog->sendEmail = [this](const Settings& values) { email_.send(values); };
-    configDialog->sendFtp = [this](const Settings& values) { ftp_.upload(values); };
+    configDialog->sendEmail = [this](const Settings& values) { return email_.send(values); };
+    configDialog->sendFtp = [this](const Settings& values) { return ftp_.upload(values); };
     configDialog->testPhone = [this](PhoneChannel channel, const Settings& values) {
       testPhone(channel, values);
     };

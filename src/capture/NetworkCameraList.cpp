@@ -1,7 +1,9 @@
 #include "NetworkCameraList.h"
 
 #include "CameraAddress.h"
+#include "CertificatePin.h"
 #include "SecretStore.h"
+#include "ServerAddress.h"
 #include "Settings.h"
 #include "SettingsFile.h"
 #include "Ui.h"
@@ -62,6 +64,10 @@ std::optional<NetworkCamera> NetworkCameraList::ask(const QString& title,
   edit.tryCamera = [this](const NetworkCamera& camera,
                           std::function<void(const VideoSource::CameraTrial&)> done) {
     source_.tryNetworkCamera(camera, std::move(done));
+  };
+  edit.trustCertificate = [this](const NetworkCamera& camera, const QString& sha256) {
+    return ui_.showMessage(trustCertificateQuestion(cameraHostAndPort(camera.address), sha256),
+                           MessageButtons::kYesNo) == MessageAnswer::kYes;
   };
   std::optional<NetworkCamera> answer = ui_.askNetworkCamera(edit);
   if (answer) {

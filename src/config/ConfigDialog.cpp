@@ -1,6 +1,7 @@
 #include "ConfigDialog.h"
 
 #include "BilinearResize.h"
+#include "CertificatePin.h"
 #include "Clock.h"
 #include "NativeFile.h"
 #include "Overlay.h"
@@ -316,7 +317,16 @@ void ConfigDialog::testEmail() {
   emailMessagePage->takeOver(values);
   emailServerPage->takeOver(values);
   if (sendEmail) {
-    sendEmail(values);
+    offerToTrust(values.EmailServer, sendEmail(values), emailServerPage->certificateEdit);
+  }
+}
+
+// Shown the fingerprint, the user may pin the certificate; the field then
+// holds it like anything typed, for Apply or OK.
+void ConfigDialog::offerToTrust(const QString& server, const QString& sha256, QLineEdit* field) {
+  if (!sha256.isEmpty() && ui_.showMessage(trustCertificateQuestion(server, sha256),
+                                           MessageButtons::kYesNo) == MessageAnswer::kYes) {
+    field->setText(sha256);
   }
 }
 
@@ -330,7 +340,7 @@ void ConfigDialog::testFtp() {
   ftpPage->takeOver(values);
   ftpPage->takeOverOverwrite(values);
   if (sendFtp) {
-    sendFtp(values);
+    offerToTrust(values.FtpServer, sendFtp(values), ftpPage->certificateEdit);
   }
 }
 

@@ -51,6 +51,7 @@ class ConfigDialog : public QDialog, public SoundChoice, public DebugModeSource 
   void onEmailServerPageShown();
   void testEmail();
   void testFtp();
+  void offerToTrust(const QString& server, const QString& sha256, QLineEdit* field);
   // A Test button of the Phone page, with the values the page shows now.
   void testPhoneChannel(PhoneChannel channel);
 
@@ -76,8 +77,10 @@ class ConfigDialog : public QDialog, public SoundChoice, public DebugModeSource 
   // What the e-mail and FTP "Test" buttons and the sound button run: the
   // main window's sending routines, with the values the pages show, and the
   // alarm. Unset, they do nothing.
-  std::function<void(const Settings&)> sendEmail;
-  std::function<void(const Settings&)> sendFtp;
+  // They return the SHA-256 fingerprint of a server certificate that was
+  // not trusted, which the Test then offers to pin; otherwise nothing.
+  std::function<QString(const Settings&)> sendEmail;
+  std::function<QString(const Settings&)> sendFtp;
   std::function<void()> playAlarm;
   std::function<void(PhoneChannel, const Settings&)> testPhone;
 

@@ -54,7 +54,7 @@ void EmailMessagePage::takeOver(Settings& settings) const {
 
 EmailServerPage::EmailServerPage(PageContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
-  QGroupBox* server = makeGroup(this, QStringLiteral("SMTP Server "), 4, 4, 312, 150);
+  QGroupBox* server = makeGroup(this, QStringLiteral("SMTP Server "), 4, 4, 312, 172);
   makeLabel(server, QStringLiteral("Server:"), 10, 24, 60);
   serverEdit = makeEdit(server, 72, 20, 228);
   loginCheck = makeCheck(server, QStringLiteral("Server requires me to log in"), 10, 48, 280);
@@ -67,8 +67,10 @@ EmailServerPage::EmailServerPage(PageContext& context, QWidget* parent)
                                                          passwordEdit, rememberPasswordCheck}) {
     widget->setEnabled(false);
   }
+  makeLabel(server, QStringLiteral("Certificate:"), 10, 150, 60);
+  certificateEdit = makeCertificateEdit(server, 72, 146, 228);
 
-  QGroupBox* send = makeGroup(this, QStringLiteral("Send E-mail "), 4, 158, 312, 132);
+  QGroupBox* send = makeGroup(this, QStringLiteral("Send E-mail "), 4, 180, 312, 128);
   firstSnapshotOnlyRadio = makeRadio(send, QStringLiteral("1st snapshot only"), 10, 20, 200);
   firstSnapshotOnlyRadio->setChecked(true);
   waitRadio = makeRadio(send, QStringLiteral("Wait at least"), 10, 44, 90);
@@ -81,7 +83,7 @@ EmailServerPage::EmailServerPage(PageContext& context, QWidget* parent)
   autoStartCheck = makeCheck(send, QStringLiteral("Enable automatically"), 10, 102, 200);
 
   const auto common = [this] { context_.commonChange(); };
-  for (QLineEdit* edit : {serverEdit, userEdit, passwordEdit}) {
+  for (QLineEdit* edit : {serverEdit, userEdit, passwordEdit, certificateEdit}) {
     connect(edit, &QLineEdit::textChanged, this, common);
   }
   connect(waitMinutesSpin, &QSpinBox::valueChanged, this, common);
@@ -105,6 +107,7 @@ void EmailServerPage::load(const Settings& settings, bool /*autoSource*/) {
   serverEdit->setText(settings.EmailServer);
   userEdit->setText(settings.EmailUser);
   passwordEdit->setText(settings.EmailPassword);
+  certificateEdit->setText(settings.EmailCertSha256);
   waitMinutesSpin->setClampedValue(settings.EmailWaitMinutes);
   dailyLimitSpin->setClampedValue(settings.EmailMaxPerDay);
   loginCheck->setChecked(settings.EmailLogin);
@@ -123,6 +126,7 @@ void EmailServerPage::takeOver(Settings& settings) const {
   settings.EmailServer = serverEdit->text();
   settings.EmailUser = userEdit->text();
   settings.EmailPassword = passwordEdit->text();
+  settings.EmailCertSha256 = certificateEdit->text().trimmed();
   settings.EmailLimitDaily = dailyLimitCheck->isChecked();
   settings.EmailWaitMinutes = waitMinutesSpin->takeOverValue();
   settings.EmailMaxPerDay = dailyLimitSpin->takeOverValue();

@@ -51,6 +51,8 @@ class EmailServerPage : public QWidget {
   QLabel* passwordLabel;
   QLineEdit* passwordEdit;
   QCheckBox* rememberPasswordCheck;
+  // The pinned certificate's SHA-256; the Test fills it when asked to.
+  QLineEdit* certificateEdit;
   QRadioButton* firstSnapshotOnlyRadio;
   QRadioButton* waitRadio;
   SpinEdit* waitMinutesSpin;

@@ -5,7 +5,7 @@
 namespace vigilor {
 
 FtpPage::FtpPage(PageContext& context, QWidget* parent) : QWidget(parent), context_(context) {
-  QGroupBox* group = makeGroup(this, QStringLiteral("FTP "), 6, 6, 320, 280);
+  QGroupBox* group = makeGroup(this, QStringLiteral("FTP "), 6, 6, 320, 304);
   enableCheck = makeCheck(group, QStringLiteral("Enable FTP"), 10, 20, 120);
   debugMark = makeDebugMark(group, 220, 20);
   makeLabel(group, QStringLiteral("Server:"), 10, 50, 64);
@@ -26,10 +26,12 @@ FtpPage::FtpPage(PageContext& context, QWidget* parent) : QWidget(parent), conte
   inhibitSecondsSpin = new SpinEdit(group, 1, 99'999, 5, 100, 242, 60);
   makeLabel(group, QStringLiteral("seconds"), 166, 246, 50);
   inhibitReadout = makeReadout(group, QStringLiteral("00:00:05"), 222, 243, 70);
-  testButton = makeButton(this, QStringLiteral("Test"), 251, 294);
+  makeLabel(group, QStringLiteral("Certificate:"), 10, 276, 64);
+  certificateEdit = makeCertificateEdit(group, 76, 272, 232);
+  testButton = makeButton(this, QStringLiteral("Test"), 251, 318);
 
   const auto common = [this] { context_.commonChange(); };
-  for (QLineEdit* edit : {serverEdit, userEdit, passwordEdit, directoryEdit}) {
+  for (QLineEdit* edit : {serverEdit, userEdit, passwordEdit, directoryEdit, certificateEdit}) {
     connect(edit, &QLineEdit::textChanged, this, common);
   }
   connect(rememberPasswordCheck, &QCheckBox::toggled, this, common);
@@ -62,6 +64,7 @@ void FtpPage::load(const Settings& settings) {
   (settings.FtpEvery ? everySnapshotRadio : firstSnapshotOnlyRadio)->setChecked(true);
   overwriteCheck->setChecked(settings.FtpOverwrite);
   rememberPasswordCheck->setChecked(settings.FtpRememberPassword);
+  certificateEdit->setText(settings.FtpCertSha256);
   // Last, so the check of the server details sees the loaded fields.
   enableCheck->setChecked(settings.FtpEnabled);
 }
@@ -75,6 +78,7 @@ void FtpPage::takeOver(Settings& settings) const {
   settings.FtpEvery = everySnapshotRadio->isChecked();
   settings.FtpRememberPassword = rememberPasswordCheck->isChecked();
   settings.FtpInhibitSeconds = inhibitSecondsSpin->takeOverValue();
+  settings.FtpCertSha256 = certificateEdit->text().trimmed();
 }
 
 void FtpPage::takeOverOverwrite(Settings& settings) const {

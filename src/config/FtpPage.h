@@ -36,6 +36,8 @@ class FtpPage : public QWidget {
   QCheckBox* overwriteCheck;
   SpinEdit* inhibitSecondsSpin;
   QLabel* inhibitReadout;
+  // The pinned certificate's SHA-256; the Test fills it when asked to.
+  QLineEdit* certificateEdit;
   QPushButton* testButton;
 
  protected:

@@ -13,7 +13,7 @@ HomePage::HomePage(PageContext& context, QWidget* parent) : QWidget(parent), con
   }
 
   QGroupBox* mqtt = makeGroup(this, QStringLiteral("Home automation (MQTT) "), 6, 214, 320, 188);
-  mqttCheck = makeCheck(mqtt, QStringLiteral("Publish to an MQTT broker"), 10, 20, 300);
+  mqttCheck = makeCheck(mqtt, QStringLiteral("Publish to an MQTT broker"), 10, 20, 150);
   makeLabel(mqtt, QStringLiteral("Server:"), 10, 50, 72);
   mqttServerEdit = makeEdit(mqtt, 84, 46, 150);
   mqttServerEdit->setPlaceholderText(QStringLiteral("host or host:port"));
@@ -26,13 +26,16 @@ HomePage::HomePage(PageContext& context, QWidget* parent) : QWidget(parent), con
   mqttTopicEdit = makeEdit(mqtt, 84, 124, 226);
   // The default names the profile or this computer, known to the window.
   mqttTopicEdit->setPlaceholderText(context_.host.defaultMqttTopic());
-  mqttDiscoveryCheck = makeCheck(mqtt, QStringLiteral("Home Assistant discovery"), 10, 156, 300);
+  mqttDiscoveryCheck = makeCheck(mqtt, QStringLiteral("Home Assistant discovery"), 164, 20, 150);
+  makeLabel(mqtt, QStringLiteral("Certificate:"), 10, 154, 72);
+  mqttCertificateEdit = makeCertificateEdit(mqtt, 84, 150, 226);
 
   const auto common = [this] { context_.commonChange(); };
   for (QLineEdit* edit : dayEdits) {
     connect(edit, &QLineEdit::textChanged, this, common);
   }
-  for (QLineEdit* edit : {mqttServerEdit, mqttUserEdit, mqttPasswordEdit, mqttTopicEdit}) {
+  for (QLineEdit* edit :
+       {mqttServerEdit, mqttUserEdit, mqttPasswordEdit, mqttTopicEdit, mqttCertificateEdit}) {
     connect(edit, &QLineEdit::textChanged, this, common);
   }
   for (QCheckBox* box : {scheduleCheck, mqttCheck, mqttTlsCheck, mqttDiscoveryCheck}) {
@@ -52,6 +55,7 @@ void HomePage::load(const Settings& settings) {
   mqttPasswordEdit->setText(settings.MqttPassword);
   mqttTopicEdit->setText(settings.MqttTopic);
   mqttDiscoveryCheck->setChecked(settings.MqttDiscovery);
+  mqttCertificateEdit->setText(settings.MqttCertSha256);
 }
 
 void HomePage::takeOver(Settings& settings) const {
@@ -66,6 +70,7 @@ void HomePage::takeOver(Settings& settings) const {
   settings.MqttPassword = mqttPasswordEdit->text();
   settings.MqttTopic = mqttTopicEdit->text();
   settings.MqttDiscovery = mqttDiscoveryCheck->isChecked();
+  settings.MqttCertSha256 = mqttCertificateEdit->text().trimmed();
 }
 
 }  // namespace vigilor

@@ -29,6 +29,8 @@ class HomePage : public QWidget {
   QLineEdit* mqttPasswordEdit;
   QLineEdit* mqttTopicEdit;
   QCheckBox* mqttDiscoveryCheck;
+  // The pinned certificate's SHA-256, as the status bar showed it.
+  QLineEdit* mqttCertificateEdit;
 
  private:
   PageContext& context_;

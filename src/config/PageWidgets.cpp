@@ -33,6 +33,12 @@ QLineEdit* makeEdit(QWidget* parent, int x, int y, int width) {
   return edit;
 }
 
+QLineEdit* makeCertificateEdit(QWidget* parent, int x, int y, int width) {
+  QLineEdit* edit = makeEdit(parent, x, y, width);
+  edit->setPlaceholderText(QStringLiteral("SHA-256 of a certificate to trust"));
+  return edit;
+}
+
 QLineEdit* makePasswordEdit(QWidget* parent, int x, int y, int width) {
   QLineEdit* edit = makeEdit(parent, x, y, width);
   edit->setEchoMode(QLineEdit::Password);

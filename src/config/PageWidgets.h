@@ -22,6 +22,9 @@ QLineEdit* makePasswordEdit(QWidget* parent, int x, int y, int width);
 QPushButton* makeButton(QWidget* parent, const QString& text, int x, int y, int width = 75,
                         int height = 25);
 QGroupBox* makeGroup(QWidget* parent, const QString& title, int x, int y, int width, int height);
+// An edit for a pinned certificate's SHA-256 fingerprint, with a hint of
+// what goes in while it is empty.
+QLineEdit* makeCertificateEdit(QWidget* parent, int x, int y, int width);
 // A small sunken panel with centred text: the duration read-outs.
 QLabel* makeReadout(QWidget* parent, const QString& text, int x, int y, int width = 73);
 // A red "Debug Mode" mark.

@@ -86,6 +86,10 @@ struct Settings {
   bool EmailRememberPassword = false;
   bool EmailFirstOnly = true;
   bool EmailWait = false;
+  // A server certificate trusted by its SHA-256 fingerprint, whoever issued
+  // it: 64 hex digits, colons allowed; empty for none. Likewise for FTP and
+  // MQTT.
+  QString EmailCertSha256;
 
   bool FtpEnabled = false;
   QString FtpServer;
@@ -96,6 +100,7 @@ struct Settings {
   bool FtpRememberPassword = false;
   std::int32_t FtpInhibitSeconds = 5;  // s
   bool FtpOverwrite = false;
+  QString FtpCertSha256;
 
   bool AutoSnap = false;
   bool AutoVideo = false;
@@ -175,6 +180,7 @@ struct Settings {
   QString MqttTopic;  // empty: "vigilor/" and the profile or host name
   bool MqttDiscovery = true;
   QString MqttPassword;
+  QString MqttCertSha256;
   // NOLINTEND(readability-identifier-naming)
 };
 

@@ -51,8 +51,8 @@ struct Key {
 
 // The keys in the order they are written; a new file lists them this way.
 // Keys added since the first 70 go into sections of their own after [Auto],
-// so older files keep their layout.
-const std::array<Key, 112> kKeys{{
+// or at the end of their own section, so older files keep their layout.
+const std::array<Key, 115> kKeys{{
     {"Vigilor", "Motion", Encoding::kInvertedBoolean, &Settings::MotionEnabled},
     {"Vigilor", "SnapFile", Encoding::kString, &Settings::SnapFile},
     {"Vigilor", "SnapNumber", Encoding::kInteger, &Settings::SnapNumber},
@@ -108,6 +108,7 @@ const std::array<Key, 112> kKeys{{
     {"Email", "Rem", Encoding::kBoolean, &Settings::EmailRememberPassword},
     {"Email", "1st", Encoding::kBoolean, &Settings::EmailFirstOnly},
     {"Email", "Wait", Encoding::kBoolean, &Settings::EmailWait},
+    {"Email", "CertSha256", Encoding::kString, &Settings::EmailCertSha256},
     {"FTP", "FTP", Encoding::kBoolean, &Settings::FtpEnabled},
     {"FTP", "Server", Encoding::kString, &Settings::FtpServer},
     {"FTP", "User", Encoding::kString, &Settings::FtpUser},
@@ -117,6 +118,7 @@ const std::array<Key, 112> kKeys{{
     {"FTP", "Rem", Encoding::kBoolean, &Settings::FtpRememberPassword},
     {"FTP", "Inhibit", Encoding::kInteger, &Settings::FtpInhibitSeconds},
     {"FTP", "OverWrite", Encoding::kBoolean, &Settings::FtpOverwrite},
+    {"FTP", "CertSha256", Encoding::kString, &Settings::FtpCertSha256},
     {"Source", "Auto", Encoding::kPanelAuto, {}},
     {"Source", "Item", Encoding::kPanelItem, {}},
     {"Source", "Aspect", Encoding::kPanelAspect, {}},
@@ -165,6 +167,7 @@ const std::array<Key, 112> kKeys{{
     {"MQTT", "Topic", Encoding::kString, &Settings::MqttTopic},
     {"MQTT", "Discovery", Encoding::kBoolean, &Settings::MqttDiscovery},
     {"MQTT", "Pass", Encoding::kKeyringOnly, &Settings::MqttPassword},
+    {"MQTT", "CertSha256", Encoding::kString, &Settings::MqttCertSha256},
 }};
 
 // Secrets that have no key in the file at all: the keyring holds them while
@@ -254,8 +257,9 @@ std::size_t networkCount(const IniFile& file) {
       std::clamp(integerFromText(networkValue(file, "Count")).value_or(0), 0, kMaxNetworkCameras));
 }
 
-// [Network]: Count, then Name<n>, Address<n>, User<n>, Transport<n> and
-// Detect<n> (the detection stream's address, often empty) for n from 1. A camera without a name or
+// [Network]: Count, then Name<n>, Address<n>, User<n>, Transport<n>,
+// Detect<n> (the detection stream's address, often empty) and CertSha256<n>
+// (a pinned certificate, mostly empty) for n from 1. A camera without a name or
 // address is skipped; an unknown transport is TCP.
 std::vector<NetworkCamera> readNetworkCameras(const IniFile& file) {
   const auto text = [&file](const std::string& key) { return networkValue(file, key); };
@@ -269,6 +273,7 @@ std::vector<NetworkCamera> readNetworkCameras(const IniFile& file) {
     camera.transport =
         transportFromKey(text(numbered("Transport", n))).value_or(CameraTransport::kTcp);
     camera.detectAddress = text(numbered("Detect", n));
+    camera.certSha256 = text(numbered("CertSha256", n)).trimmed();
     const bool duplicate = std::any_of(cameras.begin(), cameras.end(), [&](const auto& other) {
       return other.name.compare(camera.name, Qt::CaseInsensitive) == 0;
     });
@@ -295,11 +300,12 @@ void writeNetworkCameras(IniFile& file, const std::vector<NetworkCamera>& camera
     write(numbered("User", n), camera.user);
     write(numbered("Transport", n), transportKey(camera.transport));
     write(numbered("Detect", n), camera.detectAddress);
+    write(numbered("CertSha256", n), camera.certSha256);
     ++n;
   }
   // A removed camera's keys go with it.
   for (; n <= before; ++n) {
-    for (const char* key : {"Name", "Address", "User", "Transport", "Detect"}) {
+    for (const char* key : {"Name", "Address", "User", "Transport", "Detect", "CertSha256"}) {
       file.removeValue(kNetwork, numbered(key, n));
     }
   }

@@ -1,5 +1,6 @@
 #include "EmailSender.h"
 
+#include "CertificatePin.h"
 #include "Clock.h"
 #include "DateTimePattern.h"
 #include "DebugMode.h"
@@ -72,6 +73,7 @@ MailMessage EmailSender::composeMessage(const Settings& values) const {
     }
   }
   message.connectTimeoutMs = kConnectTimeoutMs;
+  message.pinnedCertificate = values.EmailCertSha256;
   message.login = values.EmailLogin;
   if (values.EmailLogin) {
     message.user = values.EmailUser;
@@ -80,11 +82,12 @@ MailMessage EmailSender::composeMessage(const Settings& values) const {
   return message;
 }
 
-void EmailSender::send(const Settings& values) {
+QString EmailSender::send(const Settings& values) {
   if (!CheckMailSettings(values, ui_) || client_.busy()) {
-    return;
+    return {};
   }
   bool sent = false;
+  QString untrusted;
   if (debugMode_.on()) {
     QString text = QStringLiteral("Debug -> Sending e-mail. ");
     if (values.EmailAttach) {
@@ -95,21 +98,26 @@ void EmailSender::send(const Settings& values) {
   } else {
     const TransferResult result = client_.send(composeMessage(values));
     if (result.status == TransferStatus::kCancelled || result.status == TransferStatus::kBusy) {
-      return;  // closing, or another send began meanwhile: nothing to report
+      return {};  // closing, or another send began meanwhile: nothing to report
     }
     sent = result.status == TransferStatus::kDone;
+    untrusted = result.untrustedCertificate;
   }
   if (sent) {
     ++state_.EmailsSent;
     emailWaitTimer_.setEnabled(true);
     state_.EmailWaitActive = true;
-  } else {
+  } else if (untrusted.isEmpty()) {
     ui_.showFailure(FailureKind::kEmail, kSendError);
+  } else {
+    ui_.showFailure(FailureKind::kEmail,
+                    kSendError + QLatin1Char('\n') + untrustedCertificateLine(values.EmailServer));
   }
   if (values.EmailLimitDaily && !state_.DailyTimerRunning) {
     state_.DailyTimerRunning = true;
     dailyEmailTimer_.setEnabled(true);
   }
+  return untrusted;
 }
 
 void EmailSender::onWaitElapsed() {

@@ -22,9 +22,11 @@ class EmailSender {
   // Checks the settings, then sends one message (or shows it in debug mode)
   // and moves the counters. While a send is still waiting for its server, a
   // second one is skipped: it would reach the same recipients twice.
-  void send() { send(settings_); }
+  void send() { static_cast<void>(send(settings_)); }
   // The same with other values: the Test button's, as its pages show them.
-  void send(const Settings& values);
+  // When the server's certificate was not trusted, returns its SHA-256
+  // fingerprint, so the Test can offer to trust it; otherwise nothing.
+  QString send(const Settings& values);
   void onWaitElapsed();
   void onDailyPeriodElapsed();
   // After a motion snapshot is saved: first-only, then wait-and-limit.

@@ -1,5 +1,6 @@
 #include "FtpUploader.h"
 
+#include "CertificatePin.h"
 #include "DebugMode.h"
 #include "RunState.h"
 #include "Settings.h"
@@ -38,9 +39,9 @@ void FtpUploader::motionSnapshotSaved() {
   }
 }
 
-void FtpUploader::upload(const Settings& values) {
+QString FtpUploader::upload(const Settings& values) {
   if (client_.busy()) {
-    return;
+    return {};
   }
   // The inhibit period runs from the start, so the snapshots taken while
   // this one is on its way are not uploaded after it.
@@ -51,22 +52,30 @@ void FtpUploader::upload(const Settings& values) {
   const QString file = values.LastSnapshotPath;
   bool uploaded = false;
   bool cancelled = false;
+  QString untrusted;
   if (debugMode_.on()) {
     ui_.showMessage(QStringLiteral("Debug -> FTP Client connect: ") + file);
     uploaded = true;
   } else {
-    const TransferResult result = client_.upload(
-        {values.FtpServer, values.FtpUser, values.FtpPassword, file, remoteName(values)});
+    FtpUpload request{values.FtpServer, values.FtpUser, values.FtpPassword, file,
+                      remoteName(values)};
+    request.pinnedCertificate = values.FtpCertSha256;
+    const TransferResult result = client_.upload(request);
     uploaded = result.status == TransferStatus::kDone;
     cancelled = result.status == TransferStatus::kCancelled;
+    untrusted = result.untrustedCertificate;
   }
   if (uploaded && !values.FtpEvery) {
     state_.FtpFirstDone = true;
   }
   if (!uploaded && !cancelled) {
-    ui_.showFailure(FailureKind::kFtp,
-                    QStringLiteral("FTP Error - unable to upload image file:") + file);
+    QString text = QStringLiteral("FTP Error - unable to upload image file:") + file;
+    if (!untrusted.isEmpty()) {
+      text += QLatin1Char('\n') + untrustedCertificateLine(values.FtpServer);
+    }
+    ui_.showFailure(FailureKind::kFtp, text);
   }
+  return untrusted;
 }
 
 void FtpUploader::onInhibitElapsed() {

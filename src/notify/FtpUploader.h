@@ -24,9 +24,11 @@ class FtpUploader {
   FtpUploader& operator=(const FtpUploader&) = delete;
 
   // An upload asked for while one still waits for its server is skipped.
-  void upload() { upload(settings_); }
+  void upload() { static_cast<void>(upload(settings_)); }
   // The same with other values: the Test button's, as its page shows them.
-  void upload(const Settings& values);
+  // When the server's certificate was not trusted, returns its SHA-256
+  // fingerprint, so the Test can offer to trust it; otherwise nothing.
+  QString upload(const Settings& values);
   void onInhibitElapsed();
   void onConnected();
   void onDisconnected();

@@ -59,7 +59,8 @@ void MqttBridge::apply() {
                           settings_.MqttUser,
                           settings_.MqttPassword,
                           topic.isEmpty() ? defaultTopic() : topic,
-                          settings_.MqttDiscovery};
+                          settings_.MqttDiscovery,
+                          settings_.MqttCertSha256.trimmed()};
   if (running_ && wanted == connection_) {
     return;
   }
@@ -108,6 +109,7 @@ void MqttBridge::start(const Connection& connection) {
   options.host = address->host;
   options.port = address->port;
   options.tls = connection.tls;
+  options.pinnedCertificate = connection.certSha256;
   options.user = connection.user;
   options.password = connection.password;
   options.clientId = clientId_;
@@ -207,6 +209,11 @@ void MqttBridge::onProblem(MqttProblem problem, const QString& detail) {
       break;
     case MqttProblem::kTls:
       text = QStringLiteral("MQTT: the broker at %1 could not be trusted (TLS): ");
+      break;
+    case MqttProblem::kUntrustedCertificate:
+      // The fingerprint, for the Home page's certificate field.
+      text = QStringLiteral(
+          "MQTT: the certificate of the broker at %1 is not trusted. Its SHA-256 fingerprint: ");
       break;
     case MqttProblem::kUnreachable:
     case MqttProblem::kNone:

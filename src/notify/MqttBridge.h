@@ -80,6 +80,7 @@ class MqttBridge {
     QString password;
     QString topic;
     bool discovery = true;
+    QString certSha256;
     friend bool operator==(const Connection&, const Connection&) = default;
   };
 

@@ -14,6 +14,7 @@ struct CameraFailure {
     kNotStream,  // the address serves something other than pictures
     kTransport,  // the camera refuses the transport chosen for it
     kCodec,      // nothing on this computer decodes what the camera sends
+    kCertificate,  // the camera's certificate is not trusted
   };
 
   Kind kind = Kind::kNone;

@@ -18,12 +18,16 @@ struct FtpUpload {
   QString remotePath;
   // For reaching the server and logging in.
   int connectTimeoutMs = 5000;
+  // The SHA-256 fingerprint of the only certificate the server may show;
+  // empty: one that the system trusts, for the server's name.
+  QString pinnedCertificate{};
 };
 
 // An FTP client: one upload is connect, log in, binary STOR, QUIT. upload()
 // blocks its caller but keeps the caller's event loop running; once connected
 // it fails when the transfer stalls for kStallTimeout. Data connections are
-// active.
+// active, passive when the control connection is TLS. A store that fails
+// after the server began it deletes what it left, where the server allows.
 class FtpClient {
  public:
   virtual ~FtpClient() = default;

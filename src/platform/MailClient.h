@@ -23,6 +23,9 @@ struct MailMessage {
   QString user;
   QString password;
   int connectTimeoutMs = 5000;
+  // The SHA-256 fingerprint of the only certificate the server may show;
+  // empty: one that the system trusts, for the server's name.
+  QString pinnedCertificate{};
 };
 
 // An SMTP client. send() blocks its caller but keeps the caller's event loop

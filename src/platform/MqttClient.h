@@ -17,8 +17,11 @@ struct MqttOptions {
   QString host;
   int port = 1883;
   // Certificates are checked against the system's trusted ones, host name
-  // included; there is no way to skip the check.
+  // included, unless one is pinned; there is no way to skip the check.
   bool tls = false;
+  // The SHA-256 fingerprint of the only certificate the broker may show,
+  // whoever issued it; empty for none.
+  QString pinnedCertificate;
   QString user;  // empty: no login
   QString password;
   QString clientId;
@@ -31,7 +34,10 @@ enum class MqttProblem {
   kNone = 0,
   kUnreachable,   // no broker answers, or the connection dropped
   kLoginRefused,  // the broker refused the user or password
-  kTls,           // the TLS handshake failed (an untrusted certificate)
+  kTls,           // the TLS handshake failed for another reason
+  // The broker's certificate is not trusted (or not the pinned one); the
+  // detail is its SHA-256 fingerprint.
+  kUntrustedCertificate,
 };
 
 // A connection to one MQTT broker. The network runs on the client's own

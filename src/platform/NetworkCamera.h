@@ -24,6 +24,10 @@ struct NetworkCamera {
   // picture, motion detection and snapshots use it, and recordings keep the
   // main address.
   QString detectAddress;
+  // For rtsps:// and https://: the SHA-256 fingerprint of the one
+  // certificate the camera may show, whoever issued it; empty: one the
+  // system trusts.
+  QString certSha256{};
 
   bool operator==(const NetworkCamera&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <utility>
 
 namespace vigilor {
 
@@ -21,10 +22,18 @@ enum class TransferStatus {
 };
 
 struct TransferResult {
+  TransferResult() = default;
+  // NOLINTNEXTLINE(google-explicit-constructor): written as {status, detail}
+  TransferResult(TransferStatus outcome, QString reason = {})
+      : status(outcome), detail(std::move(reason)) {}
+
   TransferStatus status = TransferStatus::kFailed;
   // The library's reason for a failure, for diagnostics; never holds a password
   // and is not meant for the user.
   QString detail;
+  // Set when the failure is that the server's certificate is not trusted:
+  // the SHA-256 fingerprint of the certificate it presented, colon form.
+  QString untrustedCertificate;
 };
 
 }  // namespace vigilor

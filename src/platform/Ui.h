@@ -62,6 +62,9 @@ struct NetworkCameraEdit {
   // The "Try" button: opens the camera once and reports its first picture.
   std::function<void(const NetworkCamera&, std::function<void(const VideoSource::CameraTrial&)>)>
       tryCamera;
+  // After a trial refused the camera's certificate: shows its fingerprint
+  // and asks whether to trust it; true when the user says yes.
+  std::function<bool(const NetworkCamera&, const QString& sha256)> trustCertificate;
 };
 
 // Everything the windows ask of the user goes through here, so tests can

@@ -30,6 +30,9 @@ class VideoSource {
     QImage picture;  // empty when the camera failed
     QString codec;   // what the camera sends ("H.264", "Motion-JPEG", ...)
     QString error;   // why it failed; empty when a picture came
+    // When it failed because its certificate is not trusted: the
+    // certificate's SHA-256 fingerprint.
+    QString untrustedCertificate{};
   };
 
   // The system's devices, then the network cameras by their names.

@@ -3,6 +3,7 @@
 #include "MqttTestSubscriber.h"
 #include "QStringPrinter.h"
 #include "ScopedTimeZone.h"
+#include "TestServers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -460,6 +461,36 @@ TEST_F(MqttWindowTest, AWrongPasswordIsToldOnceAndTheWatcherGoesOn) {
   EXPECT_TRUE(ui.texts().isEmpty());
   openDevice(TestVideoDevices::stillName());
   EXPECT_TRUE(video().isActive());
+}
+
+// A broker whose certificate no trusted authority signed: the status bar
+// names the broker and the certificate's fingerprint; pinned on the Home
+// page, the watcher connects.
+TEST_F(MqttWindowTest, AnUntrustedBrokerCertificateIsNamedAndCanBePinned) {
+  MosquittoBroker::Options options;
+  options.tls = true;
+  broker = std::make_unique<MosquittoBroker>(options);
+  const QString sha256 = test::certificateFileSha256(broker->serverCertificateFile());
+  writeIni(QStringLiteral("[MQTT]\nEnabled=1\nServer=127.0.0.1:%1\nTLS=1\nTopic=home/door\n")
+               .arg(broker->port())
+               .toUtf8());
+  createAndShow();
+  QLabel* status = form->widgets().statusPath;
+  ASSERT_TRUE(test::waitUntil([&] { return status->text().contains(sha256); }))
+      << status->text().toStdString();
+  EXPECT_EQ(status->text(),
+            QStringLiteral("MQTT: the certificate of the broker at 127.0.0.1:%1 is not trusted. "
+                           "Its SHA-256 fingerprint: %2")
+                .arg(broker->port())
+                .arg(sha256));
+  EXPECT_TRUE(ui.texts().isEmpty());
+
+  form->settings().MqttCertSha256 = sha256;
+  // As the configuration dialog does after Apply.
+  static_cast<ConfigHost&>(*form).settingsApplied();
+  home = std::make_unique<MqttTestSubscriber>(*broker);
+  ASSERT_TRUE(home->ready());
+  EXPECT_EQ(retained("home/door/availability"), "online");
 }
 
 TEST_F(MqttWindowTest, AServerOrTopicThatCannotWorkIsToldAndNothingElseHappens) {

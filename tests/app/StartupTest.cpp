@@ -237,7 +237,7 @@ TEST_F(MainWindowFixture, CloseSavesEveryKeyEvenWhenAMessageIsOpen) {
   form->setSourceAuto(true);
   form->exitProgram();
   const QByteArray saved = test::TempDir::readBytes(iniPath());
-  EXPECT_EQ(saved.count('='), 110);
+  EXPECT_EQ(saved.count('='), 113);
   EXPECT_TRUE(saved.contains("SnapNumber=12\n"));
   EXPECT_TRUE(saved.contains(
       QStringLiteral("[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\nName=%1\n")

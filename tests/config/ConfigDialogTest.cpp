@@ -383,7 +383,10 @@ TEST_F(ConfigDialogTest, AutoStartBoxesFollowTheRememberedSource) {
 TEST_F(ConfigDialogTest, DebugBoxIsReadAtOnceAndAppliedToTheMainWindow) {
   createDialog();
   bool debugWhenSent = false;
-  dialog->sendEmail = [&](const Settings&) { debugWhenSent = dialog->debugCheck()->isChecked(); };
+  dialog->sendEmail = [&](const Settings&) {
+    debugWhenSent = dialog->debugCheck()->isChecked();
+    return QString();
+  };
   dialog->debugCheck()->setChecked(true);
   EXPECT_TRUE(dialog->emailDebugMark->isVisibleTo(dialog->emailTab));
   dialog->emailMessagePage->testButton->click();
@@ -481,7 +484,10 @@ TEST_F(ConfigDialogTest, LeavingTheFtpDirectoryEndsItWithASlash) {
 TEST_F(ConfigDialogTest, FtpTestNeedsTheSnapshotFileItself) {
   createDialog();
   int uploads = 0;
-  dialog->sendFtp = [&](const Settings&) { ++uploads; };
+  dialog->sendFtp = [&](const Settings&) {
+    ++uploads;
+    return QString();
+  };
   settings().SnapFile = dir.path(QStringLiteral("snap.jpg"));
   test::TempDir::writeBytes(dir.path(QStringLiteral("snap0001.jpg")), "x");
   dialog->ftpPage->testButton->click();
@@ -531,6 +537,87 @@ TEST_F(ConfigDialogTest, EmailAndFtpTestsSendWhatThePagesShowWithoutApplyingIt) 
 
   EXPECT_TRUE(settings().EmailServer.isEmpty() && settings().EmailTo.isEmpty());
   EXPECT_TRUE(settings().FtpServer.isEmpty() && settings().FtpUser.isEmpty());
+}
+
+// Servers with a certificate of their own making. The box keeps its usual
+// text and says why below it; the Test shows the fingerprint and pins it
+// only when the user says yes; pinned, the next Test gets through; a new
+// certificate on the server is refused again.
+TEST_F(ConfigDialogTest, TestsOfferToTrustAServersOwnCertificateByItsFingerprint) {
+  createDialog();
+  const QString user = QStringLiteral("camera");
+  const QString password = QStringLiteral("secret");
+  test::TempDir mailStore;
+  test::SmtpServer smtp(mailStore.path(), user, password, test::SmtpServer::Mode::kStartTls);
+  const QString mailSha256 =
+      test::certificateFileSha256(mailStore.path(QStringLiteral("cert.pem")));
+  EmailMessagePage& message = *dialog->emailMessagePage;
+  message.toEdit->setText(QStringLiteral("owner@example.com"));
+  message.fromEdit->setText(QStringLiteral("camera@example.com"));
+  EmailServerPage& server = *dialog->emailServerPage;
+  server.serverEdit->setText(smtp.address());
+  server.loginCheck->setChecked(true);
+  server.userEdit->setText(user);
+  server.passwordEdit->setText(password);
+
+  const QString mailRefused = QStringLiteral(
+                                  "Error connecting to remote mail server.\nThe certificate of "
+                                  "the server \"%1\" is not trusted.")
+                                  .arg(smtp.address());
+  ui.answers = {MessageAnswer::kNo};
+  message.testButton->click();
+  ASSERT_EQ(ui.texts().size(), 2) << ui.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(ui.texts()[0], mailRefused);
+  EXPECT_TRUE(ui.texts()[1].contains(mailSha256)) << ui.texts()[1].toStdString();
+  EXPECT_EQ(ui.messages[1].buttons, MessageButtons::kYesNo);
+  EXPECT_TRUE(server.certificateEdit->text().isEmpty()) << "No pins nothing";
+
+  ui.messages.clear();
+  ui.answers = {MessageAnswer::kYes};
+  message.testButton->click();
+  EXPECT_EQ(server.certificateEdit->text(), mailSha256);
+  EXPECT_TRUE(dialog->applyButton->isEnabled());
+  ui.messages.clear();
+  message.testButton->click();
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(smtp.messageCount(), 1);
+  dialog->apply();
+  EXPECT_EQ(settings().EmailCertSha256, mailSha256);
+
+  test::TempDir renewedStore;
+  test::SmtpServer renewed(renewedStore.path(), user, password, test::SmtpServer::Mode::kStartTls);
+  server.serverEdit->setText(renewed.address());
+  ui.messages.clear();
+  message.testButton->click();
+  ASSERT_FALSE(ui.texts().isEmpty());
+  EXPECT_TRUE(
+      ui.texts()[0].endsWith(QStringLiteral("\"%1\" is not trusted.").arg(renewed.address())));
+  EXPECT_EQ(renewed.messageCount(), 0);
+
+  if (const QString reason = test::VsftpdServer::unavailableReason(); !reason.isEmpty()) {
+    GTEST_SKIP() << reason.toStdString();
+  }
+  test::VsftpdServer ftp(/*tls=*/true);
+  settings().SnapFile = dir.path(QStringLiteral("door.jpg"));
+  settings().LastSnapshotPath = settings().SnapFile;
+  test::TempDir::writeBytes(settings().SnapFile, "picture");
+  FtpPage& page = *dialog->ftpPage;
+  page.serverEdit->setText(ftp.address());
+  page.userEdit->setText(QStringLiteral("anonymous"));
+  page.passwordEdit->setText(QStringLiteral("guest"));
+  page.directoryEdit->setText(QStringLiteral("incoming/"));
+  ui.messages.clear();
+  ui.answers = {MessageAnswer::kYes};
+  page.testButton->click();
+  ASSERT_EQ(ui.texts().size(), 2) << ui.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(ui.texts()[0], QStringLiteral("FTP Error - unable to upload image file:%1\nThe "
+                                          "certificate of the server \"%2\" is not trusted.")
+                               .arg(settings().SnapFile, ftp.address()));
+  EXPECT_EQ(page.certificateEdit->text(), ftp.certificateSha256());
+  ui.messages.clear();
+  page.testButton->click();
+  EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(test::TempDir::readBytes(ftp.uploaded(QStringLiteral("door.jpg"))), "picture");
 }
 
 TEST_F(ConfigDialogTest, ThePhonePageLoadsTakesOverAndTestsWithWhatItShows) {

@@ -49,8 +49,9 @@ const char kNewFile[] =
     "\n[Video]\nPauseVid=0\nVidFile=/prog/untitled.avi\nDelay=10\nComp=0\n"
     "VidOverlay=\" dd.mmm.yyyy  hh:mm:ss \"\nUseVidOv=0\nVideoManual=0\nFps=15\nViewAll=0\n"
     "\n[Email]\nWaitValue=5\nMaxValue=5\nMax=1\nLogin=0\nServer=\nUser=\nPass=\nTo=\nFrom=\n"
-    "Subject=E-mail from Vigilor\nBody=\nAttach=0\nRem=0\n1st=1\nWait=0\n"
+    "Subject=E-mail from Vigilor\nBody=\nAttach=0\nRem=0\n1st=1\nWait=0\nCertSha256=\n"
     "\n[FTP]\nFTP=0\nServer=\nUser=\nPass=\nDirectory=\nEvery=0\nRem=0\nInhibit=5\nOverWrite=0\n"
+    "CertSha256=\n"
     "\n[Source]\nAuto=0\nItem=-1\nAspect=0\n"
     "\n[Auto]\nSnap=0\nVideo=0\nEmail=0\n"
     "\n[Camera]\nReconnect=0\nLostEmail=0\nStallSeconds=10\nName=\n"
@@ -60,7 +61,7 @@ const char kNewFile[] =
     "TelegramApi=https://api.telegram.org\nHook=0\nHookUrl=\nCooldown=60\nRemember=0\n"
     "\n[Detect]\nLightPercent=0\nMinFrames=1\nDespeckle=0\n"
     "\n[Schedule]\nEnabled=0\nMon=\nTue=\nWed=\nThu=\nFri=\nSat=\nSun=\n"
-    "\n[MQTT]\nEnabled=0\nServer=\nTLS=0\nUser=\nTopic=\nDiscovery=1\n";
+    "\n[MQTT]\nEnabled=0\nServer=\nTLS=0\nUser=\nTopic=\nDiscovery=1\nCertSha256=\n";
 
 struct SettingsFileTest : testing::Test {
   test::TempDir dir;
@@ -76,7 +77,7 @@ struct SettingsFileTest : testing::Test {
   void load() { file.load(settings, panel); }
 };
 
-TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll110) {
+TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveListsAll113) {
   load();
   EXPECT_EQ(settings.SnapFile, QStringLiteral("/prog/untitled.jpg"));
   EXPECT_EQ(settings.LastSnapshotPath, QStringLiteral("/prog/untitled.jpg"));
@@ -86,7 +87,7 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefaultAndTheFirstSaveLists
 
   ASSERT_TRUE(file.save(settings, panel));
   EXPECT_EQ(saved().toStdString(), std::string(kNewFile));
-  EXPECT_EQ(saved().count('='), 110);
+  EXPECT_EQ(saved().count('='), 113);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 
@@ -385,6 +386,7 @@ TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
                     "User1=\nTransport1=udp\nDetect1=\nName2=Door\n"
                     "Address2=http://[::1]:8080/snap.jpg\nUser2=admin\n"
                     "Transport2=carrier pigeon\nDetect2=http://[::1]:8080/small.jpg\n"
+                    "CertSha2562= ab:CD:01 \n"
                     "Name3=No address\nDetect3=rtsp://10.0.0.7/sub\n"
                     "Name4=garden\nAddress4=rtsp://10.0.0.6/\n"));
   load();
@@ -395,10 +397,11 @@ TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
                                                        {},
                                                        CameraTransport::kUdp,
                                                        {}}));
-  EXPECT_EQ(settings.NetworkCameras[1],
-            (NetworkCamera{QStringLiteral("Door"), QStringLiteral("http://[::1]:8080/snap.jpg"),
-                           QStringLiteral("admin"), QStringLiteral("p@ss:#%w"),
-                           CameraTransport::kTcp, QStringLiteral("http://[::1]:8080/small.jpg")}))
+  EXPECT_EQ(
+      settings.NetworkCameras[1],
+      (NetworkCamera{QStringLiteral("Door"), QStringLiteral("http://[::1]:8080/snap.jpg"),
+                     QStringLiteral("admin"), QStringLiteral("p@ss:#%w"), CameraTransport::kTcp,
+                     QStringLiteral("http://[::1]:8080/small.jpg"), QStringLiteral("ab:CD:01")}))
       << "the detection stream read beside the address, with the same login";
   EXPECT_EQ(panel.rows, (QStringList{QStringLiteral("USB camera"), QStringLiteral("Garden"),
                                      QStringLiteral("Door")}));
@@ -411,8 +414,39 @@ TEST_F(SettingsFileTest, NetworkCamerasRoundTripWithoutTheirPasswords) {
   EXPECT_TRUE(
       bytes.contains("\n[Network]\nCount=1\nName1=Door\nAddress1=http://[::1]:8080/snap.jpg\n"
                      "User1=admin\nTransport1=tcp\nDetect1=http://[::1]:8080/small.jpg\n"
-                     "\n[Schedule]\n"))
+                     "CertSha2561=ab:CD:01\n\n[Schedule]\n"))
       << "a removed camera's keys go, and the later sections follow: " << bytes.toStdString();
+}
+
+// A pinned certificate is kept as typed, at the end of its own section, so
+// the keys of older files keep their places.
+TEST_F(SettingsFileTest, PinnedCertificatesRoundTripAtTheEndOfTheirSections) {
+  const QByteArray colons =
+      "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:"
+      "67:89";
+  QByteArray edited(kNewFile);
+  edited.replace("1st=1\nWait=0\nCertSha256=\n", "1st=1\nWait=0\nCertSha256=" + colons + "\n");
+  edited.replace("OverWrite=0\nCertSha256=\n",
+                 "OverWrite=0\nCertSha256=abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
+                 "0123456789\n");
+  edited.replace("Discovery=1\nCertSha256=\n", "Discovery=1\nCertSha256=not hex\n");
+  write(edited);
+  load();
+  EXPECT_EQ(settings.EmailCertSha256, QString::fromLatin1(colons));
+  EXPECT_EQ(settings.FtpCertSha256.size(), 64);
+  EXPECT_EQ(settings.MqttCertSha256, QStringLiteral("not hex")) << "kept; it trusts nothing";
+  settings.MotionEnabled = !settings.MotionEnabled;
+  ASSERT_TRUE(file.save(settings, panel));
+  EXPECT_EQ(saved().toStdString(), edited.toStdString());
+
+  QByteArray older(kNewFile);
+  older.replace("CertSha256=\n", "");
+  write(older);
+  load();
+  EXPECT_TRUE(settings.EmailCertSha256.isEmpty() && settings.FtpCertSha256.isEmpty());
+  settings.MotionEnabled = !settings.MotionEnabled;
+  ASSERT_TRUE(file.save(settings, panel));
+  EXPECT_EQ(saved().toStdString(), std::string(kNewFile)) << "added at the end of each section";
 }
 
 // An installed copy's first save goes to a configuration folder not made yet.
@@ -420,7 +454,7 @@ TEST_F(SettingsFileTest, TheFirstSaveMakesTheSettingsFolder) {
   const QString nested = dir.path(QStringLiteral("config/vigilor/vigilor.ini"));
   SettingsFile firstRun(nested, QStringLiteral("/prog"), secrets, ui);
   ASSERT_TRUE(firstRun.save(settings, panel));
-  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 110);
+  EXPECT_EQ(test::TempDir::readBytes(nested).count('='), 113);
   EXPECT_TRUE(ui.messages.isEmpty());
 }
 

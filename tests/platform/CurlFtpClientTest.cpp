@@ -102,6 +102,113 @@ TEST_F(FtpClientTest, AServerOfferingTlsNeverGetsThePasswordInTheClear) {
   EXPECT_FALSE(QFile::exists(root.path(QStringLiteral("login/cam.jpg"))));
 }
 
+// Debian's vsftpd, with active and passive both allowed: plain FTP goes
+// active; under TLS the data goes passive, where this libcurl's TLS data
+// connection works (in active mode the server kept an empty file). The TLS
+// server's self-signed certificate is trusted by its pinned fingerprint.
+TEST_F(FtpClientTest, VsftpdReceivesTheExactBytesActiveInPlainAndPassiveUnderTls) {
+  if (const QString reason = test::VsftpdServer::unavailableReason(); !reason.isEmpty()) {
+    GTEST_SKIP() << reason.toStdString();
+  }
+  QByteArray bytes;
+  for (int i = 0; i < 300'000; ++i) {
+    bytes.append(static_cast<char>((i * 31 + i / 977) & 0xff));
+  }
+  const struct {
+    const char* name;
+    bool tls;
+    const char* dataCommand;
+  } cases[] = {{"plain", false, "EPRT"}, {"TLS", true, "EPSV"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::VsftpdServer server(c.tls);
+    FtpUpload request = upload(server.address(), QStringLiteral("incoming/") + kDatedName, bytes);
+    request.user = QStringLiteral("anonymous");
+    if (c.tls) {
+      // Lower case without colons is taken as well.
+      request.pinnedCertificate = server.certificateSha256().remove(QLatin1Char(':')).toLower();
+    }
+    for (int round = 0; round < 2; ++round) {  // the second starts in the mode learnt
+      events.clear();
+      const TransferResult result = client.upload(request);
+      ASSERT_EQ(result.status, TransferStatus::kDone) << result.detail.toStdString();
+      EXPECT_EQ(TempDir::readBytes(server.uploaded(kDatedName)), bytes);
+      EXPECT_EQ(events, QStringList({QStringLiteral("connected"), QStringLiteral("disconnected")}));
+    }
+    const QStringList commands = server.dataAndDeleteCommands();
+    EXPECT_EQ(commands.count(QString::fromLatin1(c.dataCommand)), 2)
+        << commands.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(commands.size(), 2) << commands.join(QLatin1Char(' ')).toStdString();
+  }
+}
+
+// A certificate that no authority vouches for is refused and named by its
+// fingerprint; pinned, it is taken; a new certificate on the same server is
+// refused again.
+TEST_F(FtpClientTest, AnUntrustedCertificateIsNamedAndOnlyThePinnedOneIsTaken) {
+  if (const QString reason = test::VsftpdServer::unavailableReason(); !reason.isEmpty()) {
+    GTEST_SKIP() << reason.toStdString();
+  }
+  test::VsftpdServer server(/*tls=*/true);
+  FtpUpload request = upload(server.address(), QStringLiteral("incoming/cam.jpg"), "picture");
+  request.user = QStringLiteral("anonymous");
+  TransferResult result = client.upload(request);
+  EXPECT_EQ(result.status, TransferStatus::kFailed);
+  EXPECT_EQ(result.untrustedCertificate, server.certificateSha256());
+  EXPECT_FALSE(QFile::exists(server.uploaded(QStringLiteral("cam.jpg"))));
+
+  request.pinnedCertificate = result.untrustedCertificate;
+  result = client.upload(request);
+  ASSERT_EQ(result.status, TransferStatus::kDone) << result.detail.toStdString();
+  EXPECT_TRUE(result.untrustedCertificate.isEmpty());
+  EXPECT_EQ(TempDir::readBytes(server.uploaded(QStringLiteral("cam.jpg"))), "picture");
+
+  const QString pinned = request.pinnedCertificate;
+  ASSERT_TRUE(server.replaceCertificate());
+  ASSERT_NE(server.certificateSha256(), pinned);
+  request.localPath = localFile("newer picture");
+  result = client.upload(request);
+  EXPECT_EQ(result.status, TransferStatus::kFailed);
+  EXPECT_EQ(result.untrustedCertificate, server.certificateSha256());
+  EXPECT_EQ(TempDir::readBytes(server.uploaded(QStringLiteral("cam.jpg"))), "picture")
+      << "nothing of the refused upload reached the file";
+
+  request.pinnedCertificate = QStringLiteral("not a fingerprint");
+  EXPECT_EQ(client.upload(request).untrustedCertificate, server.certificateSha256())
+      << "a pin that is no fingerprint trusts nothing";
+}
+
+// A STOR the server began but that failed leaves a file of ours there
+// (empty, or cut): it is deleted again. A STOR the server refused names a
+// file that is not ours: nothing is deleted.
+TEST_F(FtpClientTest, AFailedStoreDeletesWhatTheServerBeganAndNothingElse) {
+  const QMap<QByteArray, QByteArray> replies = {
+      {"AUTH", "502 no TLS here"}, {"USER", "331 password please"},
+      {"PASS", "230 logged in"},   {"PWD", "257 \"/\" is the current folder"},
+      {"CWD", "250 ok"},           {"EPRT", "200 ok"},
+      {"TYPE", "200 ok"},          {"DELE", "250 deleted"},
+      {"QUIT", "221 bye"}};
+  const struct {
+    const char* name;
+    QByteArray storeReply;
+    bool deleted;
+  } cases[] = {{"lost on the way", "150 go on", true}, {"refused", "553 not allowed", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QMap<QByteArray, QByteArray> withStore = replies;
+    withStore.insert("STOR", c.storeReply);
+    test::SilentServer server("220 ready", withStore);
+    server.connectBackForData(test::SilentServer::Data::kRead);
+    server.replyOnData("426 Failure reading network stream.");
+    const TransferResult result =
+        client.upload(upload(server.address(), QStringLiteral("/pub/") + kDatedName));
+    EXPECT_EQ(result.status, TransferStatus::kFailed) << result.detail.toStdString();
+    const QList<QByteArray> received = server.received();
+    EXPECT_EQ(received.contains("DELE /pub/" + kDatedName.toUtf8()), c.deleted)
+        << QByteArrayList(received).join(" | ").toStdString();
+  }
+}
+
 TEST_F(FtpClientTest, AStalledServerKeepsTimersRunningAndShutDownEndsTheWait) {
   test::SilentServer stalled("220 ready",
                              {{"USER", "331 password please"}, {"PASS", "230 logged in"}});

@@ -237,6 +237,36 @@ TEST_F(MailClientTest, AServerOfferingTlsNeverGetsThePasswordInTheClear) {
   EXPECT_EQ(server.messageCount(), 0);
 }
 
+// The server's own certificate: refused and named by the fingerprint that
+// openssl prints; pinned, the mail arrives; another certificate is refused.
+TEST_F(MailClientTest, AnUntrustedCertificateIsNamedAndOnlyThePinnedOneIsTaken) {
+  SmtpServer server(store.path(), kUser, kPassword, SmtpServer::Mode::kStartTls);
+  const QString sha256 = test::certificateFileSha256(store.path(QStringLiteral("cert.pem")));
+  ASSERT_EQ(sha256.size(), 95);
+  MailMessage m = message(server.address());
+  TransferResult result = client.send(m);
+  EXPECT_EQ(result.status, TransferStatus::kFailed);
+  EXPECT_EQ(result.untrustedCertificate, sha256);
+  EXPECT_EQ(server.authAttempts(), 0);
+
+  m.pinnedCertificate = sha256.toLower();
+  result = client.send(m);
+  ASSERT_EQ(result.status, TransferStatus::kDone) << result.detail.toStdString();
+  ASSERT_EQ(server.messageCount(), 1);
+  EXPECT_EQ(server.message(1)[QStringLiteral("auth")][QStringLiteral("login")], kUser)
+      << "logged in over TLS";
+
+  test::TempDir otherStore;
+  SmtpServer renewed(otherStore.path(), kUser, kPassword, SmtpServer::Mode::kStartTls);
+  m.server = renewed.address();
+  result = client.send(m);
+  EXPECT_EQ(result.status, TransferStatus::kFailed);
+  EXPECT_EQ(result.untrustedCertificate,
+            test::certificateFileSha256(otherStore.path(QStringLiteral("cert.pem"))));
+  EXPECT_EQ(renewed.authAttempts(), 0);
+  EXPECT_EQ(renewed.messageCount(), 0);
+}
+
 TEST_F(MailClientTest, AStalledServerKeepsTimersRunningAndShutDownEndsTheWait) {
   test::SilentServer stalled(
       "220 ready",

@@ -3,6 +3,7 @@
 #include "MosquittoMqttClient.h"
 #include "MqttTestSubscriber.h"
 #include "TempDir.h"
+#include "TestServers.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -434,22 +435,35 @@ TEST(MosquittoMqttClient, TlsConnectsOnlyToATrustedCertificate) {
   test::TempDir dir;
   const QString untrusted = dir.path(QStringLiteral("no-ca.pem"));
   test::TempDir::writeBytes(untrusted, {});
+  const QString brokerSha256 = test::certificateFileSha256(broker.serverCertificateFile());
+  ASSERT_EQ(brokerSha256.size(), 95);
+  // The same but for its first byte.
+  const QString otherSha256 =
+      (brokerSha256.startsWith(QStringLiteral("00")) ? QStringLiteral("11")
+                                                     : QStringLiteral("00")) +
+      brokerSha256.mid(2);
   struct Case {
     const char* name;
     QString certificates;
     QString host;
+    QString pinned;
     bool connects;
   };
+  // Pinned, the certificate is taken without its issuer being trusted; a
+  // pin of another certificate refuses even a trusted one.
   const Case cases[] = {
-      {"trusted, by name", broker.caFile(), QStringLiteral("localhost"), true},
-      {"trusted, by address", broker.caFile(), QStringLiteral("127.0.0.1"), true},
-      {"untrusted", untrusted, QStringLiteral("localhost"), false},
+      {"trusted, by name", broker.caFile(), QStringLiteral("localhost"), {}, true},
+      {"trusted, by address", broker.caFile(), QStringLiteral("127.0.0.1"), {}, true},
+      {"untrusted", untrusted, QStringLiteral("localhost"), {}, false},
+      {"pinned", untrusted, QStringLiteral("127.0.0.1"), brokerSha256.toLower(), true},
+      {"another pinned", broker.caFile(), QStringLiteral("localhost"), otherSha256, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CertificateFile trust(c.certificates);
     MqttOptions tls = broker.clientOptions();
     tls.host = c.host;
+    tls.pinnedCertificate = c.pinned;
     MosquittoMqttClient client;
     Reports reports;
     reports.watch(client);
@@ -459,12 +473,12 @@ TEST(MosquittoMqttClient, TlsConnectsOnlyToATrustedCertificate) {
       EXPECT_TRUE(client.publish(QStringLiteral("vigilor/test/motion"), "ON", true));
       EXPECT_TRUE(reports.problems.isEmpty());
     } else {
-      ASSERT_TRUE(reports.waitForProblems(MqttProblem::kTls, 2)) << reports.describe();
+      ASSERT_TRUE(reports.waitForProblems(MqttProblem::kUntrustedCertificate, 2))
+          << reports.describe();
       EXPECT_EQ(reports.connects, 0);
       EXPECT_FALSE(client.connected());
-      EXPECT_EQ(reports.problemsOf(MqttProblem::kTls), reports.problems.size());
-      EXPECT_TRUE(reports.problems[0].second.contains(QStringLiteral("certificate")))
-          << reports.describe();
+      EXPECT_EQ(reports.problemsOf(MqttProblem::kUntrustedCertificate), reports.problems.size());
+      EXPECT_EQ(reports.problems[0].second, brokerSha256) << "named by its fingerprint";
     }
   }
 }

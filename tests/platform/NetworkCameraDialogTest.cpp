@@ -209,6 +209,41 @@ TEST(NetworkCameraDialogTest, TryShowsThePictureWithItsSizeAndCodecOrTheReason) 
   EXPECT_TRUE(dialog.resultLabel()->text().contains(QStringLiteral("must begin with rtsp://")));
 }
 
+// A refused certificate is offered for trust; only a yes puts its
+// fingerprint into the field, and the camera then carries it.
+TEST(NetworkCameraDialogTest, ATrialsRefusedCertificateIsPinnedOnlyWhenTheUserAgrees) {
+  NetworkCameraEdit edit = editOf({QStringLiteral("Porch"),
+                                   QStringLiteral("https://cam/video"),
+                                   {},
+                                   {},
+                                   CameraTransport::kTcp,
+                                   {}});
+  std::function<void(const VideoSource::CameraTrial&)> pending;
+  edit.tryCamera = [&](const NetworkCamera&,
+                       std::function<void(const VideoSource::CameraTrial&)> done) {
+    pending = std::move(done);
+  };
+  QStringList asked;
+  bool agree = false;
+  edit.trustCertificate = [&](const NetworkCamera& camera, const QString& sha256) {
+    asked << camera.address + QLatin1Char(' ') + sha256;
+    return agree;
+  };
+  NetworkCameraDialog dialog(edit);
+  const QString sha256 = QStringLiteral("AB:CD");
+  for (const bool yes : {false, true}) {
+    agree = yes;
+    dialog.tryButton()->click();
+    pending({{}, {}, QStringLiteral("not trusted"), sha256});
+    EXPECT_EQ(dialog.certificateEdit()->text(), yes ? sha256 : QString());
+  }
+  EXPECT_EQ(asked, QStringList(2, QStringLiteral("https://cam/video AB:CD")));
+  EXPECT_EQ(dialog.camera().certSha256, sha256);
+  dialog.tryButton()->click();
+  pending({{}, {}, QStringLiteral("did not answer"), {}});
+  EXPECT_EQ(asked.size(), 2) << "nothing to trust";
+}
+
 // Try reports the main stream, which is what recordings keep, and then,
 // without holding the button, the detection stream's size.
 TEST(NetworkCameraDialogTest, TryAddsTheDetectionStreamsSizeAfterTheMainStream) {

@@ -215,6 +215,44 @@ TEST(NetworkCameraSourceTest, TryShowsThePictureSizeAndCodecOfEachStream) {
   }
 }
 
+// An HTTPS camera with a certificate of its own making: refused, with the
+// camera and its address named; pinned, its picture comes, also in the
+// open graph; a new certificate at the same address is refused again.
+TEST(NetworkCameraSourceTest, AnHttpsCameraIsTrustedOnlyByItsPinnedCertificate) {
+  TempDir tls;
+  auto camera = std::make_unique<HttpCamera>(QStringList{QStringLiteral("--tls"), tls.path()});
+  const QString url = QStringLiteral("https://127.0.0.1:%1/").arg(camera->server->port());
+  const QString sha256 = test::certificateFileSha256(tls.path(QStringLiteral("cert.pem")));
+  GstVideoSource source;
+  NetworkCamera porch = cameraAt(url);
+  VideoSource::CameraTrial trial = tryCamera(source, porch);
+  EXPECT_EQ(trial.error, QStringLiteral("The camera \"Porch\" cannot be opened.\nThe certificate "
+                                        "of the server \"127.0.0.1:%1\" is not trusted.")
+                             .arg(camera->server->port()));
+  EXPECT_EQ(trial.untrustedCertificate, sha256);
+
+  porch.certSha256 = sha256;
+  trial = tryCamera(source, porch);
+  EXPECT_EQ(trial.error, QString());
+  EXPECT_EQ(trial.picture.size(), QSize(320, 240));
+  const int devices = static_cast<int>(source.deviceNames().size());
+  source.setNetworkCameras({porch});
+  ASSERT_EQ(source.open(devices), QString());
+  QImage frame;
+  EXPECT_TRUE(waitUntil([&] { return source.grabFrame(frame); }));
+  source.close();
+
+  const int port = camera->server->port();
+  camera.reset();
+  TempDir renewed;
+  camera = std::make_unique<HttpCamera>(QStringList{
+      QStringLiteral("--tls"), renewed.path(), QStringLiteral("--port"), QString::number(port)});
+  trial = tryCamera(source, porch);
+  EXPECT_TRUE(trial.picture.isNull());
+  EXPECT_EQ(trial.untrustedCertificate,
+            test::certificateFileSha256(renewed.path(QStringLiteral("cert.pem"))));
+}
+
 // What the user reads when a camera cannot be opened: the camera named, the
 // cause in our words, the host and port where they help, never the password.
 TEST(NetworkCameraSourceTest, EachFailureGetsItsOwnTextWithoutThePassword) {

@@ -1,3 +1,4 @@
+#include "CertificatePin.h"
 #include "CurlFtpClient.h"
 #include "QStringPrinter.h"
 #include "ServerAddress.h"
@@ -58,6 +59,40 @@ TEST(FtpUrlPathTest, EscapesEveryCharacterAndKeepsAbsoluteFoldersAbsolute) {
             QStringLiteral("/%2Fpub/door%2305Mar06%40143012%20b.jpg"));
   EXPECT_EQ(CurlFtpClient::urlPath(QStringLiteral("in/box/a?b;type=a.jpg")),
             QStringLiteral("/in/box/a%3Fb%3Btype%3Da.jpg"));
+}
+
+// A pinned certificate is typed or pasted: as openssl prints it, without
+// colons, in either case, with blanks around it.
+TEST(CertificatePinTest, TakesSixtyFourHexDigitsWithOrWithoutColonsInEitherCase) {
+  const QString hex =
+      QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f000112233445566778899aabbccddeeff");
+  const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+  const QString openssl = certificateSha256Text(bytes);
+  EXPECT_EQ(openssl.size(), 95);
+  EXPECT_TRUE(openssl.startsWith(QStringLiteral("0F:1E:2D:")));
+  const struct {
+    QString text;
+    bool taken;
+  } cases[] = {
+      {hex, true},
+      {hex.toUpper(), true},
+      {openssl, true},
+      {openssl.toLower(), true},
+      {QStringLiteral(" ") + openssl + QStringLiteral("\t"), true},
+      {hex.left(62), false},
+      {hex + QStringLiteral("00"), false},
+      {hex.left(63) + QStringLiteral("g"), false},
+      {QString(openssl).replace(2, 1, QLatin1Char('-')), false},
+      {QStringLiteral("SHA256 Fingerprint=") + openssl, false},
+      {QString(), false},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QByteArray> parsed = parseCertificateSha256(c.text);
+    EXPECT_EQ(parsed.has_value(), c.taken) << c.text.toStdString();
+    if (c.taken && parsed) {
+      EXPECT_EQ(*parsed, bytes) << c.text.toStdString();
+    }
+  }
 }
 
 }  // namespace

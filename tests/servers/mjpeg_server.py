@@ -7,7 +7,9 @@ picture of the moment alone, as a camera's snapshot address does, and
 /page.html with a web page. With --label TYPE every answer says TYPE as its
 Content-Type instead of its own (application/octet-stream, as some cameras
 label their pictures), and the stream's header names no boundary. With
---user and --password every request needs them (Basic authentication). Listens on --port (0 for a free one), prints
+--user and --password every request needs them (Basic authentication); with
+--tls it speaks HTTPS with a certificate of its own making. Listens on --port
+(0 for a free one), prints
 "PORT <n>" once it listens and stops when its standard input closes,
 dropping its clients as a camera that loses power does.
 """
@@ -16,6 +18,8 @@ import argparse
 import base64
 import os
 import socket
+import ssl
+import subprocess
 import sys
 import threading
 import time
@@ -86,6 +90,9 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--label")
+    parser.add_argument("--tls", metavar="FOLDER",
+                        help="speak HTTPS with a fresh self-signed certificate, "
+                             "written to FOLDER/cert.pem")
     args = parser.parse_args()
     login = None
     if args.user:
@@ -106,6 +113,15 @@ def main():
                                  make_handler(pictures, args.fps, args.hold, login,
                                               args.label))
     server.stopping = False
+    if args.tls:
+        cert = os.path.join(args.tls, "cert.pem")
+        key = os.path.join(args.tls, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=camera.invalid", "-keyout", key, "-out", cert],
+                       check=True, capture_output=True)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print("PORT %d" % server.server_address[1], flush=True)
     sys.stdin.read()

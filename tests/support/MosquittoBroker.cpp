@@ -179,6 +179,10 @@ QString MosquittoBroker::host() const {
   return options_.tls ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1");
 }
 
+QString MosquittoBroker::serverCertificateFile() const {
+  return dir_.filePath(QStringLiteral("server.crt"));
+}
+
 QString MosquittoBroker::caFile() const {
   return options_.tls ? dir_.filePath(QStringLiteral("ca.crt")) : QString();
 }

@@ -50,6 +50,8 @@ class MosquittoBroker {
   QString host() const;
   // The test CA's certificate (PEM); point SSL_CERT_FILE at it to trust it.
   QString caFile() const;
+  // The broker's own certificate (PEM), signed by that CA.
+  QString serverCertificateFile() const;
   // What a client needs to connect as the broker's user, with TLS if it has it.
   MqttOptions clientOptions(const QString& clientId = {}) const;
   // The broker's log, for a failure message.

@@ -1,16 +1,22 @@
 #include "TestServers.h"
 
+#include "TempDir.h"
 #include "Unprivileged.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace vigilor::test {
 
@@ -150,6 +156,172 @@ QByteArray HttpServer::field(int n, const QString& name) const {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+namespace {
+
+int freePort() {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost, 0);
+  return server.serverPort();
+}
+
+bool runTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  const bool ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+                  process.exitCode() == 0;
+  const QByteArray text = process.readAll();
+  if (!ok) {
+    ADD_FAILURE() << program.toStdString() << " failed: " << text.toStdString();
+  }
+  if (output != nullptr) {
+    *output = text;
+  }
+  return ok;
+}
+
+const QString kVsftpd = QStringLiteral("/usr/sbin/vsftpd");
+
+}  // namespace
+
+QString certificateFileSha256(const QString& pemPath) {
+  QByteArray output;
+  if (!runTool(QStringLiteral("/usr/bin/openssl"),
+               {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                QStringLiteral("-sha256"), QStringLiteral("-in"), pemPath},
+               &output)) {
+    return {};
+  }
+  // "sha256 Fingerprint=AB:CD:..."
+  return QString::fromLatin1(output.mid(output.indexOf('=') + 1).trimmed());
+}
+
+QString VsftpdServer::unavailableReason() {
+  if (!QFile::exists(kVsftpd)) {
+    return QStringLiteral("vsftpd is not installed (tools/install-deps.sh installs it)");
+  }
+  if (::geteuid() != 0) {
+    return QStringLiteral("vsftpd needs root to change root for its sessions");
+  }
+  return {};
+}
+
+VsftpdServer::VsftpdServer(bool tls) : tls_(tls), port_(freePort()) {
+  const QDir dir(dir_.path());
+  // The session's root belongs to root and is not writable, as vsftpd
+  // insists; uploads go into a folder of the "ftp" user it becomes.
+  dir.mkpath(QStringLiteral("root/incoming"));
+  dir.mkpath(QStringLiteral("empty"));
+  QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadOther | QFile::ExeOther);
+  runTool(QStringLiteral("/usr/bin/chown"),
+          {QStringLiteral("ftp"), dir.filePath(QStringLiteral("root/incoming"))});
+  if (tls_ && !makeCertificate()) {
+    return;
+  }
+  start();
+}
+
+VsftpdServer::~VsftpdServer() { stop(); }
+
+bool VsftpdServer::makeCertificate() {
+  QFile::remove(dir_.filePath(QStringLiteral("cert.pem")));
+  QFile::remove(dir_.filePath(QStringLiteral("key.pem")));
+  return runTool(QStringLiteral("/usr/bin/openssl"),
+                 {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                  QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                  QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                  QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                  QStringLiteral("/CN=localhost"), QStringLiteral("-keyout"),
+                  dir_.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                  dir_.filePath(QStringLiteral("cert.pem"))});
+}
+
+bool VsftpdServer::start() {
+  const auto path = [this](const char* name) {
+    return dir_.filePath(QString::fromLatin1(name)).toUtf8();
+  };
+  QByteArray config =
+      "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" + QByteArray::number(port_) +
+      "\nbackground=NO\n"
+      "anonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\nanon_upload_enable=YES\n"
+      // Replacing and deleting a file, as a camera's account may.
+      "anon_other_write_enable=YES\nanon_umask=022\nno_anon_password=YES\n"
+      "anon_root=" +
+      path("root") + "\nsecure_chroot_dir=" + path("empty") +
+      "\npasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
+      // Containers refuse the system calls of its sandbox and namespaces.
+      "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+      "xferlog_enable=YES\nxferlog_std_format=NO\nlog_ftp_protocol=YES\n"
+      "vsftpd_log_file=" +
+      path("vsftpd.log") + '\n';
+  if (tls_) {
+    config +=
+        "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
+        "force_anon_data_ssl=YES\nssl_ciphers=HIGH\nrsa_cert_file=" +
+        path("cert.pem") + "\nrsa_private_key_file=" + path("key.pem") + '\n';
+  }
+  TempDir::writeBytes(dir_.filePath(QStringLiteral("vsftpd.conf")), config);
+  process_.setProcessChannelMode(QProcess::MergedChannels);
+  process_.setStandardOutputFile(dir_.filePath(QStringLiteral("vsftpd.out")), QIODevice::Append);
+  process_.start(kVsftpd, {dir_.filePath(QStringLiteral("vsftpd.conf"))});
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 5000 && process_.state() != QProcess::NotRunning) {
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
+    if (probe.waitForConnected(200)) {
+      return true;
+    }
+    QThread::msleep(50);
+  }
+  ADD_FAILURE() << "vsftpd did not start: "
+                << TempDir::readBytes(dir_.filePath(QStringLiteral("vsftpd.out"))).toStdString();
+  return false;
+}
+
+void VsftpdServer::stop() {
+  if (process_.state() == QProcess::NotRunning) {
+    return;
+  }
+  process_.terminate();
+  if (!process_.waitForFinished(3000)) {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+}
+
+bool VsftpdServer::replaceCertificate() {
+  stop();
+  return makeCertificate() && start();
+}
+
+QString VsftpdServer::uploaded(const QString& name) const {
+  return dir_.filePath(QStringLiteral("root/incoming/") + name);
+}
+
+QString VsftpdServer::certificateSha256() const {
+  return certificateFileSha256(dir_.filePath(QStringLiteral("cert.pem")));
+}
+
+QStringList VsftpdServer::dataAndDeleteCommands() const {
+  QStringList commands;
+  // Lines like: ... FTP command: Client "127.0.0.1", "EPSV"
+  for (const QString& line : lines(dir_.filePath(QStringLiteral("vsftpd.log")))) {
+    const qsizetype at = line.indexOf(QStringLiteral("FTP command: "));
+    if (at < 0) {
+      continue;
+    }
+    const QString command = line.section(QLatin1Char('"'), 3, 3).section(QLatin1Char(' '), 0, 0);
+    if (QStringList{QStringLiteral("EPRT"), QStringLiteral("PORT"), QStringLiteral("EPSV"),
+                    QStringLiteral("PASV"), QStringLiteral("DELE")}
+            .contains(command.toUpper())) {
+      commands << command.toUpper();
+    }
+  }
+  return commands;
+}
+
 SilentServer::SilentServer(const QByteArray& greeting, QMap<QByteArray, QByteArray> replies)
     : greeting_(greeting), replies_(std::move(replies)) {
   server_.listen(QHostAddress::LocalHost, 0);
@@ -176,7 +348,7 @@ void SilentServer::readCommands(QTcpSocket* socket) {
       socket->write(replies_.value(command) + "\r\n");
     }
     if (command == "STOR" && connectBack_.has_value()) {
-      connectBack(lastEprt_);
+      connectBack(lastEprt_, socket);
     }
     if (!stopReadingAfter_.isEmpty() && command == stopReadingAfter_) {
       // Qt stops taking bytes from the system once its buffer is full.
@@ -185,7 +357,7 @@ void SilentServer::readCommands(QTcpSocket* socket) {
   }
 }
 
-void SilentServer::connectBack(const QByteArray& eprtArgument) {
+void SilentServer::connectBack(const QByteArray& eprtArgument, QTcpSocket* control) {
   // "|1|127.0.0.1|port|"
   const QList<QByteArray> fields = eprtArgument.split('|');
   auto* data = new QTcpSocket(&server_);
@@ -193,6 +365,16 @@ void SilentServer::connectBack(const QByteArray& eprtArgument) {
     data->setReadBufferSize(1);  // Qt stops taking bytes from the system
   } else {
     QObject::connect(data, &QTcpSocket::readyRead, data, [data] { data->readAll(); });
+  }
+  if (!replyOnData_.isEmpty()) {
+    const QPointer<QTcpSocket> controlSocket(control);
+    QObject::connect(data, &QTcpSocket::readyRead, data, [this, controlSocket, data] {
+      if (controlSocket && data->property("answered").isNull()) {
+        data->setProperty("answered", true);
+        controlSocket->write(replyOnData_ + "\r\n");
+        data->abort();
+      }
+    });
   }
   data->connectToHost(QString::fromLatin1(fields.value(2)), fields.value(3).toUShort());
 }

@@ -73,6 +73,48 @@ class FtpServer {
   ServerProcess process_;
 };
 
+// Debian's vsftpd in the foreground, on 127.0.0.1 and a free port, with its
+// own configuration and files in a temporary folder: anonymous uploads into
+// the folder "incoming" (user "anonymous", any password), active and passive
+// data connections both allowed, as real servers have them. With `tls` it
+// requires TLS for the login and the data, with a fresh self-signed
+// certificate. vsftpd must start as root (it changes root for each session).
+class VsftpdServer {
+ public:
+  explicit VsftpdServer(bool tls);
+  ~VsftpdServer();
+  VsftpdServer(const VsftpdServer&) = delete;
+  VsftpdServer& operator=(const VsftpdServer&) = delete;
+
+  // Empty when vsftpd can run here; otherwise why not (for GTEST_SKIP).
+  static QString unavailableReason();
+
+  QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+  // Where "incoming/NAME" lands on this computer.
+  QString uploaded(const QString& name) const;
+  // The certificate's SHA-256 as `openssl x509 -fingerprint -sha256` prints it.
+  QString certificateSha256() const;
+  // Restarts on the same port with a new certificate.
+  bool replaceCertificate();
+  // The data-connection commands the server logged (EPRT, PORT, EPSV, PASV)
+  // and the DELE commands, in order.
+  QStringList dataAndDeleteCommands() const;
+
+ private:
+  bool makeCertificate();
+  bool start();
+  void stop();
+
+  QTemporaryDir dir_;
+  bool tls_ = false;
+  int port_ = 0;
+  QProcess process_;
+};
+
+// The SHA-256 of a PEM certificate file as `openssl x509 -fingerprint
+// -sha256` prints it ("AB:CD:..."); empty on failure.
+QString certificateFileSha256(const QString& pemPath);
+
 // A recording HTTP server standing in for ntfy, the Telegram Bot API and web
 // hooks; it answers every request with `status`. With `tls` it speaks HTTPS
 // with a certificate no client trusts.
@@ -114,10 +156,13 @@ class SilentServer {
   // leaves it unread. Either way it never says that the data arrived.
   enum class Data { kRead = 1, kLeaveUnread };
   void connectBackForData(Data data) { connectBack_ = data; }
+  // When the first data arrives, drops the data connection and answers the
+  // STOR with `reply` (say "426 ..."), as a server that lost it does.
+  void replyOnData(const QByteArray& reply) { replyOnData_ = reply; }
 
  private:
   void readCommands(QTcpSocket* socket);
-  void connectBack(const QByteArray& eprtArgument);
+  void connectBack(const QByteArray& eprtArgument, QTcpSocket* control);
 
   QTcpServer server_;
   QByteArray greeting_;
@@ -125,6 +170,7 @@ class SilentServer {
   QList<QByteArray> received_;
   QByteArray stopReadingAfter_;
   std::optional<Data> connectBack_;
+  QByteArray replyOnData_;
   QByteArray lastEprt_;
 };
 

@@ -3,6 +3,7 @@
 #include "FtpClient.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <chrono>
 #include <memory>
@@ -13,9 +14,10 @@ namespace curl {
 class TransferRunner;
 }
 
-// FTP on libcurl: active data connections, binary, AUTH TLS whenever the
-// server offers it (so a password never goes in the clear to such a server),
-// the exact remote name whatever characters it holds.
+// FTP on libcurl: binary, AUTH TLS whenever the server offers it (so a
+// password never goes in the clear to such a server), the exact remote name
+// whatever characters it holds. Data connections are active, passive under
+// TLS. A failed store that left a file of ours on the server deletes it.
 class CurlFtpClient final : public FtpClient {
  public:
   // Tests shorten the stall time-out so that no test waits for it.
@@ -39,6 +41,8 @@ class CurlFtpClient final : public FtpClient {
 
   std::unique_ptr<curl::TransferRunner> runner_;
   std::chrono::seconds stallTimeout_;
+  // Servers whose last login took TLS, so the next upload starts passive.
+  QSet<QString> tlsServers_;
   QObject eventTarget_;  // lives on the caller's thread; the worker posts events to it
 };
 

@@ -1,6 +1,7 @@
 #include "CurlMailClient.h"
 
 #include "CurlTransfer.h"
+#include "OpenSslCertificateCheck.h"
 #include "ServerAddress.h"
 
 #include <QLocale>
@@ -136,6 +137,7 @@ struct PreparedMail {
   std::string password;
   long connectTimeoutMs = 5000;
   std::chrono::seconds stallTimeout = kStallTimeout;
+  QString pinnedCertificate;
 };
 
 TransferResult sendPrepared(const PreparedMail& mail, const std::atomic<bool>& abort) {
@@ -144,6 +146,7 @@ TransferResult sendPrepared(const PreparedMail& mail, const std::atomic<bool>& a
   curl::Slist headers;
   curl::Mime mime;  // declared before the handle, so freed after it
   curl::TransferWatch watch(abort, mail.stallTimeout);
+  tls::CertificateCheck certificates(mail.pinnedCertificate);
   curl::Easy easy = curl::newEasy(watch, errors);
   if (!easy) {
     return {TransferStatus::kFailed, QStringLiteral("no curl handle")};
@@ -188,6 +191,7 @@ TransferResult sendPrepared(const PreparedMail& mail, const std::atomic<bool>& a
 
   curl_easy_setopt(h, CURLOPT_URL, mail.url.c_str());
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, mail.connectTimeoutMs);
+  curl::useCertificateCheck(h, certificates);
   if (!mail.implicitTls) {
     curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
   }
@@ -200,7 +204,7 @@ TransferResult sendPrepared(const PreparedMail& mail, const std::atomic<bool>& a
     curl_easy_setopt(h, CURLOPT_PASSWORD, mail.password.c_str());
     curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
   }
-  return curl::resultOf(curl_easy_perform(h), errors, watch);
+  return curl::resultOf(curl_easy_perform(h), errors, watch, &certificates);
 }
 
 }  // namespace
@@ -254,6 +258,7 @@ TransferResult CurlMailClient::send(const MailMessage& message) {
   }
   mail.connectTimeoutMs = message.connectTimeoutMs;
   mail.stallTimeout = stallTimeout_;
+  mail.pinnedCertificate = message.pinnedCertificate;
   return runner_->run(
       [&mail](const std::atomic<bool>& abort) { return sendPrepared(mail, abort); });
 }

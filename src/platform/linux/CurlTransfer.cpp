@@ -1,18 +1,23 @@
 #include "CurlTransfer.h"
 
+#include "OpenSslCertificateCheck.h"
+
 #include <QEventLoop>
 
+#include <string_view>
 #include <thread>
 
 namespace vigilor::curl {
 
 namespace {
 
-int watchTraffic(CURL* /*unused*/, curl_infotype type, char* /*unused*/, size_t /*unused*/,
-                 void* watch) {
-  // Only the kind of each piece is looked at: passwords pass through here.
-  static_cast<TransferWatch*>(watch)->sawTraffic(type);
+int watchTraffic(CURL* /*unused*/, curl_infotype type, char* data, size_t size, void* watch) {
+  static_cast<TransferWatch*>(watch)->sawTraffic(type, data, size);
   return 0;
+}
+
+bool startsWith(const char* data, size_t size, std::string_view prefix) {
+  return size >= prefix.size() && std::string_view(data, prefix.size()) == prefix;
 }
 
 int checkProgress(void* watch, curl_off_t /*unused*/, curl_off_t bytesIn, curl_off_t /*unused*/,
@@ -21,9 +26,16 @@ int checkProgress(void* watch, curl_off_t /*unused*/, curl_off_t bytesIn, curl_o
   return static_cast<TransferWatch*>(watch)->shouldStop(bytesIn, bytesOut) ? 1 : 0;
 }
 
+CURLcode installCertificateCheck(CURL* /*unused*/, void* sslContext, void* check) {
+  static_cast<tls::CertificateCheck*>(check)->install(static_cast<ssl_ctx_st*>(sslContext));
+  return CURLE_OK;
+}
+
 }  // namespace
 
-void TransferWatch::sawTraffic(curl_infotype type) {
+void TransferWatch::sawTraffic(curl_infotype type, const char* data, size_t size) {
+  // Passwords pass through here: only the first bytes of a command or reply
+  // are looked at, and nothing is kept.
   switch (type) {
     case CURLINFO_HEADER_IN:
       if (!replied_) {
@@ -32,8 +44,16 @@ void TransferWatch::sawTraffic(curl_infotype type) {
           onFirstReply();
         }
       }
-      [[fallthrough]];
+      // 150 or 125 to a STOR: the file exists on the server from now on.
+      if (storeSent_ && (startsWith(data, size, "150") || startsWith(data, size, "125"))) {
+        storeBegun_ = true;
+      }
+      lastMoved_ = Clock::now();
+      break;
     case CURLINFO_HEADER_OUT:
+      storeSent_ = startsWith(data, size, "STOR ");
+      lastMoved_ = Clock::now();
+      break;
     case CURLINFO_DATA_IN:
     case CURLINFO_DATA_OUT:
     case CURLINFO_SSL_DATA_IN:
@@ -96,7 +116,16 @@ Easy newEasy(TransferWatch& watch, char* errors) {
   return easy;
 }
 
-TransferResult resultOf(CURLcode code, const char* errors, const TransferWatch& watch) {
+void useCertificateCheck(CURL* handle, tls::CertificateCheck& check) {
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &installCertificateCheck);
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &check);
+  if (check.pinned()) {
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+  }
+}
+
+TransferResult resultOf(CURLcode code, const char* errors, const TransferWatch& watch,
+                        const tls::CertificateCheck* check) {
   if (code == CURLE_OK) {
     return {TransferStatus::kDone, {}};
   }
@@ -111,7 +140,13 @@ TransferResult resultOf(CURLcode code, const char* errors, const TransferWatch& 
   if (errors[0] != '\0') {
     detail += QStringLiteral(": ") + QString::fromUtf8(errors).trimmed();
   }
-  return {TransferStatus::kFailed, detail};
+  TransferResult result{TransferStatus::kFailed, detail};
+  // A name that does not match is found by the library after the chain
+  // check, so its code counts too.
+  if (check != nullptr && (check->refused() || code == CURLE_PEER_FAILED_VERIFICATION)) {
+    result.untrustedCertificate = check->seenSha256();
+  }
+  return result;
 }
 
 void initLibraryOnce() {

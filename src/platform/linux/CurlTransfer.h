@@ -13,6 +13,10 @@
 #include <memory>
 #include <string>
 
+namespace vigilor::tls {
+class CertificateCheck;
+}
+
 namespace vigilor::curl {
 
 struct EasyDeleter {
@@ -53,10 +57,12 @@ class TransferWatch {
 
   bool replied() const { return replied_; }
   bool stalled() const { return stalled_; }
+  // FTP: the server took a STOR and began to store the file.
+  bool storeBegun() const { return storeBegun_; }
   std::chrono::seconds stallTimeout() const { return stallTimeout_; }
 
   // From the library's debug and progress callbacks.
-  void sawTraffic(curl_infotype type);
+  void sawTraffic(curl_infotype type, const char* data, size_t size);
   bool shouldStop(curl_off_t bytesIn, curl_off_t bytesOut);
 
  private:
@@ -67,15 +73,25 @@ class TransferWatch {
   curl_off_t bytesOut_ = 0;
   bool replied_ = false;
   bool stalled_ = false;
+  bool storeSent_ = false;
+  bool storeBegun_ = false;
 };
 
 // A handle watched by `watch`, raising no signals and filling `errors`
 // (CURL_ERROR_SIZE bytes) on failure.
 Easy newEasy(TransferWatch& watch, char* errors);
 
+// Has the library's TLS contexts for this handle check the server's
+// certificate through `check` (the library is built on OpenSSL). A pinned
+// certificate is taken whatever names it carries: the fingerprint already
+// says which server it is.
+void useCertificateCheck(CURL* handle, tls::CertificateCheck& check);
+
 // The outcome of curl_easy_perform; the error buffer is read only on failure
-// because it may hold stale text after a success.
-TransferResult resultOf(CURLcode code, const char* errors, const TransferWatch& watch);
+// because it may hold stale text after a success. With the handle's
+// certificate check, a refused certificate is named in the result.
+TransferResult resultOf(CURLcode code, const char* errors, const TransferWatch& watch,
+                        const tls::CertificateCheck* check = nullptr);
 
 using Job = std::function<TransferResult(const std::atomic<bool>& abort)>;
 

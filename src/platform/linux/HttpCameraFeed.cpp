@@ -128,7 +128,8 @@ bool isJpeg(const QByteArray& bytes) {
 
 }  // namespace
 
-HttpCameraFeed::HttpCameraFeed(NetworkCamera camera) : camera_(std::move(camera)) {
+HttpCameraFeed::HttpCameraFeed(NetworkCamera camera)
+    : camera_(std::move(camera)), certificates_(camera_.certSha256) {
   curl::initLibraryOnce();  // made on the UI thread, before its worker starts
   GstElement* made = gst_element_factory_make("appsrc", nullptr);
   source_.reset(static_cast<GstElement*>(gst_object_ref_sink(made)));
@@ -163,6 +164,11 @@ QString HttpCameraFeed::codec() const {
   return codec_;
 }
 
+QString HttpCameraFeed::untrustedCertificate() const {
+  const std::lock_guard lock(mutex_);
+  return untrustedCertificate_;
+}
+
 // A snapshot address is asked on the same handle each time, so a camera
 // that keeps the connection open is not asked to accept a new one ten
 // times a second.
@@ -187,7 +193,7 @@ bool HttpCameraFeed::waitBeforeNextPoll() {
 }
 
 // The library copies every text it is given here.
-void HttpCameraFeed::configure(CURL* handle) const {
+void HttpCameraFeed::configure(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_URL, camera_.address.toUtf8().constData());
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeoutMs));
@@ -206,6 +212,7 @@ void HttpCameraFeed::configure(CURL* handle) const {
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl::useCertificateCheck(handle, certificates_);
 }
 
 // One request. `snapshot` is set when the answer was a single picture, so
@@ -221,6 +228,14 @@ void HttpCameraFeed::fetch(CURL* handle, bool& snapshot) {
   const CURLcode code = curl_easy_perform(handle);
 
   if (stopping_) {
+    return;
+  }
+  if (code != CURLE_OK && (certificates_.refused() || code == CURLE_PEER_FAILED_VERIFICATION)) {
+    {
+      const std::lock_guard lock(mutex_);
+      untrustedCertificate_ = certificates_.seenSha256();
+    }
+    fail(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, QStringLiteral("certificate not trusted"));
     return;
   }
   // Headers and then silence is a camera that does not answer; some bytes

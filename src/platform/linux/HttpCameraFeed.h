@@ -2,6 +2,7 @@
 
 #include "GstHandles.h"
 #include "NetworkCamera.h"
+#include "OpenSslCertificateCheck.h"
 
 #include <curl/curl.h>
 
@@ -38,10 +39,13 @@ class HttpCameraFeed {
   void stop();
   // "Motion-JPEG" or "JPEG snapshots" once the first answer came.
   QString codec() const;
+  // The SHA-256 fingerprint of the camera's certificate once it was refused
+  // as not trusted; empty otherwise.
+  QString untrustedCertificate() const;
 
  private:
   void run();
-  void configure(CURL* handle) const;
+  void configure(CURL* handle);
   void fetch(CURL* handle, bool& snapshot);
   void fail(GQuark domain, int code, const QString& text);
   void push(const QByteArray& jpeg);
@@ -54,6 +58,10 @@ class HttpCameraFeed {
   std::condition_variable wake_;
   std::atomic<bool> stopping_{false};
   QString codec_;
+  QString untrustedCertificate_;  // guarded by mutex_
+  // https:// only: the system's trust for the camera's name, or the pinned
+  // certificate alone.
+  tls::CertificateCheck certificates_;
 };
 
 }  // namespace vigilor::gst

@@ -1,8 +1,12 @@
 #include "MosquittoMqttClient.h"
 
+#include "OpenSslCertificateCheck.h"
+
 #include <QMetaObject>
 
 #include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +46,28 @@ void initLibraryOnce() {
   std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
+// The broker's certificate is checked by a context of our own: against the
+// system's trusted certificates (OpenSSL's default places, which honour
+// SSL_CERT_FILE and SSL_CERT_DIR) for the broker's name or address, or, when
+// one is pinned, against that one alone. The library's own context has no
+// way to take a certificate by its fingerprint.
+bool useOwnTlsContext(mosquitto* handle, const std::string& host, tls::CertificateCheck& check) {
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  if (context == nullptr) {
+    return false;
+  }
+  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+  SSL_CTX_set_default_verify_paths(context);
+  X509_VERIFY_PARAM* names = SSL_CTX_get0_param(context);
+  if (X509_VERIFY_PARAM_set1_ip_asc(names, host.c_str()) != 1) {
+    X509_VERIFY_PARAM_set1_host(names, host.c_str(), host.size());
+  }
+  check.install(context);
+  const int code = mosquitto_void_option(handle, MOSQ_OPT_SSL_CTX, context);
+  SSL_CTX_free(context);  // the library holds a reference of its own
+  return code == MOSQ_ERR_SUCCESS;
+}
+
 // MQTT 3.1.1 CONNACK codes for a refused login.
 constexpr int kConnackBadLogin = 4;
 constexpr int kConnackNotAuthorised = 5;
@@ -49,7 +75,9 @@ constexpr int kConnackNotAuthorised = 5;
 }  // namespace
 
 struct MosquittoMqttClient::Session {
-  // Fixed before the thread starts.
+  // Fixed before the thread starts. The check outlives the handle, whose
+  // TLS context calls it.
+  std::unique_ptr<tls::CertificateCheck> certificates;
   Mosquitto handle;
   std::string host;
   int port = 0;
@@ -199,6 +227,9 @@ void MosquittoMqttClient::Session::run() {
     refusal = 0;
     wasConnected = false;
     lastError.clear();
+    if (certificates) {
+      certificates->forgetRefusal();
+    }
     errno = 0;
     // The library's own reconnection gives up for good after a TLS or name
     // lookup failure and blocks while connecting, so this thread runs it.
@@ -257,6 +288,8 @@ void MosquittoMqttClient::Session::reportFailure(int code, int savedErrno) {
     postProblem(MqttProblem::kLoginRefused, QString::fromUtf8(mosquitto_connack_string(refusal)));
   } else if (refusal != 0) {
     postProblem(MqttProblem::kUnreachable, QString::fromUtf8(mosquitto_connack_string(refusal)));
+  } else if (!wasConnected && certificates && certificates->refused()) {
+    postProblem(MqttProblem::kUntrustedCertificate, certificates->seenSha256());
   } else if (!wasConnected && (code == MOSQ_ERR_TLS || lastError.starts_with("OpenSSL"))) {
     // Only the handshake: a TLS connection that breaks later logs OpenSSL's
     // "unexpected eof" too. OpenSSL's line ends in the reason
@@ -294,6 +327,7 @@ void MosquittoMqttClient::start(const MqttOptions& options) {
     return;
   }
   auto session = std::make_shared<Session>();
+  session->host = options.host.toStdString();
   mosquitto_user_data_set(handle.get(), session.get());
   mosquitto_threaded_set(handle.get(), true);
   mosquitto_int_option(handle.get(), MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -309,14 +343,16 @@ void MosquittoMqttClient::start(const MqttOptions& options) {
                        options.will.payload.constData(), 1, options.will.retain);
   }
   if (options.tls) {
-    // OpenSSL's default places, which honour SSL_CERT_FILE and SSL_CERT_DIR;
-    // the host name is checked because nothing turns the check off.
-    mosquitto_int_option(handle.get(), MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-    // The library refuses to reuse its TLS context for the next connection
-    // when that context has "defaults" and no CA file or folder was named
-    // (it forgets the OS certificates); without the flag it sets the context
-    // up the same way once and keeps it.
+    session->certificates = std::make_unique<tls::CertificateCheck>(options.pinnedCertificate);
+    // Without the library's "defaults" it keeps our context, unchanged, for
+    // every reconnection.
     mosquitto_int_option(handle.get(), MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+    if (!useOwnTlsContext(handle.get(), session->host, *session->certificates)) {
+      if (onProblem) {
+        onProblem(MqttProblem::kTls, QStringLiteral("No TLS context"));
+      }
+      return;
+    }
   }
   mosquitto_connect_callback_set(handle.get(), &Session::onConnect);
   mosquitto_subscribe_callback_set(handle.get(), &Session::onSubscribe);
@@ -326,7 +362,6 @@ void MosquittoMqttClient::start(const MqttOptions& options) {
   mosquitto_log_callback_set(handle.get(), &Session::onLog);
 
   session->handle = std::move(handle);
-  session->host = options.host.toStdString();
   session->port = options.port;
   session->owner = this;
   session->generation = generation_;

@@ -34,6 +34,7 @@ NetworkCameraDialog::NetworkCameraDialog(NetworkCameraEdit edit, QWidget* parent
       user_(new QLineEdit(this)),
       password_(new QLineEdit(this)),
       transport_(new QComboBox(this)),
+      certificate_(new QLineEdit(this)),
       try_(new QPushButton(QStringLiteral("Try"), this)),
       picture_(new QLabel(this)),
       result_(new QLabel(this)),
@@ -60,6 +61,11 @@ NetworkCameraDialog::NetworkCameraDialog(NetworkCameraEdit edit, QWidget* parent
   transport_->setToolTip(
       QStringLiteral("How an RTSP camera's pictures travel. TCP keeps them whole on a busy "
                      "network; UDP may smear the picture when packets are lost."));
+  certificate_->setText(edit_.camera.certSha256);
+  certificate_->setPlaceholderText(QStringLiteral("SHA-256 of a certificate to trust"));
+  certificate_->setToolTip(
+      QStringLiteral("For rtsps:// and https://: the fingerprint of the camera's own "
+                     "certificate, trusted whoever issued it. Try fills it in when you agree."));
   picture_->setFixedSize(kPictureWidth, kPictureHeight);
   picture_->setAlignment(Qt::AlignCenter);
   picture_->setStyleSheet(QStringLiteral("background: black; color: silver"));
@@ -74,6 +80,7 @@ NetworkCameraDialog::NetworkCameraDialog(NetworkCameraEdit edit, QWidget* parent
   form->addRow(QStringLiteral("&User:"), user_);
   form->addRow(QStringLiteral("&Password:"), password_);
   form->addRow(QStringLiteral("&Transport:"), transport_);
+  form->addRow(QStringLiteral("&Certificate:"), certificate_);
   form->addRow(try_, picture_);
   form->addRow(result_);
   form->addRow(buttons);
@@ -145,6 +152,7 @@ NetworkCamera NetworkCameraDialog::camera() const {
   camera.user = user_->text();
   camera.password = password_->text();
   camera.transport = static_cast<CameraTransport>(transport_->currentData().toInt());
+  camera.certSha256 = certificate_->text().trimmed();
   if (!detect_->text().trimmed().isEmpty()) {
     camera.detectAddress = splitCameraAddress(detect_->text()).address;
   }
@@ -229,6 +237,11 @@ void NetworkCameraDialog::showTrial(const VideoSource::CameraTrial& trial) {
   if (!trial.error.isEmpty()) {
     picture_->clear();
     result_->setText(trial.error);
+    // Pinned, the next Try takes this certificate.
+    if (!trial.untrustedCertificate.isEmpty() && edit_.trustCertificate &&
+        edit_.trustCertificate(camera(), trial.untrustedCertificate)) {
+      certificate_->setText(trial.untrustedCertificate);
+    }
     return;
   }
   picture_->setPixmap(QPixmap::fromImage(

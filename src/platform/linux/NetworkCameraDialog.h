@@ -35,6 +35,7 @@ class NetworkCameraDialog final : public QDialog {
   QLineEdit* userEdit() const { return user_; }
   QLineEdit* passwordEdit() const { return password_; }
   QComboBox* transportBox() const { return transport_; }
+  QLineEdit* certificateEdit() const { return certificate_; }
   QPushButton* tryButton() const { return try_; }
   QLabel* pictureLabel() const { return picture_; }
   QLabel* resultLabel() const { return result_; }
@@ -60,6 +61,7 @@ class NetworkCameraDialog final : public QDialog {
   QLineEdit* user_;
   QLineEdit* password_;
   QComboBox* transport_;
+  QLineEdit* certificate_;
   QPushButton* try_;
   QLabel* picture_;
   QLabel* result_;

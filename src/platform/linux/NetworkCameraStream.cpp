@@ -1,6 +1,7 @@
 #include "NetworkCameraStream.h"
 
 #include "CameraAddress.h"
+#include "CertificatePin.h"
 #include "ServerAddress.h"
 
 #include <QRegularExpression>
@@ -188,9 +189,19 @@ CameraFailure NetworkCameraStream::transportFailure() const {
           QStringLiteral("the camera does not send over TCP")};
 }
 
+QString NetworkCameraStream::untrustedCertificate() const {
+  return http_ ? http_->untrustedCertificate() : QString();
+}
+
 CameraFailure NetworkCameraStream::failure(GstMessage* message) const {
   using Kind = CameraFailure::Kind;
   const QString name = camera_.name;
+  if (!untrustedCertificate().isEmpty()) {
+    return {Kind::kCertificate,
+            QStringLiteral("The camera \"%1\" cannot be opened.\n").arg(name) +
+                untrustedCertificateLine(cameraHostAndPort(camera_.address)),
+            QStringLiteral("the camera's certificate is not trusted")};
+  }
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
     return {Kind::kPassing, QStringLiteral("The camera \"%1\" ended its stream.").arg(name),
             QStringLiteral("the camera ended its stream")};

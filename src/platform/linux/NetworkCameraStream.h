@@ -41,6 +41,8 @@ class NetworkCameraStream {
   // password.
   CameraFailure failure(GstMessage* message) const;
   QString describeFailure(GstMessage* message) const { return failure(message).text; }
+  // The camera's certificate, when it was refused as not trusted (HTTPS).
+  QString untrustedCertificate() const;
   // A camera that sent no picture within `seconds`.
   CameraFailure noPicture(int seconds) const;
   QString noPictureText(int seconds) const { return noPicture(seconds).text; }

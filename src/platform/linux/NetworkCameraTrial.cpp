@@ -53,7 +53,10 @@ void NetworkCameraTrial::poll() {
   const BusPtr bus(gst_element_get_bus(pipeline_.get()));
   const auto failMask = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
   if (const MessagePtr message{gst_bus_pop_filtered(bus.get(), failMask)}) {
-    finish({{}, stream_.codec(), stream_.describeFailure(message.get())});
+    finish({{},
+            stream_.codec(),
+            stream_.describeFailure(message.get()),
+            stream_.untrustedCertificate()});
     return;
   }
   if (const SamplePtr sample{gst_app_sink_try_pull_sample(GST_APP_SINK(sink_), 0)}) {
