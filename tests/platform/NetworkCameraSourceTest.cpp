@@ -237,7 +237,7 @@ TEST(NetworkCameraSourceTest, AnHttpsCameraIsTrustedOnlyByItsPinnedCertificate) 
   EXPECT_EQ(trial.picture.size(), QSize(320, 240));
   const int devices = static_cast<int>(source.deviceNames().size());
   source.setNetworkCameras({porch});
-  ASSERT_EQ(source.open(devices), QString());
+  ASSERT_EQ(source.open(devices).text, QString());
   QImage frame;
   EXPECT_TRUE(waitUntil([&] { return source.grabFrame(frame); }));
   source.close();

@@ -158,10 +158,10 @@ QByteArray HttpServer::field(int n, const QString& name) const {
 
 namespace {
 
-int freePort() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost, 0);
-  return server.serverPort();
+// A port nobody listens on at the moment it is asked for.
+quint16 freePort() {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 bool runTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
@@ -384,12 +384,6 @@ QString SilentServer::address() const {
 }
 
 namespace {
-
-// A port nobody listens on at the moment it is asked for.
-quint16 freePort() {
-  QTcpServer probe;
-  return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 bool acceptsConnections(quint16 port) {
   QTcpSocket socket;
