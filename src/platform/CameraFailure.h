@@ -8,12 +8,12 @@ namespace vigilor {
 // box, a short form for the status bar, and whether waiting can mend it.
 struct CameraFailure {
   enum class Kind {
-    kNone = 0,   // no failure
-    kPassing,    // may mend itself: a camera that is off, busy or restarting
-    kLogin,      // the camera refuses the user name or password
-    kNotStream,  // the address serves something other than pictures
-    kTransport,  // the camera refuses the transport chosen for it
-    kCodec,      // nothing on this computer decodes what the camera sends
+    kNone = 0,     // no failure
+    kPassing,      // may mend itself: a camera that is off, busy or restarting
+    kLogin,        // the camera refuses the user name or password
+    kNotStream,    // the address serves something other than pictures
+    kTransport,    // the camera refuses the transport chosen for it
+    kCodec,        // nothing on this computer decodes what the camera sends
     kCertificate,  // the camera's certificate is not trusted
   };
 
