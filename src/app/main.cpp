@@ -71,6 +71,18 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vigilor"));
 
+  // A shutdown or a logout ends the watcher as its Exit button does: the
+  // recording finished, the settings and snapshot counter saved. Caught
+  // from the start: a signal during start-up is answered once the event
+  // loop runs, when the window exists.
+  vigilor::MainWindow* watcher = nullptr;
+  const vigilor::TerminationSignal termination([&watcher] {
+    if (watcher != nullptr) {
+      watcher->exitProgram();
+    }
+    QApplication::quit();
+  });
+
   // A second start with the same settings (an autostart and a click) would
   // number its snapshots from the same counter: it shows the first instead.
   vigilor::SingleInstance instance(vigilor::DataFilesFor(QApplication::applicationFilePath(),
@@ -98,6 +110,7 @@ int main(int argc, char* argv[]) {
 
   vigilor::MainWindow mainWindow(platform.mainWindowServices(QApplication::applicationFilePath()));
   dialogParent = &mainWindow;
+  watcher = &mainWindow;
   vigilor::ConfigDialog configDialog(mainWindow, platform.ui(), platform.clock(), &mainWindow);
   vigilor::AboutBox aboutBox(platform.shell(), platform.ui(), mainWindow.helpFilePath(),
                              &mainWindow);
@@ -112,12 +125,6 @@ int main(int argc, char* argv[]) {
     mainWindow.raise();
     mainWindow.activateWindow();
   };
-  // A shutdown or a logout ends the watcher as its Exit button does: the
-  // recording finished, the settings and snapshot counter saved.
-  const vigilor::TerminationSignal termination([&mainWindow] {
-    mainWindow.exitProgram();
-    QApplication::quit();
-  });
   mainWindow.show();
   return QApplication::exec();
 }
