@@ -16,6 +16,8 @@ packages=(
   # a network camera's H.264 and H.265 recorded as it is sent (h264parse, h265parse)
   gstreamer1.0-plugins-bad
   xdg-utils
+  # GIO's TLS backend, which rtsps:// cameras are read through
+  glib-networking
   # test
   desktop-file-utils appstream dpkg-dev
   gnome-keyring dbus python3-aiosmtpd python3-pyftpdlib python3-openssl openssl ffmpeg

@@ -459,6 +459,45 @@ TEST_F(CameraStreamRecorderTest, ACameraThatSendsJpegIsRefusedWithItsReason) {
   EXPECT_TRUE(error.contains(QStringLiteral("Motion-JPEG"))) << error.toStdString();
 }
 
+// The recorder's connection to an RTSPS camera carries the camera's pin:
+// refused without it, with the certificate named; recorded with it.
+TEST_F(CameraStreamRecorderTest, AnRtspsCameraIsRecordedThroughItsPinnedCertificate) {
+  TempDir tls;
+  ServerProcess server(QStringLiteral("rtsp_server.py"), {QStringLiteral("--tls"), tls.path()});
+  NetworkCamera camera = cameraAt(QStringLiteral("rtsps://127.0.0.1:%1/h264").arg(server.port()));
+  {
+    GstCameraStreamRecorder recorder;
+    recorder.watch(camera, 1);
+    QString error;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          error = recorder.progress().error;
+          return !error.isEmpty();
+        },
+        15'000));
+    EXPECT_EQ(error, QStringLiteral("The camera \"Porch\" cannot be opened.\nThe certificate of "
+                                    "the server \"127.0.0.1:%1\" is not trusted.")
+                         .arg(server.port()));
+  }
+  camera.certSha256 = test::certificateFileSha256(tls.path(QStringLiteral("cert.pem")));
+  GstCameraStreamRecorder recorder;
+  recorder.watch(camera, 1);
+  const QString path = dir_.path(QStringLiteral("pinned.mp4"));
+  ASSERT_EQ(recorder.openFile(path), QString());
+  recorder.startWriting();
+  QString error;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const CameraStreamRecorder::Progress progress = recorder.progress();
+        error += progress.error;
+        return progress.packets > 0;
+      },
+      15'000));
+  EXPECT_EQ(error, QString());
+  ASSERT_EQ(recorder.closeFile(), QString());
+  EXPECT_TRUE(Ffprobe(path).ok);
+}
+
 // The ring on its own, with packets made here: what it keeps always begins
 // with a key frame and reaches back at least the time asked for.
 TEST(CameraPacketRingTest, KeepsWholeGroupsReachingBackTheTimeAsked) {

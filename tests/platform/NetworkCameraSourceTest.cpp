@@ -12,6 +12,13 @@
 
 #include <gtest/gtest.h>
 
+// Qt's "signals" keyword would rename a member in GIO's headers.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+#include <functional>
 #include <memory>
 
 namespace vigilor {
@@ -215,42 +222,113 @@ TEST(NetworkCameraSourceTest, TryShowsThePictureSizeAndCodecOfEachStream) {
   }
 }
 
-// An HTTPS camera with a certificate of its own making: refused, with the
-// camera and its address named; pinned, its picture comes, also in the
-// open graph; a new certificate at the same address is refused again.
-TEST(NetworkCameraSourceTest, AnHttpsCameraIsTrustedOnlyByItsPinnedCertificate) {
-  TempDir tls;
-  auto camera = std::make_unique<HttpCamera>(QStringList{QStringLiteral("--tls"), tls.path()});
-  const QString url = QStringLiteral("https://127.0.0.1:%1/").arg(camera->server->port());
-  const QString sha256 = test::certificateFileSha256(tls.path(QStringLiteral("cert.pem")));
+// A camera with a certificate of its own making, over HTTPS and RTSPS:
+// refused, with the camera and its address named; pinned, its picture
+// comes, also in the open graph; a new certificate at the same address is
+// refused again.
+TEST(NetworkCameraSourceTest, ATlsCameraIsTrustedOnlyByItsPinnedCertificate) {
+  // A test camera started with these arguments (and its TLS folder); the
+  // server stays up as long as the handle.
+  using Start = std::function<std::shared_ptr<ServerProcess>(const QStringList&)>;
+  const struct {
+    QString address;  // %1 for the port
+    Start start;
+  } cases[] = {
+      {QStringLiteral("https://127.0.0.1:%1/"),
+       [](const QStringList& arguments) {
+         auto camera = std::make_shared<HttpCamera>(arguments);
+         return std::shared_ptr<ServerProcess>(camera, camera->server.get());
+       }},
+      {QStringLiteral("rtsps://127.0.0.1:%1/h264"),
+       [](const QStringList& arguments) {
+         return std::make_shared<ServerProcess>(QStringLiteral("rtsp_server.py"), arguments);
+       }},
+  };
   GstVideoSource source;
-  NetworkCamera porch = cameraAt(url);
-  VideoSource::CameraTrial trial = tryCamera(source, porch);
-  EXPECT_EQ(trial.error, QStringLiteral("The camera \"Porch\" cannot be opened.\nThe certificate "
-                                        "of the server \"127.0.0.1:%1\" is not trusted.")
-                             .arg(camera->server->port()));
-  EXPECT_EQ(trial.untrustedCertificate, sha256);
-
-  porch.certSha256 = sha256;
-  trial = tryCamera(source, porch);
-  EXPECT_EQ(trial.error, QString());
-  EXPECT_EQ(trial.picture.size(), QSize(320, 240));
   const int devices = static_cast<int>(source.deviceNames().size());
-  source.setNetworkCameras({porch});
-  ASSERT_EQ(source.open(devices).text, QString());
-  QImage frame;
-  EXPECT_TRUE(waitUntil([&] { return source.grabFrame(frame); }));
-  source.close();
+  for (const auto& [address, start] : cases) {
+    SCOPED_TRACE(address.toStdString());
+    TempDir tls;
+    std::shared_ptr<ServerProcess> camera = start({QStringLiteral("--tls"), tls.path()});
+    const int port = camera->port();
+    const QString sha256 = test::certificateFileSha256(tls.path(QStringLiteral("cert.pem")));
+    NetworkCamera porch = cameraAt(address.arg(port));
+    VideoSource::CameraTrial trial = tryCamera(source, porch);
+    EXPECT_EQ(trial.error, QStringLiteral("The camera \"Porch\" cannot be opened.\nThe "
+                                          "certificate of the server \"127.0.0.1:%1\" is not "
+                                          "trusted.")
+                               .arg(port));
+    EXPECT_EQ(trial.untrustedCertificate, sha256);
 
-  const int port = camera->server->port();
-  camera.reset();
-  TempDir renewed;
-  camera = std::make_unique<HttpCamera>(QStringList{
-      QStringLiteral("--tls"), renewed.path(), QStringLiteral("--port"), QString::number(port)});
-  trial = tryCamera(source, porch);
-  EXPECT_TRUE(trial.picture.isNull());
-  EXPECT_EQ(trial.untrustedCertificate,
-            test::certificateFileSha256(renewed.path(QStringLiteral("cert.pem"))));
+    porch.certSha256 = sha256;
+    trial = tryCamera(source, porch);
+    EXPECT_EQ(trial.error, QString());
+    EXPECT_EQ(trial.picture.size(), QSize(320, 240));
+    source.setNetworkCameras({porch});
+    ASSERT_EQ(source.open(devices).text, QString());
+    QImage frame;
+    EXPECT_TRUE(waitUntil([&] { return source.grabFrame(frame); }));
+    source.close();
+
+    camera.reset();
+    TempDir renewed;
+    camera = start(
+        {QStringLiteral("--tls"), renewed.path(), QStringLiteral("--port"), QString::number(port)});
+    trial = tryCamera(source, porch);
+    EXPECT_TRUE(trial.picture.isNull());
+    EXPECT_EQ(trial.untrustedCertificate,
+              test::certificateFileSha256(renewed.path(QStringLiteral("cert.pem"))));
+    source.setNetworkCameras({porch});
+    const CameraFailure opened = source.open(devices);
+    EXPECT_EQ(opened.kind, CameraFailure::Kind::kCertificate) << opened.text.toStdString();
+  }
+}
+
+// GIO's own check of a pinned rtsps:// camera trusts no authority: else a
+// certificate the system trusts would pass without the pin being asked.
+// Roots the system trusts stand for such a certificate.
+TEST(NetworkCameraSourceTest, APinnedRtspsCameraTrustsNoAuthority) {
+  gst_init(nullptr, nullptr);
+  struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+  };
+  struct CertificatesFree {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+  };
+  const std::unique_ptr<GTlsDatabase, GObjectUnref> system(
+      g_tls_backend_get_default_database(g_tls_backend_get_default()));
+  ASSERT_NE(system, nullptr);
+  const std::unique_ptr<GList, CertificatesFree> roots(
+      g_tls_certificate_list_new_from_file("/etc/ssl/certs/ca-certificates.crt", nullptr));
+  if (!roots) {
+    GTEST_SKIP() << "the system's trusted roots are not installed";
+  }
+  auto* root = G_TLS_CERTIFICATE(roots->data);
+  const auto verify = [&](GTlsDatabase* database) {
+    return g_tls_database_verify_chain(database, root, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER,
+                                       nullptr, nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr,
+                                       nullptr);
+  };
+  ASSERT_EQ(verify(system.get()), 0) << "the system trusts its own root";
+
+  const QString pinned = QStringLiteral("AB").repeated(32);
+  for (const QString& pin : {QString(), pinned}) {
+    SCOPED_TRACE(pin.toStdString());
+    NetworkCamera camera = cameraAt(QStringLiteral("rtsps://127.0.0.1:1/h264"));
+    camera.certSha256 = pin;
+    const gst::NetworkCameraStream stream(camera);
+    ASSERT_NE(stream.source(), nullptr);
+    auto* rtsp = static_cast<GstElement*>(GST_BIN_CHILDREN(GST_BIN(stream.source()))->data);
+    GTlsDatabase* raw = nullptr;
+    g_object_get(rtsp, "tls-database", &raw, nullptr);
+    const std::unique_ptr<GTlsDatabase, GObjectUnref> database(raw);
+    if (pin.isEmpty()) {
+      EXPECT_EQ(database, nullptr) << "GIO's default check";
+    } else {
+      ASSERT_NE(database, nullptr);
+      EXPECT_TRUE(verify(database.get()) & G_TLS_CERTIFICATE_UNKNOWN_CA);
+    }
+  }
 }
 
 // What the user reads when a camera cannot be opened: the camera named, the

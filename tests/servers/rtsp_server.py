@@ -21,10 +21,15 @@ With --burst MS, the H.264, H.265 and JPEG mounts hold every picture made
 within each MS milliseconds and send them together at the end of it, as a
 network that delivers in bursts; each picture keeps the time it was made, so
 its RTP timestamp is as steady as the camera's clock.
+
+With --tls FOLDER it speaks RTSPS with a fresh self-signed certificate,
+written to FOLDER/cert.pem; the addresses are then rtsps://127.0.0.1:PORT/...
 """
 
 import argparse
+import os
 import re
+import subprocess
 import sys
 import threading
 import time
@@ -34,7 +39,7 @@ import gi
 gi.require_version("Gst", "1.0")
 gi.require_version("GstRtspServer", "1.0")
 gi.require_version("GstRtsp", "1.0")
-from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
+from gi.repository import Gio, GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
 ENCODERS = {
     "h264": "x264enc speed-preset=ultrafast tune=zerolatency key-int-max=30 bitrate=2000 "
@@ -190,6 +195,9 @@ def main():
     parser.add_argument("--file")
     parser.add_argument("--change-after", type=float)
     parser.add_argument("--burst", type=int, help="milliseconds between bursts")
+    parser.add_argument("--tls", metavar="FOLDER",
+                        help="speak RTSPS with a fresh self-signed certificate, "
+                             "written to FOLDER/cert.pem")
     args = parser.parse_args()
 
     Gst.init(None)
@@ -220,22 +228,33 @@ def main():
             (args.width, args.height), later, args.fps, args.change_after)
     for name, factory in factories.items():
         factory.set_shared(True)
-        if args.user:
+        if args.user or args.tls:
             permissions = GstRtspServer.RTSPPermissions()
             permissions.add_permission_for_role("viewer", "media.factory.access", True)
             permissions.add_permission_for_role("viewer", "media.factory.construct", True)
             factory.set_permissions(permissions)
         mounts.add_factory("/" + name, factory)
 
-    if args.user:
+    # The certificate lives in the server's auth, so TLS without a login
+    # lets every client in as a viewer.
+    if args.user or args.tls:
         auth = GstRtspServer.RTSPAuth()
         token = GstRtspServer.RTSPToken()
         token.set_string("media.factory.role", "viewer")
-        if args.basic:
+        if not args.user:
+            auth.set_default_token(token)
+        elif args.basic:
             auth.add_basic(GstRtspServer.RTSPAuth.make_basic(args.user, args.password), token)
         else:
             auth.set_supported_methods(GstRtsp.RTSPAuthMethod.DIGEST)
             auth.add_digest(args.user, args.password, token)
+        if args.tls:
+            cert = os.path.join(args.tls, "cert.pem")
+            key = os.path.join(args.tls, "key.pem")
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
+                            "1", "-subj", "/CN=camera.invalid", "-keyout", key, "-out", cert],
+                           check=True, capture_output=True)
+            auth.set_tls_certificate(Gio.TlsCertificate.new_from_files(cert, key))
         server.set_auth(auth)
 
     loop = GLib.MainLoop()

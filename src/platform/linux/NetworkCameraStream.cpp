@@ -6,6 +6,12 @@
 
 #include <QRegularExpression>
 
+// Qt's "signals" keyword would rename a member in GIO's headers.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 namespace vigilor::gst {
 
 namespace {
@@ -52,6 +58,37 @@ bool isVideo(GstCaps* caps) {
   return media != nullptr && g_str_equal(media, "video");
 }
 
+// The SHA-256 of the certificate's DER bytes.
+QByteArray certificateSha256(GTlsCertificate* certificate) {
+  GByteArray* der = nullptr;
+  g_object_get(certificate, "certificate", &der, nullptr);
+  if (!der) {
+    return {};
+  }
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, der->data, der->len);
+  QByteArray digest(static_cast<qsizetype>(g_checksum_type_get_length(G_CHECKSUM_SHA256)), '\0');
+  auto length = static_cast<gsize>(digest.size());
+  g_checksum_get_digest(checksum, reinterpret_cast<guint8*>(digest.data()), &length);
+  g_checksum_free(checksum);
+  g_byte_array_unref(der);
+  digest.truncate(static_cast<qsizetype>(length));
+  return digest;
+}
+
+// A database with no anchors at all: no certificate passes it, so each one
+// reaches the accept-certificate handler, which knows the pin.
+GTlsDatabase* trustNothingDatabase() {
+  const GType type = g_tls_backend_get_file_database_type(g_tls_backend_get_default());
+  if (type == G_TYPE_INVALID) {
+    return nullptr;
+  }
+  GError* raw = nullptr;
+  gpointer database = g_initable_new(type, nullptr, &raw, nullptr);
+  const ErrorPtr error(raw);
+  return database ? G_TLS_DATABASE(database) : nullptr;
+}
+
 }  // namespace
 
 NetworkCameraStream::NetworkCameraStream(NetworkCamera camera) : camera_(std::move(camera)) {
@@ -84,6 +121,44 @@ void NetworkCameraStream::makeRtspBin() {
   gst_element_add_pad(bin_.get(), gst_ghost_pad_new_no_target("src", GST_PAD_SRC));
   g_signal_connect(rtsp, "select-stream", G_CALLBACK(onSelectStream), this);
   g_signal_connect(rtsp, "pad-added", G_CALLBACK(onPadAdded), this);
+  if (camera_.address.startsWith(QLatin1String("rtsps:"), Qt::CaseInsensitive)) {
+    pinRtspCertificate(rtsp);
+  }
+}
+
+// rtspsrc asks its handler only about certificates GIO refused. Without a
+// pin that is GIO's check of the system's authorities and the name; with
+// one, GIO is given a database that trusts nothing, so every certificate
+// comes here and only the pinned one passes, whoever issued it. A pin that
+// is no fingerprint matches nothing.
+void NetworkCameraStream::pinRtspCertificate(GstElement* rtsp) {
+  if (!camera_.certSha256.trimmed().isEmpty()) {
+    rtspPin_ = parseCertificateSha256(camera_.certSha256).value_or(QByteArray());
+    if (GTlsDatabase* database = trustNothingDatabase()) {
+      g_object_set(rtsp, "tls-database", database, nullptr);
+      g_object_unref(database);
+    } else {
+      // Only GIO's stand-in backend makes no database, and it makes no TLS
+      // connection either; the pin then takes nothing.
+      rtspPin_ = QByteArray();
+    }
+  }
+  g_signal_connect(rtsp, "accept-certificate", G_CALLBACK(onAcceptCertificate), this);
+}
+
+// A thread of rtspsrc's.
+gboolean NetworkCameraStream::onAcceptCertificate(GstElement* /*unused*/, gpointer /*unused*/,
+                                                  gpointer certificate, guint /*unused*/,
+                                                  gpointer self) {
+  auto* stream = static_cast<NetworkCameraStream*>(self);
+  const QByteArray sha256 =
+      certificate ? certificateSha256(G_TLS_CERTIFICATE(certificate)) : QByteArray();
+  if (stream->rtspPin_ && !stream->rtspPin_->isEmpty() && sha256 == *stream->rtspPin_) {
+    return TRUE;
+  }
+  const std::lock_guard lock(stream->mutex_);
+  stream->rtspUntrustedCertificate_ = sha256.isEmpty() ? QString() : certificateSha256Text(sha256);
+  return FALSE;
 }
 
 void NetworkCameraStream::makeHttpBin() {
@@ -190,7 +265,11 @@ CameraFailure NetworkCameraStream::transportFailure() const {
 }
 
 QString NetworkCameraStream::untrustedCertificate() const {
-  return http_ ? http_->untrustedCertificate() : QString();
+  if (http_) {
+    return http_->untrustedCertificate();
+  }
+  const std::lock_guard lock(mutex_);
+  return rtspUntrustedCertificate_;
 }
 
 CameraFailure NetworkCameraStream::failure(GstMessage* message) const {

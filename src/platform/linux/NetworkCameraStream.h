@@ -5,8 +5,11 @@
 #include "HttpCameraFeed.h"
 #include "NetworkCamera.h"
 
+#include <QByteArray>
+
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vigilor::gst {
 
@@ -15,7 +18,8 @@ namespace vigilor::gst {
 // JPEG pictures). RTSP runs on rtspsrc with the chosen transport, a 200 ms
 // jitter buffer and the login in its own properties; HTTP on the feed
 // thread of HttpCameraFeed. The address given to GStreamer never holds the
-// user or password.
+// user or password. An rtsps:// camera with a pinned certificate is checked
+// against nothing but that pin.
 class NetworkCameraStream {
  public:
   // How long the camera may take to accept the connection and answer.
@@ -41,7 +45,8 @@ class NetworkCameraStream {
   // password.
   CameraFailure failure(GstMessage* message) const;
   QString describeFailure(GstMessage* message) const { return failure(message).text; }
-  // The camera's certificate, when it was refused as not trusted (HTTPS).
+  // The camera's certificate, when it was refused as not trusted (HTTPS and
+  // RTSPS), as certificateSha256Text() writes it.
   QString untrustedCertificate() const;
   // A camera that sent no picture within `seconds`.
   CameraFailure noPicture(int seconds) const;
@@ -50,6 +55,10 @@ class NetworkCameraStream {
  private:
   static void onPadAdded(GstElement* element, GstPad* pad, gpointer self);
   static gboolean onSelectStream(GstElement* element, guint number, GstCaps* caps, gpointer self);
+  // The connection and certificate are GIO's, which this header leaves out.
+  static gboolean onAcceptCertificate(GstElement* element, gpointer connection,
+                                      gpointer certificate, guint errors, gpointer self);
+  void pinRtspCertificate(GstElement* rtsp);
   void makeRtspBin();
   void makeHttpBin();
   // The camera refused every SETUP of the transports it was offered.
@@ -61,6 +70,9 @@ class NetworkCameraStream {
   std::unique_ptr<HttpCameraFeed> http_;
   mutable std::mutex mutex_;
   QString rtspCodec_;
+  // rtsps://: the pinned fingerprint, and the refused certificate's.
+  std::optional<QByteArray> rtspPin_;
+  QString rtspUntrustedCertificate_;  // guarded by mutex_
 };
 
 }  // namespace vigilor::gst
