@@ -73,10 +73,9 @@ int main(int argc, char* argv[]) {
 
   // A shutdown or a logout ends the watcher as its Exit button does: the
   // recording finished, the settings and snapshot counter saved. Caught
-  // from the start: a signal during start-up is answered once the event
-  // loop runs, when the window exists.
+  // from the start, so a signal during start-up waits for the main loop.
   vigilor::MainWindow* watcher = nullptr;
-  const vigilor::TerminationSignal termination([&watcher] {
+  vigilor::TerminationSignal termination([&watcher] {
     if (watcher != nullptr) {
       watcher->exitProgram();
     }
@@ -126,5 +125,6 @@ int main(int argc, char* argv[]) {
     mainWindow.activateWindow();
   };
   mainWindow.show();
+  termination.startAnswering();
   return QApplication::exec();
 }

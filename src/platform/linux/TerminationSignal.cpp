@@ -38,8 +38,15 @@ TerminationSignal::TerminationSignal(std::function<void()> onSignal)
     return;  // the default action stays: the program ends as before
   }
   notifier_ = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
+  notifier_->setEnabled(false);
   connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignal::readSignal);
   handleSignals(writeSignalByte);
+}
+
+void TerminationSignal::startAnswering() {
+  if (notifier_ != nullptr) {
+    notifier_->setEnabled(true);
+  }
 }
 
 TerminationSignal::~TerminationSignal() {

@@ -16,10 +16,17 @@ namespace vigilor {
 // ignored.
 class TerminationSignal : public QObject {
  public:
+  // The signals are caught from here on; `onSignal` runs only once
+  // startAnswering() was called, from the event loop.
   explicit TerminationSignal(std::function<void()> onSignal);
   ~TerminationSignal() override;
   TerminationSignal(const TerminationSignal&) = delete;
   TerminationSignal& operator=(const TerminationSignal&) = delete;
+
+  // A signal caught before is answered as soon as an event loop runs. Called
+  // just before the main loop: quitting from an event loop of start-up's
+  // own, before the main one runs, would be lost.
+  void startAnswering();
 
  private:
   void readSignal();
