@@ -129,6 +129,8 @@ void MainWindowUi::setup(QMainWindow* window, VideoSource& video) {
 
   statusPath = new QLabel(window);
   statusPath->setMinimumWidth(260);
+  // It shows paths and what a camera or broker answered: never as markup.
+  statusPath->setTextFormat(Qt::PlainText);
   statusRecordedLength = new QLabel(window);
   statusRecordedLength->setMinimumWidth(170);
   statusRecordedLength->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -164,6 +164,24 @@ quint16 freePort() {
   return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
+bool acceptsConnections(quint16 port) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  return socket.waitForConnected(200);
+}
+
+// Asks a server to end, and ends it when it does not.
+void stopProcess(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) {
+    return;
+  }
+  process.terminate();
+  if (!process.waitForFinished(3000)) {
+    process.kill();
+    process.waitForFinished(3000);
+  }
+}
+
 bool runTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
@@ -268,9 +286,7 @@ bool VsftpdServer::start() {
   QElapsedTimer waited;
   waited.start();
   while (waited.elapsed() < 5000 && process_.state() != QProcess::NotRunning) {
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
-    if (probe.waitForConnected(200)) {
+    if (acceptsConnections(static_cast<quint16>(port_))) {
       return true;
     }
     QThread::msleep(50);
@@ -280,16 +296,7 @@ bool VsftpdServer::start() {
   return false;
 }
 
-void VsftpdServer::stop() {
-  if (process_.state() == QProcess::NotRunning) {
-    return;
-  }
-  process_.terminate();
-  if (!process_.waitForFinished(3000)) {
-    process_.kill();
-    process_.waitForFinished(3000);
-  }
-}
+void VsftpdServer::stop() { stopProcess(process_); }
 
 bool VsftpdServer::replaceCertificate() {
   stop();
@@ -383,16 +390,6 @@ QString SilentServer::address() const {
   return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort());
 }
 
-namespace {
-
-bool acceptsConnections(quint16 port) {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, port);
-  return socket.waitForConnected(200);
-}
-
-}  // namespace
-
 VlcRtspCamera::VlcRtspCamera() {
   // 20 s of a moving ball, 320 x 240 at 15 pictures a second.
   const QString video = dir_.filePath(QStringLiteral("camera.mp4"));
@@ -440,15 +437,6 @@ VlcRtspCamera::VlcRtspCamera() {
   url_ = at;
 }
 
-VlcRtspCamera::~VlcRtspCamera() {
-  if (process_.state() == QProcess::NotRunning) {
-    return;
-  }
-  process_.terminate();
-  if (!process_.waitForFinished(3000)) {
-    process_.kill();
-    process_.waitForFinished(3000);
-  }
-}
+VlcRtspCamera::~VlcRtspCamera() { stopProcess(process_); }
 
 }  // namespace vigilor::test
